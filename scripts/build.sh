@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures and builds one variant: "release" (build/) or "sanitize" (build-sanitize/,
+# with AddressSanitizer and UndefinedBehaviorSanitizer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+variant=${1:-release}
+case "$variant" in
+  release)  dir=build;          flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  sanitize) dir=build-sanitize; flags=(-DCMAKE_BUILD_TYPE=Debug -DVORNIX_SANITIZE=ON) ;;
+  *) echo "usage: scripts/build.sh [release|sanitize]" >&2; exit 64 ;;
+esac
+
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$dir"

@@ -1,0 +1,358 @@
+#include "captured_streams.h"
+#include "command.h"
+#include "diagnostics.h"
+#include "engine.h"
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <libusb.h>
+
+namespace {
+
+std::string usage_text()
+{
+    std::ifstream file(USAGE_TEXT_FILE, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string libusb_version_line()
+{
+    const libusb_version* version = libusb_get_version();
+    std::ostringstream line;
+    line << "libusb version " << version->major << '.' << version->minor << '.' << version->micro << version->rc
+         << " (" << version->nano << ")\n";
+    return line.str();
+}
+
+const std::string version_text = "vornix 0.11-" VORNIX_BUILD_TAG "\n\n"
+                                 "Copyright 2026 the TessaroUpdate developers.\n"
+                                 "This is the USB DFU and DfuSe programming engine of TessaroUpdate,\n"
+                                 "the firmware updater for the TessaroStation PRO instrument.\n"
+                                 "Report problems to your TessaroStation service contact.\n"
+                                 "\n";
+
+// An entry through the engine's function, with the process-wide state as at start-up.
+struct entry_result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+entry_result enter(std::vector<std::string> arguments, const char* path = nullptr)
+{
+    arguments.insert(arguments.begin(), "vornix");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    captured_streams streams;
+    const int status = dfumain_with_file(static_cast<int>(argv.size() - 1), argv.data(), path);
+    return {status, streams.out(), streams.err()};
+}
+
+struct stream_case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const stream_case& given, std::ostream* out)
+{
+    for (const std::string& argument : given.arguments)
+        *out << " '" << argument << "'";
+}
+
+class EntryStreams : public testing::TestWithParam<stream_case> {};
+
+TEST_P(EntryStreams, BinaryAndEntryAgreeByteForByte)
+{
+    const stream_case& expected = GetParam();
+
+    std::vector<std::string> command = {VORNIX_BINARY};
+    command.insert(command.end(), expected.arguments.begin(), expected.arguments.end());
+    const command_result binary = run_command(command);
+    EXPECT_EQ(binary.status, expected.status);
+    EXPECT_EQ(binary.out, expected.out);
+    EXPECT_EQ(binary.err, expected.err);
+
+    engine_settings = engine_options{};
+    const entry_result entry = enter(expected.arguments);
+    EXPECT_EQ(entry.status, expected.status);
+    EXPECT_EQ(entry.out, expected.out);
+    EXPECT_EQ(entry.err, expected.err);
+}
+
+const std::string usage = usage_text();
+const std::string verbose = libusb_version_line();
+
+INSTANTIATE_TEST_SUITE_P(
+    EarlyEndings, EntryStreams,
+    testing::Values(
+        stream_case{{"-h"}, 0, "", usage},
+        stream_case{{"--help", "-l"}, 0, "", usage},
+        stream_case{{"-V"}, 0, version_text, ""},
+        stream_case{{"-v", "-V"}, 0, version_text, ""},
+        stream_case{{}, 64, "", "You need to specify one of -D or -U\n" + usage},
+        stream_case{{"-v"}, 64, verbose, "You need to specify one of -D or -U\n" + usage},
+        stream_case{{"-", "-l"}, 64, "", "You need to specify one of -D or -U\n" + usage},
+        stream_case{{"--dev", "0483:df11", "-l"}, 64, "", "Unknown option '--dev'\n" + usage},
+        stream_case{{"--device-x=1"}, 64, "", "Unknown option '--device-x=1'\n" + usage},
+        stream_case{{"--"}, 64, "", "Unknown option '--'\n" + usage},
+        stream_case{{"-lx"}, 64, "", "Unknown option: -x\n" + usage},
+        stream_case{{"-l", "--wait"}, 64, "", "Option '--wait' requires an argument\n" + usage},
+        stream_case{{"-l", "-t"}, 64, "", "Option -t requires an argument\n" + usage},
+        stream_case{{"-t", "1k"}, 64, "", "Something went wrong with the argument of --transfer-size\n\n"},
+        stream_case{{"--transfer-size=0x"}, 64, "", "Something went wrong with the argument of --transfer-size\n\n"},
+        stream_case{{"-t", ""}, 64, "", "No digits were found from the argument of --transfer-size\n\n"},
+        stream_case{{"--intf", "x"}, 64, "", "No digits were found from the argument of --intf\n\n"},
+        stream_case{{"--configuration", "99999999999"}, 64, "", "Something went wrong with the argument of --cfg\n\n"},
+        stream_case{{"-E", "99999999999"}, 64, "", "Something went wrong with the argument of --detach-delay\n\n"},
+        stream_case{{"-E", "-1"}, 64, "", "The argument of --detach-delay must be from 0 to 2147483\n\n"},
+        stream_case{{"-t", "65536"}, 64, "", "The argument of --transfer-size must be from 0 to 65535\n\n"},
+        stream_case{{"-Z", "-5"}, 64, "", "The argument of --upload-size must be from 0 to 2147483647\n\n"},
+        // Options after the one that ends the entry are not read.
+        stream_case{{"-t", "1k", "--bogus"}, 64, "", "Something went wrong with the argument of --transfer-size\n\n"},
+        stream_case{{"--bogus", "-t", "1k"}, 64, "", "Unknown option '--bogus'\n" + usage}));
+
+TEST(Entry, PathGivenToTheEntryIsAnnouncedFirst)
+{
+    engine_settings = engine_options{};
+    const entry_result entry = enter({"-h"}, "image.bin");
+    EXPECT_EQ(entry.status, 0);
+    EXPECT_EQ(entry.out, "File: image.bin\n");
+    EXPECT_EQ(entry.err, usage);
+}
+
+// Settings after the options are read and checked; fields not named keep their defaults.
+struct settings_case {
+    std::vector<std::string> arguments;
+    std::function<void(engine_options&)> expect;
+    const char* path = nullptr;
+};
+
+void PrintTo(const settings_case& given, std::ostream* out)
+{
+    for (const std::string& argument : given.arguments)
+        *out << " '" << argument << "'";
+    if (given.path != nullptr)
+        *out << " with path " << given.path;
+}
+
+std::string describe(const std::optional<std::string>& text)
+{
+    return text ? '"' + *text + '"' : "none";
+}
+
+std::string describe(const engine_options& o)
+{
+    std::ostringstream text;
+    text << "mode=" << static_cast<int>(o.mode) << " file=" << (o.file_path ? o.file_path : "none")
+         << " dfuse=" << (o.dfuse_string ? o.dfuse_string : "none") << " delay=" << o.detach_delay
+         << " transfer=" << o.transfer_size << " upload=" << o.upload_size << " reset=" << o.final_reset
+         << " wait=" << o.wait_for_device << " quiet=" << o.quiet << " verbose=" << o.verbose_level << std::hex
+         << " ids=" << o.filter_vendor << ':' << o.filter_product << ',' << o.filter_vendor_dfu << ':'
+         << o.filter_product_dfu << std::dec << " cfg=" << o.filter_config << " intf=" << o.filter_interface
+         << " alt=" << o.filter_alt_index << '/' << describe(o.filter_alt_name) << " devnum=" << o.filter_devnum
+         << " path=" << describe(o.filter_path) << " serial=" << describe(o.filter_serial) << ','
+         << describe(o.filter_serial_dfu);
+    return text.str();
+}
+
+class OptionSettings : public testing::TestWithParam<settings_case> {};
+
+TEST_P(OptionSettings, ReadAsDocumented)
+{
+    const settings_case& given = GetParam();
+    std::vector<std::string> arguments = given.arguments;
+    arguments.insert(arguments.begin(), "vornix");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+
+    engine_settings = engine_options{};
+    std::optional<int> ended;
+    {
+        captured_streams quiet;
+        ended = read_options(static_cast<int>(argv.size()), argv.data(), given.path);
+    }
+    EXPECT_EQ(ended, std::nullopt);
+
+    engine_options expected;
+    given.expect(expected);
+    EXPECT_EQ(describe(engine_settings), describe(expected));
+}
+
+constexpr std::int32_t none = filter_none;
+constexpr std::int32_t any = filter_any;
+
+void ids(engine_options& o, std::int32_t vendor, std::int32_t product, std::int32_t vendor_dfu,
+         std::int32_t product_dfu)
+{
+    o.filter_vendor = vendor;
+    o.filter_product = product;
+    o.filter_vendor_dfu = vendor_dfu;
+    o.filter_product_dfu = product_dfu;
+}
+
+// file_path and dfuse_string point into the case's own argument copies, so the
+// expectations name them by text and describe() compares texts.
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionSettings,
+    testing::Values(
+        // The desktop application's calls.
+        settings_case{{"-d", "0483:df11", "-l"},
+                      [](engine_options& o) { o.mode = run_mode::list; ids(o, 0x483, 0xdf11, any, any); }},
+        settings_case{{"-d", "0483:df11", "-l", "-q"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.quiet = true;
+                          ids(o, 0x483, 0xdf11, any, any);
+                      }},
+        settings_case{{"-a", "0", "-d", "0483:df11", "--dfuse-address", "0x08000000:492000:reverse-erase", "-D",
+                       "ignored.bin"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::download;
+                          o.file_path = "fw.bin";
+                          o.dfuse_string = "0x08000000:492000:reverse-erase";
+                          o.filter_alt_index = 0;
+                          ids(o, 0x483, 0xdf11, any, any);
+                      },
+                      "fw.bin"},
+        settings_case{{"-a", "0", "--dfuse-address", "0x08000000:mass-erase:force"},
+                      [](engine_options& o) {
+                          o.dfuse_string = "0x08000000:mass-erase:force";
+                          o.filter_alt_index = 0;
+                      }},
+        // Long forms, groups and the argument rules.
+        settings_case{{"--device=0483:df11", "--list"},
+                      [](engine_options& o) { o.mode = run_mode::list; ids(o, 0x483, 0xdf11, any, any); }},
+        settings_case{{"-vvl", "-d0483:df11"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.verbose_level = 2;
+                          ids(o, 0x483, 0xdf11, any, any);
+                      }},
+        settings_case{{"-l", "-D", "x.bin"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::download;
+                          o.file_path = "x.bin";
+                      }},
+        settings_case{{"-V", "-l"}, [](engine_options& o) { o.mode = run_mode::list; }},
+        settings_case{{"-l", "stray", "-v"}, [](engine_options& o) { o.mode = run_mode::list; }},
+        settings_case{{"--list=yes", "--wait", "ignored", "-Rw"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.wait_for_device = true;
+                          o.final_reset = true;
+                      }},
+        settings_case{{"-l", "-t", "0x400", "-E", "010", "-Z", "2147483647", "-c", "0", "-i", "-2", "-n", "7x"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.transfer_size = 1024;
+                          o.detach_delay = 8;
+                          o.upload_size = 2147483647;
+                          o.filter_config = -1;
+                          o.filter_interface = -2;
+                          o.filter_devnum = 7;
+                      }},
+        settings_case{{"-l", "--cfg", " +3", "--devnum", "none"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.filter_config = 3;
+                          o.filter_devnum = 0;
+                      }},
+        settings_case{{"-U", "dump.bin", "-D", "other.bin"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::download;
+                          o.file_path = "fw.bin";
+                      },
+                      "fw.bin"},
+        settings_case{{"-U", "dump.bin"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::upload;
+                          o.file_path = "dump.bin";
+                      },
+                      "fw.bin"},
+        // Device identifiers.
+        settings_case{{"-l", "-d", ",0483:df11"},
+                      [](engine_options& o) { o.mode = run_mode::list; ids(o, none, none, 0x483, 0xdf11); }},
+        settings_case{{"-l", "-d", "*:df11"},
+                      [](engine_options& o) { o.mode = run_mode::list; ids(o, any, 0xdf11, any, any); }},
+        settings_case{{"-l", "-d", "0483:df11,-"},
+                      [](engine_options& o) { o.mode = run_mode::list; ids(o, 0x483, 0xdf11, none, 0xdf11); }},
+        settings_case{{"-l", "-d", "0x1234,:5678"},
+                      [](engine_options& o) { o.mode = run_mode::list; ids(o, 0x1234, any, 0x1234, 0x5678); }},
+        settings_case{{"-l", "-d", "0483,:-"},
+                      [](engine_options& o) { o.mode = run_mode::list; ids(o, 0x483, any, 0x483, none); }},
+        settings_case{{"-l", "-d", "xyz:123456789"},
+                      [](engine_options& o) { o.mode = run_mode::list; ids(o, any, 0x7fffffff, any, any); }},
+        // Serial numbers.
+        settings_case{{"-l", "-S", "ABC"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.filter_serial = o.filter_serial_dfu = "ABC";
+                      }},
+        settings_case{{"-l", "-S", ",XYZ"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.filter_serial_dfu = "XYZ";
+                      }},
+        settings_case{{"-l", "-S", "ABC,XYZ", "-p", "2-1.3"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.filter_serial = "ABC";
+                          o.filter_serial_dfu = "XYZ";
+                          o.filter_path = "2-1.3";
+                      }},
+        // Alternate settings.
+        settings_case{{"-l", "-a", "0x2"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.filter_alt_index = 2;
+                      }},
+        settings_case{{"-l", "-a", ""},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.filter_alt_index = 0;
+                      }},
+        settings_case{{"-l", "--alt", "@Internal Flash", "--altsetting", "2"},
+                      [](engine_options& o) {
+                          o.mode = run_mode::list;
+                          o.filter_alt_name = "@Internal Flash";
+                          o.filter_alt_index = 2;
+                      }}));
+
+TEST(Entry, FilterAndVerbosityCarryOverWhileRunSettingsStartAfresh)
+{
+    engine_settings = engine_options{};
+    enter({"-v", "-q", "-d", "0483:df11", "-a", "Flash", "-S", "ABC", "-c", "0", "-t", "64", "-E", "1", "-R",
+           "-s", "0x08000000:mass-erase:force", "-l"});
+    const entry_result second = enter({"-v", "-h"});
+    EXPECT_EQ(second.status, 0);
+
+    engine_options expected;
+    expected.verbose_level = 2;
+    ids(expected, 0x483, 0xdf11, any, any);
+    expected.filter_alt_name = "Flash";
+    expected.filter_serial = expected.filter_serial_dfu = "ABC";
+    EXPECT_EQ(describe(engine_settings), describe(expected));
+}
+
+TEST(Entry, FatalErrorReturnsItsStatusAndTheProcessGoesOn)
+{
+    engine_settings = engine_options{};
+    EXPECT_EQ(enter({"-t", "1k"}).status, 64);
+    EXPECT_EQ(enter({"-h"}).status, 0);
+}
+
+}  // namespace

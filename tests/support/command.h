@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct command_result {
+    int status = -1;  // exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with the given arguments (argv[0] is the program's path), standard
+// input from /dev/null or from input, both output streams captured separately.
+// extra_environment holds "NAME=value" entries added to the current environment.
+command_result run_command(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& extra_environment = {},
+                           const std::string* input = nullptr);
