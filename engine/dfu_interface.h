@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include <libusb.h>
+
+struct memory_segment;
+
+// bmAttributes bits of the DFU functional descriptor.
+inline constexpr std::uint8_t bitCanDnload = 0x01;
+inline constexpr std::uint8_t bitCanUpload = 0x02;
+inline constexpr std::uint8_t bitManifestationTolerant = 0x04;
+inline constexpr std::uint8_t bitWillDetach = 0x08;
+
+// The DFU functional descriptor (type 0x21), decoded from its 9-byte little-endian wire form.
+struct dfu_functional_descriptor {
+    std::uint8_t bLength = 0;
+    std::uint8_t bDescriptorType = 0;
+    std::uint8_t bmAttributes = 0;
+    std::uint16_t wDetachTimeOut = 0;
+    std::uint16_t wTransferSize = 0;
+    std::uint16_t bcdDFUVersion = 0;
+};
+
+// Bits of dfu_interface::flags.
+inline constexpr std::uint8_t dfu_mode = 1;    // boot loader interface; clear for run-time
+inline constexpr std::uint8_t select_alt = 2;  // select the alternate setting when claiming
+
+// One DFU interface alternate setting found on the bus. The list owns its records; a
+// record owns its two texts and one reference to its device. The handle belongs to
+// whoever opened it, the memory layout to the DfuSe operation that built it.
+struct dfu_interface {
+    dfu_functional_descriptor functional_descriptor;
+    std::uint16_t quirk_flags = 0;
+    std::uint16_t bus_number = 0;
+    std::uint16_t device_address = 0;
+    std::uint16_t vendor_id = 0;
+    std::uint16_t product_id = 0;
+    std::uint16_t device_release = 0;
+    std::uint8_t config_value = 0;
+    std::uint8_t interface_number = 0;
+    std::uint8_t alt_setting = 0;
+    std::uint8_t flags = 0;
+    std::uint8_t max_packet_size0 = 0;
+    char* interface_name = nullptr;
+    char* serial_number = nullptr;
+    libusb_device* device = nullptr;
+    libusb_device_handle* handle = nullptr;
+    dfu_interface* next = nullptr;
+    memory_segment* memory_layout = nullptr;
+};
