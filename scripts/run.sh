@@ -3,5 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh release >&2
+# Build quietly; show the build's output only when it fails.
+if ! build_log=$(scripts/build.sh release 2>&1); then
+  printf '%s\n' "$build_log" >&2
+  exit 1
+fi
 exec build/cli/vornix "$@"

@@ -2,6 +2,8 @@
 # Installs the Debian packages the build and the tests need. Safe to run again:
 # it only calls apt-get when something is missing.
 set -euo pipefail
+# Progress goes to standard error, so that the run command's output is vornix's own.
+exec 1>&2
 
 packages=(
   build-essential cmake ninja-build pkg-config

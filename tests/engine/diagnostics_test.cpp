@@ -62,7 +62,10 @@ TEST(Diagnostics, FailedAllocationNamesTheLow32BitsOfTheSize)
     static const std::size_t impossible = (std::size_t{1} << 62) | std::size_t{5000000000};
     const int status = status_of([] { std::free(dfu_malloc(impossible)); });
     EXPECT_EQ(status, 70);
-    EXPECT_EQ(streams.err(), "Cannot allocate memory of size 705032704 bytes\n");
+    // A sanitizer runtime may say its own word about the failed allocation first.
+    const std::string message = "Cannot allocate memory of size 705032704 bytes\n";
+    const std::string& err = streams.err();
+    EXPECT_TRUE(err == message || err.ends_with("\n" + message)) << err;
 }
 
 TEST(Diagnostics, ZeroByteAllocationStillGivesABlock)
