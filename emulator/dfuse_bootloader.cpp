@@ -1,0 +1,368 @@
+#include "dfuse_bootloader.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+
+namespace emulator {
+
+namespace {
+
+constexpr uint8_t command_set_address = 0x21;
+constexpr uint8_t command_erase = 0x41;
+constexpr uint8_t command_read_unprotect = 0x92;
+constexpr uint8_t rdp_unprotected = 0xA5;
+
+// Option bytes of an unprotected part: RDP, USER, two data bytes and four write
+// protection bytes, each followed by its complement.
+const std::vector<uint8_t> default_option_bytes = {0xA5, 0x5A, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00,
+                                                   0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+
+const std::vector<std::string> alternate_names = {
+    "@Internal Flash  /0x08000000/256*02Kg",
+    "@Option Bytes  /0x1FFFF800/01*016 e",
+    "@Device Feature  /0xFFFF0000/01*004 e",
+    "@OTP Memory  /0x1FFF7800/01*512 e",
+};
+
+uint32_t read_le32(std::span<const uint8_t> bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+std::vector<uint8_t> read_image(const std::string& path, size_t most)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw description_error("cannot read image file " + path);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() > most)
+        throw description_error("image file " + path + " is larger than the device's memory");
+    return bytes;
+}
+
+dfu_function default_function()
+{
+    dfu_function function;
+    function.protocol = 2;
+    function.attributes = dfu_can_download | dfu_can_upload | dfu_will_detach;
+    function.detach_timeout = 255;
+    function.transfer_size = 2048;
+    function.version = 0x011A;
+    function.names = {alternate_names[0], alternate_names[1]};
+    return function;
+}
+
+}  // namespace
+
+dfuse_bootloader::dfuse_bootloader(option_list& options, const timing_profile& timing)
+    : dfu_device(read_dfu_function(options, default_function(), alternate_names), timing),
+      flash_(flash_size, 0xFF),
+      option_bytes_(default_option_bytes)
+{
+    descriptors_.vendor = 0x0483;
+    descriptors_.product = 0xDF11;
+    descriptors_.release = 0x2200;
+    descriptors_.manufacturer = "STMicroelectronics";
+    descriptors_.product_name = "STM32  BOOTLOADER";
+    descriptors_.serial = "3478396B3532";
+    read_identity(options, descriptors_);
+    add_dfu_configurations(descriptors_, function_);
+    restart_configuration();
+
+    if (auto path = options.take("image")) {
+        const std::vector<uint8_t> image = read_image(*path, flash_size);
+        std::copy(image.begin(), image.end(), flash_.begin());
+    }
+    if (options.take_flag("protected")) {
+        option_bytes_[0] = 0x00;
+        option_bytes_[1] = 0xFF;
+    }
+    if (auto value = options.take("after-leave")) {
+        if (*value == "gone")
+            after_leave_ = after_leave::gone;
+        else if (*value == "back")
+            after_leave_ = after_leave::back;
+        else
+            throw description_error("after-leave must be gone or back, not \"" + *value + "\"");
+    }
+    if (auto value = options.take_number("leave-delay", 600000))
+        leave_delay_ = milliseconds(*value);
+}
+
+std::string dfuse_bootloader::model_name() const
+{
+    return "tessaro";
+}
+
+bool dfuse_bootloader::read_protected() const
+{
+    return option_bytes_[0] != rdp_unprotected;
+}
+
+bool dfuse_bootloader::success_flag_present() const
+{
+    const size_t offset = success_flag_address - flash_start;
+    return flash_[offset] == 0xEF && flash_[offset + 1] == 0xBE && flash_[offset + 2] == 0xAD &&
+           flash_[offset + 3] == 0xDE;
+}
+
+std::vector<uint8_t> dfuse_bootloader::memory() const
+{
+    return flash_;
+}
+
+void dfuse_bootloader::drop_operation()
+{
+    pending_ = operation::none;
+    pending_data_.clear();
+}
+
+bus_change dfuse_bootloader::reset(bench_clock::time_point)
+{
+    restart_dfu();
+    restart_configuration();
+    return {};
+}
+
+void dfuse_bootloader::restarted()
+{
+    restart_dfu();
+    restart_configuration();
+    pointer_ = flash_start;
+}
+
+std::optional<dfuse_bootloader::region> dfuse_bootloader::region_holding(uint32_t address)
+{
+    if (address >= flash_start && address - flash_start < flash_.size())
+        return region{flash_start, &flash_};
+    if (address >= option_bytes_start && address - option_bytes_start < option_bytes_.size())
+        return region{option_bytes_start, &option_bytes_};
+    return std::nullopt;
+}
+
+std::string dfuse_bootloader::request_detail(const setup_packet& setup, std::span<const uint8_t> data) const
+{
+    if ((setup.request_type & 0x60) != 0x20)
+        return {};
+    if (setup.request == dfu_dnload && !setup.device_to_host()) {
+        if (setup.length == 0)
+            return "leave";
+        if (setup.value >= 2)
+            return "write";
+        if (setup.value == 1 || data.empty())
+            return {};
+        switch (data[0]) {
+        case command_set_address:
+            return "set-address";
+        case command_erase:
+            return data.size() == 1 ? "mass-erase" : "erase";
+        case command_read_unprotect:
+            return "unprotect";
+        default:
+            return "command";
+        }
+    }
+    if (setup.request == dfu_upload && setup.device_to_host()) {
+        if (setup.value == 0)
+            return "commands";
+        if (setup.value >= 2)
+            return "read";
+    }
+    return {};
+}
+
+control_answer dfuse_bootloader::on_dnload(const setup_packet& setup, std::span<const uint8_t> data,
+                                           bench_clock::time_point)
+{
+    if (state_ != state_idle && state_ != state_dnload_idle)
+        return refuse();
+    if (setup.length == 0) {
+        pending_ = operation::leave;
+        state_ = state_manifest_sync;
+        return {};
+    }
+    if (setup.length > function_.transfer_size || setup.value == 1)
+        return refuse();
+    if (setup.value >= 2) {
+        pending_ = operation::write;
+        pending_address_ = pointer_ + (setup.value - 2u) * setup.length;
+        pending_data_.assign(data.begin(), data.end());
+    } else if (data[0] == command_set_address && data.size() == 5) {
+        pending_ = operation::set_address;
+        pending_address_ = read_le32(data.subspan(1));
+    } else if (data[0] == command_erase && data.size() == 5) {
+        pending_ = operation::erase_page;
+        pending_address_ = read_le32(data.subspan(1));
+    } else if (data[0] == command_erase && data.size() == 1) {
+        pending_ = operation::mass_erase;
+    } else if (data[0] == command_read_unprotect && data.size() == 1) {
+        pending_ = operation::unprotect;
+    } else {
+        return refuse();
+    }
+    state_ = state_dnload_sync;
+    return {};
+}
+
+control_answer dfuse_bootloader::on_upload(const setup_packet& setup, bench_clock::time_point)
+{
+    if (state_ != state_idle && state_ != state_upload_idle)
+        return refuse();
+    if (setup.length > function_.transfer_size || setup.value == 1)
+        return refuse();
+    if (setup.value == 0) {
+        state_ = state_upload_idle;
+        return data_answer({0x00, command_set_address, command_erase, command_read_unprotect});
+    }
+    if (read_protected()) {
+        state_ = state_error;
+        status_ = status_vendor;
+        return stall_answer();
+    }
+    const uint32_t address = pointer_ + (setup.value - 2u) * setup.length;
+    const std::optional<region> memory = region_holding(address);
+    if (!memory) {
+        state_ = state_error;
+        status_ = status_target;
+        return stall_answer();
+    }
+    const size_t offset = address - memory->start;
+    const size_t count = std::min<size_t>(setup.length, memory->bytes->size() - offset);
+    state_ = state_upload_idle;
+    const auto first = memory->bytes->begin() + static_cast<std::ptrdiff_t>(offset);
+    return data_answer(std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(count)));
+}
+
+control_answer dfuse_bootloader::on_getstatus(bench_clock::time_point now)
+{
+    if (state_ == state_dnload_sync)
+        return execute(now);
+    if (state_ == state_manifest_sync && pending_ == operation::leave) {
+        pending_ = operation::none;
+        state_ = state_manifest;
+        control_answer answer = status_reply(static_cast<uint32_t>(timing_.manifest_poll.count()));
+        answer.then.move = after_leave_ == after_leave::gone ? bus_move::leave : bus_move::reenumerate;
+        answer.then.after = leave_delay_;
+        answer.then.back_after = timing_.reenumerate;
+        return answer;
+    }
+    return status_reply(0);
+}
+
+uint8_t dfuse_bootloader::program_flash(uint32_t offset, std::span<const uint8_t> data)
+{
+    // Flash is programmed a half-word at a time; bytes that the block does not cover
+    // keep the erased value.
+    const uint32_t first = offset & ~1u;
+    const uint32_t end = offset + static_cast<uint32_t>(data.size());
+    for (uint32_t cell = first; cell < end; cell += 2) {
+        uint8_t wanted[2] = {0xFF, 0xFF};
+        for (uint32_t byte = 0; byte < 2; ++byte)
+            if (cell + byte >= offset && cell + byte < end)
+                wanted[byte] = data[cell + byte - offset];
+        const uint16_t current = static_cast<uint16_t>(flash_[cell] | flash_[cell + 1] << 8);
+        const uint16_t value = static_cast<uint16_t>(wanted[0] | wanted[1] << 8);
+        if (value == 0xFFFF)
+            continue;
+        if (current != 0xFFFF && value != 0x0000)
+            return status_check_erased;
+        flash_[cell] = wanted[0];
+        flash_[cell + 1] = wanted[1];
+    }
+    return status_ok;
+}
+
+void dfuse_bootloader::wipe()
+{
+    std::fill(flash_.begin(), flash_.end(), 0xFF);
+    option_bytes_ = default_option_bytes;
+}
+
+control_answer dfuse_bootloader::execute(bench_clock::time_point now)
+{
+    using std::chrono::microseconds;
+    uint8_t outcome = status_ok;
+    milliseconds poll{0};
+    microseconds busy{0};
+    bus_change then;
+    switch (pending_) {
+    case operation::set_address:
+        poll = timing_.set_address_poll;
+        if (region_holding(pending_address_))
+            pointer_ = pending_address_;
+        else
+            outcome = status_target;
+        break;
+    case operation::erase_page:
+        poll = timing_.erase_poll;
+        if (read_protected()) {
+            outcome = status_vendor;
+        } else if (pending_address_ >= flash_start && pending_address_ - flash_start < flash_size) {
+            const uint32_t page = (pending_address_ - flash_start) / page_size * page_size;
+            std::fill_n(flash_.begin() + page, page_size, 0xFF);
+            busy = timing_.erase_busy;
+        } else {
+            outcome = status_target;
+        }
+        break;
+    case operation::mass_erase:
+        poll = timing_.mass_erase_poll;
+        if (read_protected()) {
+            outcome = status_vendor;
+        } else {
+            std::fill(flash_.begin(), flash_.end(), 0xFF);
+            busy = timing_.mass_erase_busy;
+        }
+        break;
+    case operation::unprotect:
+        // The part wipes itself and resets without answering again.
+        wipe();
+        busy = timing_.unprotect_busy;
+        then = {bus_move::reenumerate, timing_.unprotect_busy, timing_.reenumerate};
+        break;
+    case operation::write: {
+        busy = timing_.program_per_halfword * static_cast<long>((pending_data_.size() + 1) / 2);
+        poll = std::chrono::ceil<milliseconds>(busy);
+        const std::optional<region> memory = region_holding(pending_address_);
+        const bool fits = memory && pending_address_ - memory->start + pending_data_.size() <= memory->bytes->size();
+        if (read_protected()) {
+            outcome = status_vendor;
+            busy = {};
+        } else if (!fits) {
+            outcome = status_target;
+            busy = {};
+        } else if (memory->bytes == &flash_) {
+            outcome = program_flash(pending_address_ - flash_start, pending_data_);
+        } else {
+            // New option bytes take effect through a system reset.
+            std::copy(pending_data_.begin(), pending_data_.end(),
+                      option_bytes_.begin() + (pending_address_ - option_bytes_start));
+            then = {bus_move::reenumerate, std::chrono::ceil<milliseconds>(busy), timing_.reenumerate};
+        }
+        break;
+    }
+    case operation::none:
+    case operation::leave:
+        break;
+    }
+    drop_operation();
+    state_ = state_dnbusy;
+    control_answer answer = status_reply(static_cast<uint32_t>(poll.count()));
+    answer.then = then;
+    start_busy(now, busy, outcome == status_ok ? state_dnload_idle : state_error, outcome);
+    return answer;
+}
+
+void dfuse_bootloader::write_state(std::ostream& out) const
+{
+    dfu_device::write_state(out);
+    out << "address-pointer: 0x" << std::hex << std::setw(8) << std::setfill('0') << pointer_ << std::dec
+        << "\n"
+        << "read-protected: " << (read_protected() ? "yes" : "no") << "\n"
+        << "success-flag: " << (success_flag_present() ? "present" : "absent") << "\n";
+}
+
+}  // namespace emulator

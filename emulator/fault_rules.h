@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace emulator {
+
+enum class fault_action {
+    stall,        // the request is stalled and the device never sees it
+    short_reply,  // only the first `value` bytes of the answer arrive
+    status,       // the device reports DFU status `value` (dfuERROR)
+    drop_before,  // the device drops off the bus instead of answering
+    drop_after,   // the device answers, then drops off the bus
+    delay,        // the answer comes `value` ms later
+    hang,         // no answer at all; the host's timeout ends the request
+};
+
+// "ACTION[=VALUE]@KIND[#N[+]]": the N-th request of KIND (1 when not given), or with
+// "+" the N-th and every later one. KIND is a request name as the log shows it
+// ("getstatus", "dnload", "set-address", "erase", "string", ...) or "any".
+struct fault_rule {
+    fault_action action = fault_action::stall;
+    uint32_t value = 0;
+    std::string kind;
+    uint32_t nth = 1;
+    bool onwards = false;
+    uint32_t seen = 0;
+
+    static fault_rule parse(const std::string& text);
+};
+
+// Counts every rule whose kind matches one of the request's kinds and returns the
+// first rule that fires for this request.
+std::optional<fault_rule> match_fault(std::vector<fault_rule>& rules, const std::vector<std::string>& kinds);
+
+}  // namespace emulator
