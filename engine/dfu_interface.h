@@ -12,6 +12,11 @@ inline constexpr std::uint8_t bitCanUpload = 0x02;
 inline constexpr std::uint8_t bitManifestationTolerant = 0x04;
 inline constexpr std::uint8_t bitWillDetach = 0x08;
 
+// bcdDFUVersion values.
+inline constexpr std::uint16_t dfu_version_1_0 = 0x0100;
+inline constexpr std::uint16_t dfu_version_1_1 = 0x0110;
+inline constexpr std::uint16_t dfuse_version = 0x011A;
+
 // The DFU functional descriptor (type 0x21), decoded from its 9-byte little-endian wire form.
 struct dfu_functional_descriptor {
     std::uint8_t bLength = 0;

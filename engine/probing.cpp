@@ -1,13 +1,12 @@
 #include "probing.h"
 
 #include "diagnostics.h"
+#include "functional_descriptor.h"
 #include "options.h"
 #include "quirks.h"
 #include "string_descriptors.h"
 #include "usb_resources.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,15 +22,8 @@ namespace {
 
 constexpr std::uint8_t dfu_interface_class = 0xFE;
 constexpr std::uint8_t dfu_interface_subclass = 1;
-constexpr std::uint8_t functional_descriptor_type = 0x21;
-constexpr std::size_t functional_descriptor_size = 9;
-constexpr std::uint16_t dfu_version_1_0 = 0x0100;
-constexpr std::uint16_t dfu_version_1_1 = 0x0110;
-constexpr std::uint16_t dfuse_version = 0x011A;
 constexpr unsigned int descriptor_timeout_ms = 1000;
 constexpr int max_port_numbers = 8;
-
-using functional_bytes = std::array<unsigned char, functional_descriptor_size>;
 
 // Records are freed with std::free, so they must need no destructor.
 static_assert(std::is_trivially_destructible_v<dfu_interface>);
@@ -73,29 +65,9 @@ bool is_dfu_class(const libusb_interface_descriptor& setting)
     return setting.bInterfaceClass == dfu_interface_class && setting.bInterfaceSubClass == dfu_interface_subclass;
 }
 
-// Looks for a functional descriptor among extra descriptor bytes.
-bool find_functional_descriptor(const unsigned char* extra, int length, functional_bytes& bytes)
-{
-    for (int offset = 0; offset + 1 < length;) {
-        const int descriptor_length = extra[offset];
-        if (descriptor_length == 0) {
-            report_error("Invalid descriptor list");
-            return false;
-        }
-        if (extra[offset + 1] == functional_descriptor_type) {
-            const auto copied = std::min({static_cast<std::size_t>(descriptor_length), functional_descriptor_size,
-                                          static_cast<std::size_t>(length - offset)});
-            std::memcpy(bytes.data(), extra + offset, copied);
-            return true;
-        }
-        offset += descriptor_length;
-    }
-    return false;
-}
-
 // Asks the device itself, for boot loaders that leave the descriptor out of their
 // configuration.
-void request_functional_descriptor(libusb_device* device, functional_bytes& bytes)
+void request_functional_descriptor(libusb_device* device, functional_descriptor_bytes& bytes)
 {
     libusb_device_handle* opened = nullptr;
     int result = libusb_open(device, &opened);
@@ -116,10 +88,10 @@ void request_functional_descriptor(libusb_device* device, functional_bytes& byte
 // The configuration's functional descriptor, from its first source that has one:
 // the configuration's extra bytes, a DFU alternate setting's extra bytes, the device.
 // None when the configuration has no DFU interface at all.
-std::optional<functional_bytes> functional_descriptor_bytes(libusb_device* device,
-                                                            const libusb_config_descriptor& config)
+std::optional<functional_descriptor_bytes> configuration_functional_descriptor(
+    libusb_device* device, const libusb_config_descriptor& config)
 {
-    functional_bytes bytes{};
+    functional_descriptor_bytes bytes{};
     if (find_functional_descriptor(config.extra, config.extra_length, bytes))
         return bytes;
     bool has_dfu_setting = false;
@@ -138,31 +110,6 @@ std::optional<functional_bytes> functional_descriptor_bytes(libusb_device* devic
         return std::nullopt;
     request_functional_descriptor(device, bytes);
     return bytes;
-}
-
-// Decodes the wire form and repairs the short forms of older devices.
-dfu_functional_descriptor corrected_descriptor(const functional_bytes& bytes)
-{
-    dfu_functional_descriptor descriptor;
-    descriptor.bLength = bytes[0];
-    descriptor.bDescriptorType = bytes[1];
-    descriptor.bmAttributes = bytes[2];
-    descriptor.wDetachTimeOut = static_cast<std::uint16_t>(bytes[3] | bytes[4] << 8);
-    descriptor.wTransferSize = static_cast<std::uint16_t>(bytes[5] | bytes[6] << 8);
-    descriptor.bcdDFUVersion = static_cast<std::uint16_t>(bytes[7] | bytes[8] << 8);
-
-    if (descriptor.bLength == 7) {
-        std::printf("Deducing device DFU version from functional descriptor length\n");
-        descriptor.bcdDFUVersion = dfu_version_1_0;
-    } else if (descriptor.bLength < functional_descriptor_size) {
-        std::printf("Error obtaining DFU functional descriptor\n");
-        std::printf("Please report this as a bug!\n");
-        std::printf("Warning: Assuming DFU version 1.0\n");
-        descriptor.bcdDFUVersion = dfu_version_1_0;
-        std::printf("Warning: Transfer size can not be detected\n");
-        descriptor.wTransferSize = 0;
-    }
-    return descriptor;
 }
 
 bool in_dfu_mode(const libusb_device_descriptor& device, const libusb_config_descriptor& config,
@@ -291,10 +238,10 @@ void probe_device_configurations(libusb_device* device, const libusb_device_desc
         const usb_config config(read);
         if (filter_differs(settings.filter_config, config->bConfigurationValue))
             continue;
-        const std::optional<functional_bytes> bytes = functional_descriptor_bytes(device, *config);
+        const std::optional<functional_descriptor_bytes> bytes = configuration_functional_descriptor(device, *config);
         if (!bytes)
             continue;
-        const dfu_functional_descriptor functional_descriptor = corrected_descriptor(*bytes);
+        const dfu_functional_descriptor functional_descriptor = decode_functional_descriptor(*bytes);
         const probe_target target{device, descriptor, *config, functional_descriptor};
         for (int k = 0; k < config->bNumInterfaces; ++k) {
             if (!filter_differs(settings.filter_interface, k))
