@@ -55,6 +55,11 @@ struct drawing_case {
     hook_call hook;
 };
 
+void PrintTo(const drawing_case& given, std::ostream* out)
+{
+    *out << given.description << ' ' << given.done << " of " << given.total;
+}
+
 class ProgressDrawing : public Progress, public testing::WithParamInterface<drawing_case> {};
 
 TEST_P(ProgressDrawing, BarAndHookAsDrawn)
