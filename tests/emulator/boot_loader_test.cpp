@@ -1,6 +1,7 @@
 // The TessaroStation boot loader model, driven through the real libusb in-process.
 
 #include <algorithm>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,19 @@ TEST_F(boot_loader, reports_the_realistic_poll_timeouts)
     EXPECT_EQ(link.getstatus().state, state_dnload_idle);
     ASSERT_EQ(link.dnload(0, mass_erase), 1);
     EXPECT_EQ(link.getstatus().poll_timeout, 100u);
+}
+
+TEST_F(boot_loader, answers_only_when_its_operation_is_done)
+{
+    plug(",timing=realistic");
+    dfu_link link(0x0483, 0xDF11);
+    const uint8_t erase[] = {0x41, 0x00, 0x00, 0x00, 0x08};
+    ASSERT_EQ(link.dnload(0, erase), 5);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(link.getstatus().state, state_dnbusy);
+    // Asked again at once, the busy part answers when the page is erased.
+    EXPECT_EQ(link.getstatus().state, state_dnload_idle);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 }
 
 TEST_F(boot_loader, refuses_addresses_outside_its_memory_with_err_target)

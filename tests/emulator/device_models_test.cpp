@@ -1,5 +1,8 @@
 // The run-time device and the plain DFU 1.1 device, through the real libusb.
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "bench_fixture.h"
@@ -52,6 +55,21 @@ TEST_F(device_models, run_time_device_detaches_and_returns_as_the_boot_loader_wi
     const std::vector<std::string> lines = instrument.log_lines();
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{"reset", "unplug 1-1 devnum=2", "plug 1-1 devnum=3"}));
+}
+
+TEST_F(device_models, with_realistic_timing_the_boot_loader_shows_up_later)
+{
+    emulator::emulated_device& instrument = add_device("runtime,timing=realistic");
+    dfu_link link(0x0483, 0x5740, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(link.detach(1000), 0);
+    EXPECT_EQ(link.reset(), LIBUSB_ERROR_NOT_FOUND);
+    EXPECT_FALSE(instrument.present());
+    while (find(link.context(), 0x0483, 0xDF11).count == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(find(link.context(), 0x0483, 0xDF11).address, 3);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 TEST_F(device_models, run_time_device_with_will_detach_leaves_by_itself)
