@@ -41,8 +41,9 @@ void bus_scheduler::run()
             continue;
         }
         const auto next = tasks_.begin();
-        if (bench_clock::now() < next->first) {
-            wake_.wait_until(lock, next->first);
+        const bench_clock::time_point when = next->first;  // the task may go while we wait
+        if (bench_clock::now() < when) {
+            wake_.wait_until(lock, when);
             continue;
         }
         std::function<void()> task = std::move(next->second);

@@ -1,9 +1,9 @@
 #include "dfuse_bootloader.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iomanip>
-#include <iterator>
+
+#include "image_file.h"
 
 namespace emulator {
 
@@ -30,17 +30,6 @@ uint32_t read_le32(std::span<const uint8_t> bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-std::vector<uint8_t> read_image(const std::string& path, size_t most)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw description_error("cannot read image file " + path);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() > most)
-        throw description_error("image file " + path + " is larger than the device's memory");
-    return bytes;
 }
 
 dfu_function default_function()
@@ -73,7 +62,7 @@ dfuse_bootloader::dfuse_bootloader(option_list& options, const timing_profile& t
     restart_configuration();
 
     if (auto path = options.take("image")) {
-        const std::vector<uint8_t> image = read_image(*path, flash_size);
+        const std::vector<uint8_t> image = read_image_file(*path, flash_size);
         std::copy(image.begin(), image.end(), flash_.begin());
     }
     if (options.take_flag("protected")) {

@@ -34,7 +34,7 @@ const char usage_text[] =
     "                            \"realistic\" (default) or \"zero\"\n"
     "  -h, --help                show this text\n"
     "\n"
-    "Models: tessaro. Per-device options log=FILE, dump=FILE and state=FILE\n"
+    "Models: tessaro, dfu, runtime. Per-device options log=FILE, dump=FILE and state=FILE\n"
     "write the request log, the memory image and the final state when COMMAND has ended.\n"
     "See emulator/README.md for every option and the fault rules.\n";
 

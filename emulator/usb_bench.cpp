@@ -29,7 +29,8 @@ namespace emulator {
 
 namespace {
 
-constexpr unsigned hub_port_count = 4;
+constexpr unsigned root_hub_ports = 15;
+constexpr unsigned hub_ports = 4;
 constexpr unsigned most_address = 127;
 constexpr auto kernel_control_timeout = std::chrono::milliseconds(5000);
 
@@ -312,7 +313,7 @@ emulated_device& usb_bench::add(const std::string& description)
         std::string rest = *path;
         while (!rest.empty()) {
             const size_t dot = rest.find('.');
-            ports.push_back(parse_number(rest.substr(0, dot), hub_port_count, "port"));
+            ports.push_back(parse_number(rest.substr(0, dot), root_hub_ports, "port"));
             if (ports.back() == 0)
                 throw description_error("port numbers start at 1");
             rest = dot == std::string::npos ? "" : rest.substr(dot + 1);
@@ -346,6 +347,7 @@ emulated_device& usb_bench::add(const std::string& description)
     } else {
         parent = &hub_at(bus, std::vector<unsigned>(ports.begin(), ports.end() - 1));
         port = ports.back();
+        check_port(*parent, port);
         for (const auto& device : devices_)
             if (device->parent_ == parent && device->port_ == port)
                 throw description_error("port " + device->port_path() + " is taken");
@@ -405,7 +407,7 @@ emulated_device& usb_bench::root_hub(unsigned bus)
 {
     if (auto found = root_hubs_.find(bus); found != root_hubs_.end())
         return *found->second;
-    auto model = std::make_unique<usb_hub>(bus, true, hub_port_count);
+    auto model = std::make_unique<usb_hub>(bus, true, root_hub_ports);
     usb_hub* hub = model.get();
     emulated_device& device = adopt(std::move(model), nullptr, bus, 0);
     device.hub_ = hub;
@@ -420,12 +422,13 @@ emulated_device& usb_bench::hub_at(unsigned bus, const std::vector<unsigned>& po
 {
     emulated_device* hub = &root_hub(bus);
     for (unsigned port : ports) {
+        check_port(*hub, port);
         emulated_device* next = nullptr;
         for (const auto& device : devices_)
             if (device->parent_ == hub && device->port_ == port)
                 next = device.get();
         if (next == nullptr) {
-            auto model = std::make_unique<usb_hub>(bus, false, hub_port_count);
+            auto model = std::make_unique<usb_hub>(bus, false, hub_ports);
             usb_hub* hub_model = model.get();
             next = &adopt(std::move(model), hub, bus, port);
             next->hub_ = hub_model;
@@ -439,9 +442,16 @@ emulated_device& usb_bench::hub_at(unsigned bus, const std::vector<unsigned>& po
     return *hub;
 }
 
+void usb_bench::check_port(const emulated_device& hub, unsigned port) const
+{
+    if (port > hub.model_->identity().hub_ports)
+        throw description_error("the hub at " + hub.port_path() + " has " +
+                                std::to_string(hub.model_->identity().hub_ports) + " ports");
+}
+
 unsigned usb_bench::free_port(emulated_device& hub) const
 {
-    for (unsigned port = 1; port <= hub_port_count; ++port) {
+    for (unsigned port = 1; port <= hub.model_->identity().hub_ports; ++port) {
         const bool taken = std::any_of(devices_.begin(), devices_.end(), [&](const auto& device) {
             return device->parent_ == &hub && device->port_ == port;
         });

@@ -94,6 +94,7 @@ private:
     emulated_device& hub_at(unsigned bus, const std::vector<unsigned>& ports);
     emulated_device& adopt(std::unique_ptr<device_model> model, emulated_device* parent, unsigned bus,
                            unsigned port);
+    void check_port(const emulated_device& hub, unsigned port) const;
     unsigned free_port(emulated_device& hub) const;
     unsigned next_address(unsigned bus);
     std::string syspath(const emulated_device& device) const;

@@ -1,10 +1,46 @@
 // The dfu-emulator runner with real clients: lsusb, and the exit status it passes on.
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "command.h"
+#include "page_pattern.h"
 
 namespace {
+
+// A directory of its own for one test's files, removed afterwards.
+class scratch_directory {
+public:
+    scratch_directory()
+        : path_(std::filesystem::temp_directory_path() /
+                ("emulator-test-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+    {
+        std::filesystem::create_directories(path_);
+    }
+    ~scratch_directory() { std::filesystem::remove_all(path_); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<uint8_t> read_bytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 command_result run_emulated(const std::vector<std::string>& arguments)
 {
@@ -30,6 +66,43 @@ TEST(dfu_emulator, lsusb_reads_the_boot_loader_descriptors_and_interface_names)
              "        bcdDFUVersion                   1.1a",
          })
         EXPECT_NE(result.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << result.out;
+}
+
+TEST(dfu_emulator, a_libusb_client_erases_programs_and_reads_back_a_page)
+{
+    scratch_directory scratch;
+    const std::string dump = scratch.file("flash.bin");
+    const std::string state = scratch.file("state.txt");
+    const command_result result =
+        run_emulated({"-d", "tessaro,dump=" + dump + ",state=" + state, "--", DFUSE_PAGE, "0x08004000"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("read back: same\n"), std::string::npos) << result.out;
+
+    const std::vector<uint8_t> flash = read_bytes(dump);
+    ASSERT_EQ(flash.size(), 512u * 1024u);
+    const std::vector<uint8_t> pattern = page_pattern(0x08004000);
+    EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), flash.begin() + 0x4000));
+    EXPECT_TRUE(std::all_of(flash.begin(), flash.begin() + 0x4000, [](uint8_t byte) { return byte == 0xFF; }));
+    EXPECT_TRUE(std::all_of(flash.begin() + 0x4800, flash.end(), [](uint8_t byte) { return byte == 0xFF; }));
+    EXPECT_NE(read_text(state).find("address-pointer: 0x08004000\nread-protected: no\nsuccess-flag: absent\n"),
+              std::string::npos)
+        << read_text(state);
+}
+
+TEST(dfu_emulator, programming_a_page_that_is_not_erased_fails_as_on_flash)
+{
+    scratch_directory scratch;
+    const std::string image = scratch.file("image.bin");
+    const std::string dump = scratch.file("flash.bin");
+    std::ofstream(image, std::ios::binary) << std::string(0x4800, '\x12');
+    const command_result result = run_emulated(
+        {"-d", "tessaro,image=" + image + ",dump=" + dump, "--", DFUSE_PAGE, "--no-erase", "0x08004000"});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    // dfuERROR with errCHECK_ERASED, and the page keeps what it held.
+    EXPECT_NE(result.out.find("program: result 6 state 10 status 5\n"), std::string::npos) << result.out;
+    const std::vector<uint8_t> flash = read_bytes(dump);
+    ASSERT_EQ(flash.size(), 512u * 1024u);
+    EXPECT_TRUE(std::all_of(flash.begin() + 0x4000, flash.begin() + 0x4800, [](uint8_t byte) { return byte == 0x12; }));
 }
 
 TEST(dfu_emulator, passes_the_command_exit_status_through)

@@ -1,0 +1,109 @@
+// Injected faults as a libusb client sees them.
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "bench_fixture.h"
+#include "dfu_link.h"
+
+namespace {
+
+class fault : public emulated_usb_test {};
+
+TEST_F(fault, stall_hits_only_the_counted_requests_and_the_device_never_sees_them)
+{
+    struct case_ {
+        const char* rule;
+        std::vector<int> results;  // of four GETSTATUS requests in a row
+    };
+    const case_ cases[] = {
+        {"stall@getstatus#2", {6, LIBUSB_ERROR_PIPE, 6, 6}},
+        {"stall@getstatus#2+", {6, LIBUSB_ERROR_PIPE, LIBUSB_ERROR_PIPE, LIBUSB_ERROR_PIPE}},
+        {"stall@any#3", {6, 6, LIBUSB_ERROR_PIPE, 6}},
+        {"stall@upload", {6, 6, 6, 6}},
+        {"short=2@getstatus#4", {6, 6, 6, 2}},
+    };
+    for (const case_& test : cases) {
+        emulator::emulated_device& loader = add_device(std::string("tessaro,fault=") + test.rule);
+        dfu_link link(0x0483, 0xDF11);
+        ASSERT_TRUE(link.is_open()) << test.rule;
+        std::vector<int> results;
+        for (int i = 0; i < 4; ++i)
+            results.push_back(link.getstatus().result);
+        EXPECT_EQ(results, test.results) << test.rule;
+        // A stall leaves the device in dfuIDLE: it never saw the request.
+        EXPECT_NE(loader.state_text().find("dfu-state: dfuIDLE\n"), std::string::npos) << test.rule;
+        loader.unplug();
+    }
+}
+
+TEST_F(fault, status_makes_the_device_report_an_error)
+{
+    add_device("tessaro,fault=status=4@erase,fault=status=14@getstatus#5");
+    dfu_link link(0x0483, 0xDF11);
+    const dfu_link::status erase = link.erase_page(0x08000000);  // GETSTATUS 1 and 2
+    EXPECT_EQ(erase.state, 10);
+    EXPECT_EQ(erase.code, 4);
+    ASSERT_EQ(link.clrstatus(), 0);
+    EXPECT_EQ(link.getstatus().state, 2);  // 3
+    EXPECT_EQ(link.getstatus().state, 2);  // 4
+    const dfu_link::status reported = link.getstatus();
+    EXPECT_EQ(reported.state, 10);
+    EXPECT_EQ(reported.code, 14);
+}
+
+TEST_F(fault, drop_takes_the_device_off_the_bus_before_or_after_answering)
+{
+    emulator::emulated_device& before = add_device("tessaro,fault=drop@getstatus#2");
+    {
+        dfu_link link(0x0483, 0xDF11);
+        EXPECT_EQ(link.getstatus().result, 6);
+        EXPECT_EQ(link.getstatus().result, LIBUSB_ERROR_NO_DEVICE);
+        EXPECT_EQ(link.getstatus().result, LIBUSB_ERROR_NO_DEVICE);
+    }
+    EXPECT_FALSE(before.present());
+    const std::vector<std::string> lines = before.log_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "getstatus a1 03 0000 0000 0006 - no-device");
+    EXPECT_EQ(lines.back(), "unplug 1-1 devnum=2");
+
+    emulator::emulated_device& after = add_device("tessaro,fault=drop-after@set-address");
+    dfu_link link(0x0483, 0xDF11);
+    const uint8_t set_address[] = {0x21, 0x00, 0x00, 0x00, 0x08};
+    EXPECT_EQ(link.dnload(0, set_address), 5);
+    EXPECT_EQ(link.getstatus().result, LIBUSB_ERROR_NO_DEVICE);
+    EXPECT_FALSE(after.present());
+}
+
+TEST_F(fault, delay_answers_later)
+{
+    add_device("tessaro,fault=delay=150@getstatus#2");
+    dfu_link link(0x0483, 0xDF11);
+    EXPECT_EQ(link.getstatus().result, 6);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(link.getstatus().result, 6);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+}
+
+TEST_F(fault, hang_ends_with_the_host_timeout_and_the_device_answers_again)
+{
+    emulator::emulated_device& loader = add_device("tessaro,fault=hang@getstatus#1");
+    dfu_link link(0x0483, 0xDF11);
+    uint8_t reply[6];
+    EXPECT_EQ(libusb_control_transfer(link.handle(), 0xA1, 3, 0, 0, reply, 6, 100), LIBUSB_ERROR_TIMEOUT);
+    EXPECT_EQ(link.getstatus().result, 6);
+    EXPECT_TRUE(loader.present());
+}
+
+TEST_F(fault, string_requests_can_be_cut)
+{
+    add_device("tessaro,fault=short=2@string#2");
+    dfu_link link(0x0483, 0xDF11);
+    unsigned char text[255];
+    EXPECT_EQ(libusb_get_string_descriptor(link.handle(), 0, 0, text, sizeof text), 4);
+    EXPECT_EQ(libusb_get_string_descriptor(link.handle(), 3, 0x0409, text, sizeof text), 2);
+    EXPECT_EQ(libusb_get_string_descriptor(link.handle(), 3, 0x0409, text, sizeof text), 26);
+}
+
+}  // namespace
