@@ -158,6 +158,23 @@ INSTANTIATE_TEST_SUITE_P(
         listing_case{"no device outside list mode", {}, {"-d", ",-", "-s", "0x08000000"}, 74, "",
                      "No DFU capable USB device available\n"}));
 
+const std::string instrument_application =
+    "Found Runtime: [0483:5740] ver=0100, devnum=2, cfg=1, intf=1, path=\"1-1\", alt=0, "
+    "name=\"TessaroStation Firmware Upgrade\", serial=\"3478396B3532\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, Listing,
+    testing::Values(
+        listing_case{"instrument application", {"runtime"}, {"-l"}, 1, instrument_application},
+        listing_case{"interface index of the DFU interface", {"runtime"}, {"-l", "-i", "1"}, 1, instrument_application},
+        listing_case{"interface index of the instrument's own interface", {"runtime"}, {"-l", "-i", "0"}, 0, ""},
+        // The desktop poll's identifiers filter run-time interfaces: the application is not counted.
+        listing_case{"desktop poll on the application", {"runtime"}, {"-d", "0483:df11", "-l"}, 0, ""},
+        listing_case{"plain DFU device", {"dfu,alts=3"}, {"-l"}, 3,
+                     "Found DFU: [1209:0001] ver=0100, devnum=2, cfg=1, intf=0, path=\"1-1\", alt=0, name=\"Firmware\", serial=\"0001\"\n"
+                     "Found DFU: [1209:0001] ver=0100, devnum=2, cfg=1, intf=0, path=\"1-1\", alt=1, name=\"Data\", serial=\"0001\"\n"
+                     "Found DFU: [1209:0001] ver=0100, devnum=2, cfg=1, intf=0, path=\"1-1\", alt=2, name=\"Settings\", serial=\"0001\"\n"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Modes, Listing,
     testing::Values(

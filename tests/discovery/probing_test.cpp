@@ -108,10 +108,13 @@ TEST_F(Probing, RecordHoldsTheDevicesDescriptorsAndTexts)
 
 TEST_F(Probing, RunTimeRecordHasNoDfuModeFlag)
 {
-    add_device("tessaro,protocol=1");
+    add_device("runtime");
     const std::vector<const dfu_interface*> records = probe();
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->flags, select_alt);
+    EXPECT_EQ(records[0]->interface_number, 1);
+    EXPECT_EQ(records[0]->functional_descriptor.wDetachTimeOut, 1000);
+    EXPECT_EQ(records[0]->functional_descriptor.bcdDFUVersion, 0x011A);
 }
 
 struct descriptor_case {
