@@ -3,7 +3,7 @@
 #include "bench_fixture.h"
 #include "captured_streams.h"
 #include "dfu_interface.h"
-#include "engine.h"
+#include "engine_entry.h"
 #include "options.h"
 #include "probing.h"
 #include "quirks.h"
@@ -239,24 +239,6 @@ TEST_F(Probing, ReleaseDropsEveryDeviceReference)
     TearDown();
     EXPECT_FALSE(names_leftovers(streams.err())) << streams.err();
     unsetenv("LIBUSB_DEBUG");
-}
-
-struct entry_result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-entry_result enter(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), "vornix");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    captured_streams streams;
-    const int status = dfumain(static_cast<int>(argv.size() - 1), argv.data());
-    return {status, streams.out(), streams.err()};
 }
 
 const std::string boot_loader_lines =

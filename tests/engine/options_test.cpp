@@ -2,6 +2,7 @@
 #include "command.h"
 #include "diagnostics.h"
 #include "engine.h"
+#include "engine_entry.h"
 #include "options.h"
 
 #include <gtest/gtest.h>
@@ -39,25 +40,6 @@ const std::string version_text = "vornix 0.11-" VORNIX_BUILD_TAG "\n\n"
                                  "the firmware updater for the TessaroStation PRO instrument.\n"
                                  "Report problems to your TessaroStation service contact.\n"
                                  "\n";
-
-// An entry through the engine's function, with the process-wide state as at start-up.
-struct entry_result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-entry_result enter(std::vector<std::string> arguments, const char* path = nullptr)
-{
-    arguments.insert(arguments.begin(), "vornix");
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    captured_streams streams;
-    const int status = dfumain_with_file(static_cast<int>(argv.size() - 1), argv.data(), path);
-    return {status, streams.out(), streams.err()};
-}
 
 struct stream_case {
     std::vector<std::string> arguments;

@@ -1,0 +1,16 @@
+#include "engine_entry.h"
+
+#include "captured_streams.h"
+#include "engine.h"
+
+entry_result enter(std::vector<std::string> arguments, const char* path)
+{
+    arguments.insert(arguments.begin(), "vornix");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    captured_streams streams;
+    const int status = dfumain_with_file(static_cast<int>(argv.size() - 1), argv.data(), path);
+    return {status, streams.out(), streams.err()};
+}
