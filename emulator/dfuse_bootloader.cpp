@@ -51,13 +51,7 @@ dfuse_bootloader::dfuse_bootloader(option_list& options, const timing_profile& t
       flash_(flash_size, 0xFF),
       option_bytes_(default_option_bytes)
 {
-    descriptors_.vendor = 0x0483;
-    descriptors_.product = 0xDF11;
-    descriptors_.release = 0x2200;
-    descriptors_.manufacturer = "STMicroelectronics";
-    descriptors_.product_name = "STM32  BOOTLOADER";
-    descriptors_.serial = "3478396B3532";
-    read_identity(options, descriptors_);
+    read_identity(options, descriptors_, {0x0483, 0xDF11, 0x2200, "STMicroelectronics", "STM32  BOOTLOADER", "3478396B3532"});
     add_dfu_configurations(descriptors_, function_);
     restart_configuration();
 

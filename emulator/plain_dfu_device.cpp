@@ -29,13 +29,7 @@ dfu_function default_function(option_list& options)
 plain_dfu_device::plain_dfu_device(option_list& options, const timing_profile& timing)
     : dfu_device(read_dfu_function(options, default_function(options), {"Firmware", "Data", "Settings"}), timing)
 {
-    descriptors_.vendor = 0x1209;
-    descriptors_.product = 0x0001;
-    descriptors_.release = 0x0100;
-    descriptors_.manufacturer = "Generic";
-    descriptors_.product_name = "DFU Device";
-    descriptors_.serial = "0001";
-    read_identity(options, descriptors_);
+    read_identity(options, descriptors_, {0x1209, 0x0001, 0x0100, "Generic", "DFU Device", "0001"});
     add_dfu_configurations(descriptors_, function_);
     restart_configuration();
     if (auto size = options.take_number("size", 64 * 1024 * 1024))

@@ -23,13 +23,7 @@ public:
         function_ = read_dfu_function(options, defaults, defaults.names);
         getstatus_stalls_ = options.take_flag("no-getstatus");
 
-        descriptors_.vendor = 0x0483;
-        descriptors_.product = 0x5740;
-        descriptors_.release = 0x0100;
-        descriptors_.manufacturer = "Tessaro";
-        descriptors_.product_name = "TessaroStation PRO";
-        descriptors_.serial = "3478396B3532";
-        read_identity(options, descriptors_);
+        read_identity(options, descriptors_, {0x0483, 0x5740, 0x0100, "Tessaro", "TessaroStation PRO", "3478396B3532"});
         interface_setting instrument;
         instrument.class_code = 0xFF;
         instrument.name = "TessaroStation PRO";

@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +41,28 @@ void control_request(benchmark::State& state)
     state.counters["median_us"] = median_microseconds(samples);
 }
 BENCHMARK(control_request)->Iterations(3000);
+
+// The floor under every request: one ioctl that the bench answers without touching the
+// caller's memory, a single round trip through umockdev's socket.
+void bare_ioctl(benchmark::State& state)
+{
+    emulator::usb_bench bench("zero");
+    emulator::emulated_device& loader = bench.add("tessaro");
+    const std::string node = "/dev/bus/usb/001/" + std::string(loader.address() < 10 ? "00" : "0") +
+                             std::to_string(loader.address());
+    const int fd = open(node.c_str(), O_RDWR | O_CLOEXEC);
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int speed = ioctl(fd, USBDEVFS_GET_SPEED);
+        samples.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        if (speed < 0)
+            state.SkipWithError("GET_SPEED failed");
+    }
+    close(fd);
+    state.counters["median_us"] = median_microseconds(samples);
+}
+BENCHMARK(bare_ioctl)->Iterations(3000);
 
 // The erase and program requests of the desktop application's update: the flag page
 // and 241 pages erased from the top down, then 241 chunks programmed.
