@@ -1,7 +1,8 @@
 #include "progress.h"
 
-#include <ctime>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 progress_function progress_callback = nullptr;
 
@@ -25,8 +26,9 @@ void set_progress_callback(progress_function callback)
 void show_progress(const char* description, std::uint64_t done, std::uint64_t total)
 {
     const std::time_t now = std::time(nullptr);
+    // done + 1 would wrap to 0 for the largest count, and the division below with it.
     if (total < done)
-        total = done + 1;
+        total = done == UINT64_MAX ? done : done + 1;
     std::uint64_t cells = 0;
     if (total == 0 && done == 0)
         total = 1;

@@ -122,6 +122,15 @@ TEST_F(Progress, NewSecondDrawsTheSameCellCountAgain)
     EXPECT_EQ(hook_calls.size(), 2u);
 }
 
+TEST_F(Progress, LargestCountAboveTotalDoesNotDivideByZero)
+{
+    captured_streams streams;
+    show_progress("Upload", UINT64_MAX, 5);
+    ASSERT_EQ(hook_calls.size(), 1u);
+    EXPECT_EQ(hook_calls[0].total, UINT64_MAX);
+    EXPECT_NE(streams.out().find("18446744073709551615 bytes"), std::string::npos) << streams.out();
+}
+
 TEST_F(Progress, WithoutHookTheBarIsTheSame)
 {
     set_progress_callback(nullptr);
