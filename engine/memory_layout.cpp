@@ -4,7 +4,6 @@
 #include "layout_scan.h"
 #include "options.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,17 +53,25 @@ long long multiplier_factor(char multiplier)
     }
 }
 
-// Whether count pages of page_size bytes from start stay inside the 32-bit address
-// space and cover at least one byte. A page size of 0 or a region that wraps around
+// The size of one page in bytes, or 0 when the entry's size is below one byte or
+// beyond 32 bits.
+std::uint64_t page_bytes(long long size, long long factor)
+{
+    if (size < 1 || size > static_cast<long long>(UINT32_MAX) / factor)
+        return 0;
+    return static_cast<std::uint64_t>(size * factor);
+}
+
+// Whether count pages of page_size bytes from start cover at least one byte and stay
+// inside the 32-bit address space. A page size of 0 or a region that wraps around
 // would match addresses the device does not have.
-bool region_fits(std::uint64_t start, long long count, long long page_size)
+bool region_fits(std::uint64_t start, long long count, std::uint64_t page_size)
 {
     constexpr std::uint64_t address_space = std::uint64_t{1} << 32;
-    if (count < 1 || page_size < 1 || start >= address_space)
+    if (count < 1 || page_size == 0 || start >= address_space)
         return false;
     const std::uint64_t room = address_space - start;
-    return static_cast<std::uint64_t>(page_size) <= room &&
-           static_cast<std::uint64_t>(count) <= room / static_cast<std::uint64_t>(page_size);
+    return page_size <= room && static_cast<std::uint64_t>(count) <= room / page_size;
 }
 
 void print_segment(const memory_segment& segment, long long count)
@@ -125,12 +132,12 @@ memory_segment* memory_layout_parse(const char* name)
                 report_error("No valid type for segment %d\n", segment_number);
                 continue;
             }
-            const long long page_size = entry.size > LLONG_MAX / factor ? LLONG_MAX : entry.size * factor;
+            const std::uint64_t page_size = page_bytes(entry.size, factor);
             if (!region_fits(running_address, entry.count, page_size)) {
                 report_error("Invalid size or address for segment %d", segment_number);
                 continue;
             }
-            const auto span = static_cast<std::uint64_t>(entry.count) * static_cast<std::uint64_t>(page_size);
+            const std::uint64_t span = static_cast<std::uint64_t>(entry.count) * page_size;
             const memory_segment segment{
                 static_cast<std::uint32_t>(running_address),
                 static_cast<std::uint32_t>(running_address + span - 1),

@@ -96,10 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0x08000000, 0x080007FF, 1024, 2}, {0x20000000, 0x20000001, 2, 4}, {0x20000002, 0x20100001, 1048576, 6}},
                     ""},
         layout_case{"@Flash/0x0x10/ 2* 8Bc,+1*-4Bc", {{0x10, 0x1F, 8, 3}}, "Invalid size or address for segment 2\n"},
-        layout_case{"@Flash/0x08000000/00*1Kg/0x0/1*0Kg/0x0/-1*1Kg", {},
+        layout_case{"@Flash/0x08000000/00*1Kg/0x0/1*0Kg/0x0/-1*1Kg/0x0/1*-22444444444444446Kg/0x0/1*4194304Kg", {},
                     "Invalid size or address for segment 1\n"
                     "Invalid size or address for segment 2\n"
-                    "Invalid size or address for segment 3\n"},
+                    "Invalid size or address for segment 3\n"
+                    "Invalid size or address for segment 4\n"
+                    "Invalid size or address for segment 5\n"},
         layout_case{"@Flash/0xFFFFF000/1*4Kg,1*1Bg/0xFFFFF000/2*4Kg/0x0/5*1024Mg",
                     {{0xFFFFF000, 0xFFFFFFFF, 4096, all_rights}},
                     "Invalid size or address for segment 2\n"
