@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-
 #include <string_view>
 
 #include <fcntl.h>
@@ -84,6 +83,18 @@ bool verbose()
     fatal_system_error(status_software, "File size is too big");
 }
 
+// Moves the buffer into a block of the new size; false, with the buffer as it was, when
+// memory runs out.
+bool resize(firmware_buffer& buffer, std::size_t size)
+{
+    void* block = std::realloc(buffer.get(), size);
+    if (block == nullptr)
+        return false;
+    static_cast<void>(buffer.release());
+    buffer.reset(static_cast<std::uint8_t*>(block));
+    return true;
+}
+
 // Reads until end of input: a pipe may deliver less than was asked for long before it
 // ends. The buffer grows geometrically, so the image is moved a few times at most.
 void read_standard_input(dfu_file& file)
@@ -96,11 +107,8 @@ void read_standard_input(dfu_file& file)
         if (capacity - total < input_step) {
             const std::size_t grown = std::min(std::max(2 * capacity, total + input_step),
                                                std::size_t{INT32_MAX} + input_step);
-            void* block = std::realloc(file.data.get(), grown);
-            if (block == nullptr)
+            if (!resize(file.data, grown))
                 fatal_system_error(status_software, "Could not allocate firmware buffer");
-            static_cast<void>(file.data.release());
-            file.data.reset(static_cast<std::uint8_t*>(block));
             capacity = grown;
         }
         const long long count = read_bytes(0, file.data.get() + total, input_step);
@@ -115,10 +123,8 @@ void read_standard_input(dfu_file& file)
         if (total > INT32_MAX)
             fail_too_big();
     }
-    if (void* block = std::realloc(file.data.get(), std::max<std::size_t>(total, 1))) {
-        static_cast<void>(file.data.release());
-        file.data.reset(static_cast<std::uint8_t*>(block));
-    }
+    // Give back the unused room; when even that fails the larger block serves as well.
+    static_cast<void>(resize(file.data, std::max<std::size_t>(total, 1)));
     file.total_size = static_cast<std::int32_t>(total);
     if (verbose())
         std::printf("Read %lli bytes from stdin\n", static_cast<long long>(total));
@@ -217,7 +223,8 @@ void detect_prefix(dfu_file& file)
         return;
     const std::uint8_t* data = file.data.get();
     if (data[0] == 0x01) {
-        const long long payload = static_cast<long long>(file.total_size) - file.suffix_length - ti_stellaris_prefix_size;
+        const long long payload =
+            static_cast<long long>(file.total_size) - file.suffix_length - ti_stellaris_prefix_size;
         if (data[1] == 0x00 && read_le32(data + 4) == payload) {
             file.prefix_kind = PREFIX_TI_STELLARIS;
             file.prefix_length = ti_stellaris_prefix_size;

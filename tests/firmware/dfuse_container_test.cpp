@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CorruptContainer, LaterImageIsFoundBeforeAnyTableIsHandedOut)
 {
-    const bytes body = container({target({0, {element(0x08000000, pattern(64))}, "", 0}), cut(target({1, {}, "", 0}), 1)});
+    const bytes body =
+        container({target({0, {element(0x08000000, pattern(64))}, "", 0}), cut(target({1, {}, "", 0}), 1)});
     const read_result result = read(file_holding(body));
     EXPECT_EQ(result.output.status, 66);
     EXPECT_EQ(result.output.err, "Corrupt DfuSe file: Cannot read 274 bytes from 273 bytes\n");

@@ -65,10 +65,8 @@ class UnsuffixedFile : public testing::TestWithParam<unsuffixed_case> {};
 
 TEST_P(UnsuffixedFile, LoadsWholeWithTheWarningAndAnyIdentifiers)
 {
-    const temporary_file source(GetParam().content);
     dfu_file file;
-    file.path = source.path().c_str();
-    const outcome result = load(file);
+    const outcome result = load_content(file, GetParam().content);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, std::string("Warning: ") + GetParam().reason + "\n" + future_release);
@@ -101,10 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FirmwareFile, WrongCrcStillKeepsTheStoredCrc)
 {
     const bytes content = wrong_crc();
-    const temporary_file source(content);
     dfu_file file;
-    file.path = source.path().c_str();
-    load(file);
+    load_content(file, content);
     std::uint32_t stored = 0;
     std::memcpy(&stored, content.data() + content.size() - 4, 4);
     EXPECT_EQ(file.dwCRC, stored);
@@ -114,10 +110,8 @@ TEST(FirmwareFile, ValidSuffixGivesItsFieldsAndVersionLine)
 {
     const bytes image = pattern(1000);
     const bytes content = with_suffix(image, 0x0483, 0xDF11, 0x011A, 20);
-    const temporary_file source(content);
     dfu_file file;
-    file.path = source.path().c_str();
-    const outcome result = load(file, SUFFIX_REQUIRED, PREFIX_OPTIONAL, 1);
+    const outcome result = load_content(file, content, SUFFIX_REQUIRED, PREFIX_OPTIONAL, 1);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "DFU suffix version 11a\n");
     EXPECT_EQ(result.err, "");
@@ -132,10 +126,8 @@ TEST(FirmwareFile, ValidSuffixGivesItsFieldsAndVersionLine)
 TEST(FirmwareFile, SuffixAfterAFewMebibytes)
 {
     const bytes content = with_suffix(pattern(5 * 1024 * 1024), 0x1234, 0x5678);
-    const temporary_file source(content);
     dfu_file file;
-    file.path = source.path().c_str();
-    EXPECT_EQ(load(file).err, "");
+    EXPECT_EQ(load_content(file, content).err, "");
     EXPECT_EQ(loaded_bytes(file), content);
     EXPECT_EQ(file.suffix_length, 16);
     EXPECT_EQ(file.idVendor, 0x1234);
@@ -154,10 +146,8 @@ class FatalFile : public testing::TestWithParam<fatal_case> {};
 
 TEST_P(FatalFile, EndsTheRunWithItsMessageAndStatus)
 {
-    const temporary_file source(GetParam().content);
     dfu_file file;
-    file.path = source.path().c_str();
-    const outcome result = load(file, GetParam().suffix, GetParam().prefix);
+    const outcome result = load_content(file, GetParam().content, GetParam().suffix, GetParam().prefix);
     EXPECT_EQ(result.status, GetParam().status);
     EXPECT_EQ(result.err, GetParam().err);
 }
@@ -199,20 +189,17 @@ TEST(FirmwareFile, MissingFileIsNoInput)
 
 TEST(FirmwareFile, SuffixIsForbiddenSilentlyAbsent)
 {
-    const temporary_file source(pattern(100));
     dfu_file file;
-    file.path = source.path().c_str();
-    const outcome result = load(file, SUFFIX_FORBIDDEN, PREFIX_FORBIDDEN);
+    const outcome result = load_content(file, pattern(100), SUFFIX_FORBIDDEN, PREFIX_FORBIDDEN);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
 }
 
 TEST(FirmwarePrefix, TiStellarisBeforeASuffix)
 {
-    const temporary_file source(with_suffix(ti_stellaris(300, pattern(300)), 0x1CBE, 0x00FF));
     dfu_file file;
-    file.path = source.path().c_str();
-    const outcome result = load(file, SUFFIX_OPTIONAL, PREFIX_REQUIRED, 1);
+    const bytes content = with_suffix(ti_stellaris(300, pattern(300)), 0x1CBE, 0x00FF);
+    const outcome result = load_content(file, content, SUFFIX_OPTIONAL, PREFIX_REQUIRED, 1);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "DFU suffix version 100\n"
                           "Possible TI Stellaris DFU prefix with the following properties\n"
@@ -225,10 +212,8 @@ TEST(FirmwarePrefix, TiStellarisBeforeASuffix)
 
 TEST(FirmwarePrefix, TiStellarisLengthMustMatchThePayload)
 {
-    const temporary_file source(with_suffix(ti_stellaris(316, pattern(300)), 1, 2));
     dfu_file file;
-    file.path = source.path().c_str();
-    load(file);
+    load_content(file, with_suffix(ti_stellaris(316, pattern(300)), 1, 2));
     EXPECT_EQ(file.prefix_kind, PREFIX_NONE);
     EXPECT_EQ(file.prefix_length, 0);
 }
@@ -237,10 +222,8 @@ TEST(FirmwarePrefix, NxpLpcWhenItFits)
 {
     bytes content = {0x5A, 0xFF, 0x05, 0x01};
     content.resize(40, 0xEE);
-    const temporary_file source(content);
     dfu_file file;
-    file.path = source.path().c_str();
-    const outcome result = load(file, SUFFIX_OPTIONAL, PREFIX_OPTIONAL, 1);
+    const outcome result = load_content(file, content, SUFFIX_OPTIONAL, PREFIX_OPTIONAL, 1);
     EXPECT_EQ(result.out, "Possible unencrypted NXP LPC DFU prefix with the following properties\n"
                           "Payload length: 130 kiByte\n");
     EXPECT_EQ(file.prefix_kind, PREFIX_NXP_LPC);
@@ -251,23 +234,17 @@ TEST(FirmwarePrefix, NxpLpcThatDoesNotFitIsNone)
 {
     bytes content = {0x1A, 0x3F};
     content.resize(12);
-    const temporary_file source(content);
     dfu_file file;
-    file.path = source.path().c_str();
-    load(file);
+    load_content(file, content);
     EXPECT_EQ(file.prefix_kind, PREFIX_NONE);
     EXPECT_EQ(file.prefix_length, 0);
 }
 
 TEST(FirmwareFile, SecondLoadReplacesTheFirst)
 {
-    const temporary_file first(with_suffix(pattern(5000), 1, 2));
-    const temporary_file second(pattern(10));
     dfu_file file;
-    file.path = first.path().c_str();
-    load(file);
-    file.path = second.path().c_str();
-    load(file);
+    load_content(file, with_suffix(pattern(5000), 1, 2));
+    load_content(file, pattern(10));
     EXPECT_EQ(loaded_bytes(file), pattern(10));
     EXPECT_EQ(file.suffix_length, 0);
     EXPECT_EQ(file.idVendor, 0xFFFF);

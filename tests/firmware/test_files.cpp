@@ -57,3 +57,12 @@ outcome load(dfu_file& file, suffix_rule suffix, prefix_rule prefix, int verbose
 {
     return capture([&] { load_firmware_file(file, suffix, prefix); }, verbose_level);
 }
+
+outcome load_content(dfu_file& file, const bytes& content, suffix_rule suffix, prefix_rule prefix, int verbose_level)
+{
+    const temporary_file source(content);
+    file.path = source.path().c_str();
+    const outcome result = load(file, suffix, prefix, verbose_level);
+    file.path = nullptr;
+    return result;
+}

@@ -65,3 +65,7 @@ outcome capture(Call&& call, int verbose_level = 0)
 
 outcome load(dfu_file& file, suffix_rule suffix = SUFFIX_OPTIONAL, prefix_rule prefix = PREFIX_OPTIONAL,
              int verbose_level = 0);
+
+// Loads the content from a temporary file.
+outcome load_content(dfu_file& file, const bytes& content, suffix_rule suffix = SUFFIX_OPTIONAL,
+                     prefix_rule prefix = PREFIX_OPTIONAL, int verbose_level = 0);

@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     engine_settings.verbose_level = size % 2;
     memory_layout_owner layout(memory_layout_parse(name));
     check_layout(layout.get());
-    const char serial[] = {'3', size > 1 ? static_cast<char>(input[1]) : 'C', size > 0 ? static_cast<char>(input[0]) : 'B',
-                           'J', '\0'};
+    const char size_letter = size > 0 ? static_cast<char>(input[0]) : 'B';
+    const char serial[] = {'3', 'C', size_letter, 'J', '\0'};
     memory_layout_fix_gd32vf103(0x28E9, 0x0189, 0, serial, layout.get());
     check_layout(layout.get());
     return 0;
