@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include "diagnostics.h"
+#include "dfuse_target.h"
 #include "options.h"
 #include "run.h"
 
@@ -38,6 +39,7 @@ int dfumain_with_file(int argc, char** argv, const char* path)
     }
     try {
         reset_run_settings();
+        dfuse_options = dfuse_target{};
         if (auto status = read_options(argc, argv, path))
             return *status;
         return run_sequence();

@@ -8,7 +8,7 @@ exec 1>&2
 packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
-  libusb-1.0-0-dev
+  libusb-1.0-0-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libumockdev-dev umockdev libglib2.0-dev usbutils
 )

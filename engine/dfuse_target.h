@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// The parsed DfuSe target string of -s / --dfuse-address: "address[:modifier...]".
+struct dfuse_target {
+    std::uint32_t address = 0;
+    int address_present = 0;
+    std::uint32_t length = 0;  // from a numeric field; 0 means none
+    int force = 0;             // counts each "force"; only zero or not matters
+    int leave = 0;
+    int unprotect = 0;
+    int mass_erase = 0;
+    int will_reset = 0;
+    int fast = 0;
+    int reverse_erase = 0;
+};
+
+// The current run's target string. The engine entry clears it, so a target string
+// acts only in the run that gives it.
+extern dfuse_target dfuse_options;
+
+// Adds what the text names to dfuse_options and clears nothing. A malformed text is
+// fatal (status 64).
+void dfuse_parse_target(const char* text);

@@ -1,0 +1,147 @@
+// The download file at the start of a run: vornix -D loads it, warns about a missing
+// suffix and takes the identifiers to match from a suffix. Only what happens before the
+// device search is checked here.
+
+#include "command.h"
+#include "engine.h"
+#include "options.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string no_suffix_warning = "Warning: Invalid DFU suffix signature\n"
+                                      "A valid DFU suffix will be required in a future vornix release\n";
+
+command_result vornix(std::vector<std::string> arguments, const std::string* input = nullptr)
+{
+    arguments.insert(arguments.begin(), VORNIX_BINARY);
+    return run_command(arguments, {}, input);
+}
+
+bool starts_with(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// The stdout of -v begins with the libusb version line; what follows it.
+std::string after_first_line(const std::string& text)
+{
+    return text.substr(text.find('\n') + 1);
+}
+
+TEST(DownloadFile, RawImageWarnsAndMatchesAnyDevice)
+{
+    const temporary_file image(pattern(5000));
+    const command_result result = vornix({"-D", image.path()});
+    EXPECT_TRUE(starts_with(result.err, no_suffix_warning)) << result.err;
+    EXPECT_EQ(result.out.find("Match"), std::string::npos) << result.out;
+}
+
+TEST(DownloadFile, SuffixIdentifiersBecomeTheDeviceFilter)
+{
+    const temporary_file image(with_suffix(pattern(5000), 0x0483, 0xDF11, 0x011A));
+    const command_result result = vornix({"-v", "-D", image.path()});
+    EXPECT_TRUE(starts_with(after_first_line(result.out), "DFU suffix version 11a\n"
+                                                          "Match vendor ID from file: 0483\n"
+                                                          "Match product ID from file: df11\n"))
+        << result.out;
+    EXPECT_FALSE(starts_with(result.err, "Warning")) << result.err;
+}
+
+TEST(DownloadFile, DeviceOptionKeepsItsIdentifiers)
+{
+    const temporary_file image(with_suffix(pattern(100), 0x0483, 0xDF11));
+    EXPECT_EQ(vornix({"-d", "1234:5678", "-D", image.path()}).out.find("Match"), std::string::npos);
+    const command_result vendor_only = vornix({"-d", "1234", "-D", image.path()});
+    EXPECT_TRUE(starts_with(vendor_only.out, "Match product ID from file: df11\n")) << vendor_only.out;
+}
+
+TEST(DownloadFile, AnyIdentifierInTheSuffixMatchesNothingNew)
+{
+    const temporary_file image(with_suffix(pattern(100), 0xFFFF, 0x1234));
+    const command_result result = vornix({"-D", image.path()});
+    EXPECT_TRUE(starts_with(result.out, "Match product ID from file: 1234\n")) << result.out;
+    EXPECT_EQ(result.out.find("Match vendor"), std::string::npos);
+}
+
+class DownloadFromStandardInput : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(DownloadFromStandardInput, ReadsEveryByte)
+{
+    const std::string input(GetParam(), 'x');
+    const command_result result = vornix({"-v", "-D", "-"}, &input);
+    EXPECT_TRUE(starts_with(after_first_line(result.out), "Read " + std::to_string(GetParam()) + " bytes from stdin\n"))
+        << result.out;
+    const char* reason = GetParam() < 16 ? "File too short for DFU suffix" : "Invalid DFU suffix signature";
+    EXPECT_TRUE(starts_with(result.err, std::string("Warning: ") + reason + "\n")) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DownloadFromStandardInput, testing::Values(0, 10, 65536, 4 * 1024 * 1024 + 1));
+
+TEST(DownloadFromStandardInput, SuffixIdentifiersToo)
+{
+    const bytes content = with_suffix(pattern(70000), 0x0483, 0xDF11);
+    const std::string input(content.begin(), content.end());
+    const command_result result = vornix({"-D", "-"}, &input);
+    EXPECT_TRUE(starts_with(result.out, "Match vendor ID from file: 0483\nMatch product ID from file: df11\n"))
+        << result.out;
+}
+
+struct failing_file {
+    const char* name;
+    bytes content;
+    int status;
+    const char* err;
+};
+
+class DownloadFileFailure : public testing::TestWithParam<failing_file> {};
+
+TEST_P(DownloadFileFailure, EndsWithTheFileStatus)
+{
+    const temporary_file image(GetParam().content);
+    const command_result result = vornix({"-D", image.path()});
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(result.err, GetParam().err);
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadFileFailure,
+    testing::Values(failing_file{"suffix_length_15", with_suffix(pattern(40), 1, 2, 0x0100, 15), 65,
+                                 "Unsupported DFU suffix length 15\n"},
+                    failing_file{"suffix_longer_than_file", with_suffix({}, 1, 2, 0x0100, 17), 65,
+                                 "Invalid DFU suffix length 17\n"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(DownloadFileFailure, MissingFile)
+{
+    const command_result result = vornix({"-D", "/nonexistent/image.bin"});
+    EXPECT_EQ(result.status, 66);
+    EXPECT_EQ(result.err, "No such file or directory: Could not open file /nonexistent/image.bin for reading\n");
+}
+
+// The identifiers taken from a file stay as filters for later entries of the process.
+TEST(DownloadFileEntry, FiltersKeepTheFileIdentifiers)
+{
+    const temporary_file image(with_suffix(pattern(100), 0x0483, 0xDF11));
+    std::string command = "vornix";
+    std::vector<char*> argv = {command.data(), nullptr};
+    capture([&] { dfumain_with_file(1, argv.data(), image.path().c_str()); });
+    EXPECT_EQ(engine_settings.filter_vendor, 0x0483);
+    EXPECT_EQ(engine_settings.filter_product, 0xDF11);
+    engine_settings.filter_vendor = engine_settings.filter_product = filter_any;
+}
+
+TEST(DownloadFileEntry, TargetStringAloneLoadsNoFile)
+{
+    const command_result result = vornix({"-s", "0x08000000:mass-erase:force"});
+    EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Match"), std::string::npos) << result.out;
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+const std::string future_release = "A valid DFU suffix will be required in a future vornix release\n";
+
+bytes loaded_bytes(const dfu_file& file)
+{
+    return bytes(file.data.get(), file.data.get() + file.total_size);
+}
+
+// Makes the file descriptor the process's standard input while it lives.
+class standard_input_from {
+public:
+    explicit standard_input_from(int descriptor) : saved_(dup(0)) { dup2(descriptor, 0); }
+    ~standard_input_from()
+    {
+        dup2(saved_, 0);
+        close(saved_);
+    }
+    standard_input_from(const standard_input_from&) = delete;
+    standard_input_from& operator=(const standard_input_from&) = delete;
+
+private:
+    int saved_;
+};
+
+// Loads "-" with standard input reading the file.
+outcome load_from_standard_input(const temporary_file& source, dfu_file& file, suffix_rule suffix,
+                                 int verbose_level = 0)
+{
+    const int descriptor = open(source.path().c_str(), O_RDONLY);
+    const standard_input_from redirect(descriptor);
+    close(descriptor);
+    file.path = "-";
+    return load(file, suffix, PREFIX_OPTIONAL, verbose_level);
+}
+
+TEST(DfuFileCrc, IsJamcrcWithItsCheckValueAndTheInverseOfZlibCrc32)
+{
+    const bytes digits = text_bytes("123456789");
+    EXPECT_EQ(dfu_file_crc(digits.data(), digits.size()), 0x340BC6D9U);
+    const bytes data = pattern(100000);
+    EXPECT_EQ(dfu_file_crc(data.data(), data.size()),
+              static_cast<std::uint32_t>(~crc32(0, data.data(), static_cast<uInt>(data.size()))));
+    EXPECT_EQ(dfu_file_crc(nullptr, 0), 0xFFFFFFFFU);
+}
+
+struct unsuffixed_case {
+    const char* name;
+    bytes content;
+    const char* reason;
+};
+
+class UnsuffixedFile : public testing::TestWithParam<unsuffixed_case> {};
+
+TEST_P(UnsuffixedFile, LoadsWholeWithTheWarningAndAnyIdentifiers)
+{
+    dfu_file file;
+    const outcome result = load_content(file, GetParam().content);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string("Warning: ") + GetParam().reason + "\n" + future_release);
+    EXPECT_EQ(loaded_bytes(file), GetParam().content);
+    EXPECT_EQ(file.suffix_length, 0);
+    EXPECT_EQ(file.prefix_length, 0);
+    EXPECT_EQ(file.idVendor, 0xFFFF);
+    EXPECT_EQ(file.idProduct, 0xFFFF);
+    EXPECT_EQ(file.bcdDevice, 0xFFFF);
+    EXPECT_EQ(file.bcdDFU, 0);
+}
+
+bytes wrong_crc()
+{
+    bytes content = with_suffix(pattern(64), 0x0483, 0xDF11);
+    content.back() ^= 0x80;
+    return content;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsuffixedFile,
+    testing::Values(unsuffixed_case{"empty", {}, "File too short for DFU suffix"},
+                    unsuffixed_case{"ten_bytes", pattern(10), "File too short for DFU suffix"},
+                    unsuffixed_case{"fifteen_bytes", pattern(15), "File too short for DFU suffix"},
+                    unsuffixed_case{"raw_image", pattern(4096), "Invalid DFU suffix signature"},
+                    unsuffixed_case{"few_mebibytes", pattern(3 * 1024 * 1024 + 5), "Invalid DFU suffix signature"},
+                    unsuffixed_case{"wrong_crc", wrong_crc(), "DFU suffix CRC does not match"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(FirmwareFile, WrongCrcStillKeepsTheStoredCrc)
+{
+    const bytes content = wrong_crc();
+    dfu_file file;
+    load_content(file, content);
+    std::uint32_t stored = 0;
+    std::memcpy(&stored, content.data() + content.size() - 4, 4);
+    EXPECT_EQ(file.dwCRC, stored);
+}
+
+TEST(FirmwareFile, ValidSuffixGivesItsFieldsAndVersionLine)
+{
+    const bytes image = pattern(1000);
+    const bytes content = with_suffix(image, 0x0483, 0xDF11, 0x011A, 20);
+    dfu_file file;
+    const outcome result = load_content(file, content, SUFFIX_REQUIRED, PREFIX_OPTIONAL, 1);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "DFU suffix version 11a\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(loaded_bytes(file), content);
+    EXPECT_EQ(file.suffix_length, 20);
+    EXPECT_EQ(file.idVendor, 0x0483);
+    EXPECT_EQ(file.idProduct, 0xDF11);
+    EXPECT_EQ(file.bcdDevice, 0x0200);
+    EXPECT_EQ(file.bcdDFU, 0x011A);
+}
+
+TEST(FirmwareFile, SuffixAfterAFewMebibytes)
+{
+    const bytes content = with_suffix(pattern(5 * 1024 * 1024), 0x1234, 0x5678);
+    dfu_file file;
+    EXPECT_EQ(load_content(file, content).err, "");
+    EXPECT_EQ(loaded_bytes(file), content);
+    EXPECT_EQ(file.suffix_length, 16);
+    EXPECT_EQ(file.idVendor, 0x1234);
+}
+
+struct fatal_case {
+    const char* name;
+    bytes content;
+    suffix_rule suffix;
+    prefix_rule prefix;
+    int status;
+    const char* err;
+};
+
+class FatalFile : public testing::TestWithParam<fatal_case> {};
+
+TEST_P(FatalFile, EndsTheRunWithItsMessageAndStatus)
+{
+    dfu_file file;
+    const outcome result = load_content(file, GetParam().content, GetParam().suffix, GetParam().prefix);
+    EXPECT_EQ(result.status, GetParam().status);
+    EXPECT_EQ(result.err, GetParam().err);
+}
+
+bytes ti_stellaris(std::uint32_t declared_length, const bytes& payload)
+{
+    bytes content = {0x01, 0x00, 0x02, 0x00};
+    for (int shift = 0; shift < 32; shift += 8)
+        content.push_back(static_cast<std::uint8_t>(declared_length >> shift));
+    content.insert(content.end(), payload.begin(), payload.end());
+    return content;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FatalFile,
+    testing::Values(
+        fatal_case{"suffix_length_15", with_suffix(pattern(40), 1, 2, 0x0100, 15), SUFFIX_OPTIONAL, PREFIX_OPTIONAL,
+                   65, "Unsupported DFU suffix length 15\n"},
+        fatal_case{"suffix_longer_than_file", with_suffix(pattern(4), 1, 2, 0x0100, 21), SUFFIX_OPTIONAL,
+                   PREFIX_OPTIONAL, 65, "Invalid DFU suffix length 21\n"},
+        fatal_case{"suffix_forbidden", with_suffix(pattern(40), 1, 2), SUFFIX_FORBIDDEN, PREFIX_OPTIONAL, 65,
+                   "Please remove existing DFU suffix before adding a new one.\n\n"},
+        fatal_case{"suffix_required", pattern(40), SUFFIX_REQUIRED, PREFIX_OPTIONAL, 65,
+                   "Invalid DFU suffix signature\nValid DFU suffix needed\n"},
+        fatal_case{"prefix_required", with_suffix(pattern(40), 1, 2), SUFFIX_OPTIONAL, PREFIX_REQUIRED, 65,
+                   "Valid DFU prefix needed\n"},
+        fatal_case{"prefix_forbidden", with_suffix(ti_stellaris(40, pattern(40)), 1, 2), SUFFIX_OPTIONAL,
+                   PREFIX_FORBIDDEN, 65, "A prefix already exists, please delete it first\n"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(FirmwareFile, MissingFileIsNoInput)
+{
+    dfu_file file;
+    file.path = "/nonexistent/image.bin";
+    const outcome result = load(file);
+    EXPECT_EQ(result.status, 66);
+    EXPECT_EQ(result.err, "No such file or directory: Could not open file /nonexistent/image.bin for reading\n");
+}
+
+TEST(FirmwareFile, SuffixIsForbiddenSilentlyAbsent)
+{
+    dfu_file file;
+    const outcome result = load_content(file, pattern(100), SUFFIX_FORBIDDEN, PREFIX_FORBIDDEN);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(FirmwarePrefix, TiStellarisBeforeASuffix)
+{
+    dfu_file file;
+    const bytes content = with_suffix(ti_stellaris(300, pattern(300)), 0x1CBE, 0x00FF);
+    const outcome result = load_content(file, content, SUFFIX_OPTIONAL, PREFIX_REQUIRED, 1);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "DFU suffix version 100\n"
+                          "Possible TI Stellaris DFU prefix with the following properties\n"
+                          "Address:        0x00000800\n"
+                          "Payload length: 300\n");
+    EXPECT_EQ(file.prefix_kind, PREFIX_TI_STELLARIS);
+    EXPECT_EQ(file.prefix_length, 8);
+    EXPECT_EQ(file.prefix_address, 0x800U);
+}
+
+TEST(FirmwarePrefix, TiStellarisLengthMustMatchThePayload)
+{
+    dfu_file file;
+    load_content(file, with_suffix(ti_stellaris(316, pattern(300)), 1, 2));
+    EXPECT_EQ(file.prefix_kind, PREFIX_NONE);
+    EXPECT_EQ(file.prefix_length, 0);
+}
+
+TEST(FirmwarePrefix, NxpLpcWhenItFits)
+{
+    bytes content = {0x5A, 0xFF, 0x05, 0x01};
+    content.resize(40, 0xEE);
+    dfu_file file;
+    const outcome result = load_content(file, content, SUFFIX_OPTIONAL, PREFIX_OPTIONAL, 1);
+    EXPECT_EQ(result.out, "Possible unencrypted NXP LPC DFU prefix with the following properties\n"
+                          "Payload length: 130 kiByte\n");
+    EXPECT_EQ(file.prefix_kind, PREFIX_NXP_LPC);
+    EXPECT_EQ(file.prefix_length, 16);
+}
+
+TEST(FirmwarePrefix, NxpLpcThatDoesNotFitIsNone)
+{
+    bytes content = {0x1A, 0x3F};
+    content.resize(12);
+    dfu_file file;
+    load_content(file, content);
+    EXPECT_EQ(file.prefix_kind, PREFIX_NONE);
+    EXPECT_EQ(file.prefix_length, 0);
+}
+
+TEST(FirmwareFile, SecondLoadReplacesTheFirst)
+{
+    dfu_file file;
+    load_content(file, with_suffix(pattern(5000), 1, 2));
+    load_content(file, pattern(10));
+    EXPECT_EQ(loaded_bytes(file), pattern(10));
+    EXPECT_EQ(file.suffix_length, 0);
+    EXPECT_EQ(file.idVendor, 0xFFFF);
+}
+
+class StandardInput : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(StandardInput, GivesTheSameRecordAsTheNamedFile)
+{
+    const bytes content = with_suffix(pattern(GetParam()), 0x0483, 0xDF11, 0x011A);
+    const temporary_file source(content);
+    dfu_file named;
+    named.path = source.path().c_str();
+    load(named);
+    dfu_file piped;
+    const outcome result = load_from_standard_input(source, piped, SUFFIX_OPTIONAL, 1);
+    EXPECT_EQ(result.out, "Read " + std::to_string(content.size()) + " bytes from stdin\nDFU suffix version 11a\n");
+    EXPECT_EQ(loaded_bytes(piped), content);
+    EXPECT_EQ(piped.total_size, named.total_size);
+    EXPECT_EQ(piped.suffix_length, named.suffix_length);
+    EXPECT_EQ(piped.idVendor, named.idVendor);
+    EXPECT_EQ(piped.idProduct, named.idProduct);
+    EXPECT_EQ(piped.bcdDFU, named.bcdDFU);
+    EXPECT_EQ(piped.dwCRC, named.dwCRC);
+}
+
+// Sizes around the 64 KiB read step, and a few MiB.
+INSTANTIATE_TEST_SUITE_P(Sizes, StandardInput,
+                         testing::Values(65536 - 16, 65536 - 15, 65536, 3 * 1024 * 1024 + 17));
+
+TEST(StandardInputRules, SuffixRequiredOnlyWarns)
+{
+    const temporary_file source(pattern(65536));
+    dfu_file file;
+    const outcome result = load_from_standard_input(source, file, SUFFIX_REQUIRED);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Warning: Invalid DFU suffix signature\n" + future_release);
+    EXPECT_EQ(loaded_bytes(file), pattern(65536));
+}
+
+TEST(StandardInputRules, PipeThatDeliversInSmallPiecesIsReadToItsEnd)
+{
+    const bytes content = pattern(1024 * 1024 + 3);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        for (std::size_t done = 0; done < content.size();) {
+            const std::size_t piece = std::min<std::size_t>(1000, content.size() - done);
+            done += static_cast<std::size_t>(write(ends[1], content.data() + done, piece));
+            if (done % 100000 < 1000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        close(ends[1]);
+    });
+    dfu_file file;
+    file.path = "-";
+    outcome result;
+    {
+        const standard_input_from redirect(ends[0]);
+        result = load(file);
+    }
+    writer.join();
+    close(ends[0]);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(loaded_bytes(file), content);
+}
+
+TEST(WriteBlock, WritesAllOrEndsTheRun)
+{
+    char name[] = "/tmp/block-XXXXXX";
+    const int descriptor = mkstemp(name);
+    unlink(name);
+    const bytes data = pattern(70000);
+    const outcome written = capture([&] {
+        write_block(descriptor, data.data(), 0);
+        write_block(descriptor, data.data(), data.size());
+    });
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(written.out + written.err, "");
+    bytes back(data.size());
+    EXPECT_EQ(pread(descriptor, back.data(), back.size() + 1, 0), static_cast<ssize_t>(data.size()));
+    EXPECT_EQ(back, data);
+    close(descriptor);
+
+    const outcome failed = capture([&] { write_block(-1, data.data(), 4); });
+    EXPECT_EQ(failed.status, 74);
+    EXPECT_EQ(failed.err, "Bad file descriptor: Could not write 4 bytes to file -1\n");
+}
+
+}  // namespace

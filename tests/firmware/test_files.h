@@ -1,0 +1,71 @@
+#pragma once
+
+#include "captured_streams.h"
+#include "diagnostics.h"
+#include "firmware_file.h"
+#include "options.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using bytes = std::vector<std::uint8_t>;
+
+bytes text_bytes(const std::string& text);
+
+// Data followed by a DFU suffix whose checksum comes from zlib's CRC-32 (the suffix
+// checksum is its bitwise inverse), so the loader is checked against an independent
+// implementation.
+bytes with_suffix(bytes data, std::uint16_t vendor, std::uint16_t product, std::uint16_t dfu_version = 0x0100,
+                  std::uint8_t length = 16);
+
+// count bytes of a pattern that does not repeat every 256 bytes.
+bytes pattern(std::size_t count);
+
+// A file in the temporary directory, removed again with the object.
+class temporary_file {
+public:
+    explicit temporary_file(const bytes& content);
+    ~temporary_file();
+    temporary_file(const temporary_file&) = delete;
+    temporary_file& operator=(const temporary_file&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// What a call of an engine function that may end the run left behind.
+struct outcome {
+    int status = 0;  // the status of the fatal error, 0 when there was none
+    std::string out;
+    std::string err;
+};
+
+// Runs the call with both output streams captured and the verbose level given.
+template <typename Call>
+outcome capture(Call&& call, int verbose_level = 0)
+{
+    outcome result;
+    const int saved_level = engine_settings.verbose_level;
+    engine_settings.verbose_level = verbose_level;
+    {
+        captured_streams streams;
+        try {
+            call();
+        } catch (const engine_exit& exit) {
+            result.status = exit.status;
+        }
+        result.out = streams.out();
+        result.err = streams.err();
+    }
+    engine_settings.verbose_level = saved_level;
+    return result;
+}
+
+outcome load(dfu_file& file, suffix_rule suffix = SUFFIX_OPTIONAL, prefix_rule prefix = PREFIX_OPTIONAL,
+             int verbose_level = 0);
+
+// Loads the content from a temporary file.
+outcome load_content(dfu_file& file, const bytes& content, suffix_rule suffix = SUFFIX_OPTIONAL,
+                     prefix_rule prefix = PREFIX_OPTIONAL, int verbose_level = 0);
