@@ -1,5 +1,5 @@
 #include "dfuse_target.h"
-#include "engine.h"
+#include "engine_entry.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -129,10 +129,7 @@ TEST(TargetStringParse, AddsToWhatIsThere)
 TEST(TargetStringParse, EveryEntryStartsWithoutOptions)
 {
     parse("0x08000000:492000:mass-erase:force:reverse-erase:leave:unprotect:will-reset:fast");
-    std::string command = "vornix";
-    std::string version = "-V";
-    std::vector<char*> argv = {command.data(), version.data(), nullptr};
-    EXPECT_EQ(capture([&] { dfumain(2, argv.data()); }).status, 0);
+    EXPECT_EQ(enter({"-V"}).status, 0);
     EXPECT_EQ(dfuse_options, dfuse_target{});
 }
 

@@ -3,7 +3,7 @@
 // device search is checked here.
 
 #include "command.h"
-#include "engine.h"
+#include "engine_entry.h"
 #include "options.h"
 #include "test_files.h"
 
@@ -129,9 +129,7 @@ TEST(DownloadFileFailure, MissingFile)
 TEST(DownloadFileEntry, FiltersKeepTheFileIdentifiers)
 {
     const temporary_file image(with_suffix(pattern(100), 0x0483, 0xDF11));
-    std::string command = "vornix";
-    std::vector<char*> argv = {command.data(), nullptr};
-    capture([&] { dfumain_with_file(1, argv.data(), image.path().c_str()); });
+    enter({}, image.path().c_str());
     EXPECT_EQ(engine_settings.filter_vendor, 0x0483);
     EXPECT_EQ(engine_settings.filter_product, 0xDF11);
     engine_settings.filter_vendor = engine_settings.filter_product = filter_any;
