@@ -71,14 +71,9 @@ dfu_function read_dfu_function(option_list& options, dfu_function defaults,
     return function;
 }
 
-void read_identity(option_list& options, descriptor_set& descriptors, const model_identity& defaults)
+void read_identity(option_list& options, descriptor_set& descriptors, const device_ids& defaults)
 {
-    descriptors.vendor = defaults.vendor;
-    descriptors.product = defaults.product;
-    descriptors.release = defaults.release;
-    descriptors.manufacturer = defaults.manufacturer;
-    descriptors.product_name = defaults.product_name;
-    descriptors.serial = defaults.serial;
+    static_cast<device_ids&>(descriptors) = defaults;
     if (auto value = options.take_hex16("vid"))
         descriptors.vendor = *value;
     if (auto value = options.take_hex16("pid"))

@@ -40,19 +40,9 @@ struct dfu_function {
 dfu_function read_dfu_function(option_list& options, dfu_function defaults,
                                const std::vector<std::string>& alternate_names);
 
-// The ids and strings a model has unless its description says otherwise.
-struct model_identity {
-    uint16_t vendor = 0;
-    uint16_t product = 0;
-    uint16_t release = 0;
-    std::string manufacturer;
-    std::string product_name;
-    std::string serial;
-};
-
-// Sets the model's identity, then reads vid=, pid=, release=, serial=, manufacturer=,
-// product=, mps0= and strings= over it.
-void read_identity(option_list& options, descriptor_set& descriptors, const model_identity& defaults);
+// Sets the model's own ids and strings, then reads vid=, pid=, release=, serial=,
+// manufacturer=, product=, mps0= and strings= over them.
+void read_identity(option_list& options, descriptor_set& descriptors, const device_ids& defaults);
 
 // Adds the configurations that carry the DFU interface; leading settings (other
 // interfaces of the device) come first in the DFU configuration.

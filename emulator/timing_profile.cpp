@@ -1,18 +1,20 @@
 #include "timing_profile.h"
 
+#include "option_list.h"
+
 namespace emulator {
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-std::optional<timing_profile> timing_named(const std::string& name)
+timing_profile timing_named(const std::string& name)
 {
     timing_profile profile;
     profile.name = name;
     if (name == "zero")
         return profile;
     if (name != "realistic")
-        return std::nullopt;
+        throw description_error("unknown timing profile \"" + name + "\" (profiles: zero, realistic)");
     // Flash of this family erases a 2 KiB page in 20 to 40 ms and programs a half-word
     // in about 52 us; the ROM loader reports 100 ms for a mass erase that takes longer.
     profile.set_address_poll = milliseconds(1);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 #include <string>
 
 namespace emulator {
@@ -25,6 +24,7 @@ struct timing_profile {
 };
 
 // "zero": every wait is 0, for fast tests. "realistic": figures of a real part.
-std::optional<timing_profile> timing_named(const std::string& name);
+// description_error for any other name.
+timing_profile timing_named(const std::string& name);
 
 }  // namespace emulator

@@ -274,12 +274,8 @@ void emulated_device::write_outputs() const
 
 // ----- usb_bench: devices and sysfs
 
-usb_bench::usb_bench(const std::string& timing)
+usb_bench::usb_bench(const std::string& timing) : default_timing_(timing_named(timing))
 {
-    const std::optional<timing_profile> profile = timing_named(timing);
-    if (!profile)
-        throw description_error("unknown timing profile \"" + timing + "\" (profiles: zero, realistic)");
-    default_timing_ = *profile;
     testbed_ = umockdev_testbed_new();
     handler_ = umockdev_ioctl_base_new();
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(on_ioctl), this);
@@ -322,13 +318,8 @@ emulated_device& usb_bench::add(const std::string& description)
             throw description_error("port must be 1 to 7 port numbers such as 1.3");
     }
     const std::optional<uint32_t> requested_address = options.take_number("addr", most_address);
-    timing_profile timing = default_timing_;
-    if (auto name = options.take("timing")) {
-        const std::optional<timing_profile> profile = timing_named(*name);
-        if (!profile)
-            throw description_error("unknown timing profile \"" + *name + "\" (profiles: zero, realistic)");
-        timing = *profile;
-    }
+    const std::optional<std::string> timing_name = options.take("timing");
+    const timing_profile timing = timing_name ? timing_named(*timing_name) : default_timing_;
     std::vector<fault_rule> faults;
     for (const std::string& rule : options.take_all("fault"))
         faults.push_back(fault_rule::parse(rule));

@@ -41,20 +41,24 @@ struct string_faults {
     bool long_length = false;   // bLength claims 10 bytes more than are sent
 };
 
-// A device's descriptors, built from plain fields. String indexes are given out in
-// this order: manufacturer, product, serial number, then the interface names.
-struct descriptor_set {
-    uint16_t usb_version = 0x0200;
-    uint8_t device_class = 0;
-    uint8_t device_subclass = 0;
-    uint8_t device_protocol = 0;
-    uint8_t max_packet_size0 = 64;
+// Who a device says it is: its ids and its strings.
+struct device_ids {
     uint16_t vendor = 0;
     uint16_t product = 0;
     uint16_t release = 0;
     std::string manufacturer;
     std::string product_name;
     std::string serial;
+};
+
+// A device's descriptors, built from plain fields. String indexes are given out in
+// this order: manufacturer, product, serial number, then the interface names.
+struct descriptor_set : device_ids {
+    uint16_t usb_version = 0x0200;
+    uint8_t device_class = 0;
+    uint8_t device_subclass = 0;
+    uint8_t device_protocol = 0;
+    uint8_t max_packet_size0 = 64;
     uint16_t language = 0x0409;
     string_faults faults;
     std::vector<configuration> configurations;

@@ -114,11 +114,13 @@ TEST(dfu_emulator, passes_the_command_exit_status_through)
 TEST(dfu_emulator, refuses_bad_descriptions_with_usage_status)
 {
     for (const char* description : {"nonesuch", "tessaro,colour=red", "tessaro,fault=melt@getstatus",
-                                    "tessaro,bus=0", "tessaro,transfer=70000"}) {
+                                    "tessaro,bus=0", "tessaro,transfer=70000", "tessaro,timing=slow",
+                                    "tessaro,port=1.9", "dfu,protected"}) {
         const command_result result = run_emulated({"-d", description, "--", "true"});
         EXPECT_EQ(result.status, 64) << description;
         EXPECT_NE(result.err.find("dfu-emulator: "), std::string::npos) << description;
     }
+    EXPECT_EQ(run_command({DFU_EMULATOR, "--timing", "slow", "--", "true"}).status, 64);
     EXPECT_EQ(run_emulated({"--", "/nonexistent/program"}).status, 127);
 }
 
