@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <libusb.h>
 
@@ -335,6 +340,78 @@ TEST(Entry, FatalErrorReturnsItsStatusAndTheProcessGoesOn)
     engine_settings = engine_options{};
     EXPECT_EQ(enter({"-t", "1k"}).status, 64);
     EXPECT_EQ(enter({"-h"}).status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Holds standard input open on a pipe while it lives, so that a download from "-"
+// stays inside its engine entry until the pipe is closed.
+class held_standard_input {
+public:
+    held_standard_input()
+    {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        read_end_ = ends[0];
+        write_end_ = ends[1];
+        saved_ = dup(STDIN_FILENO);
+        dup2(read_end_, STDIN_FILENO);
+    }
+    ~held_standard_input()
+    {
+        release();
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+        close(read_end_);
+    }
+
+    // Returns once the reader has taken a byte, so it is inside its entry.
+    void wait_for_reader()
+    {
+        EXPECT_EQ(write(write_end_, "x", 1), 1);
+        int unread = 1;
+        while (ioctl(read_end_, FIONREAD, &unread) == 0 && unread > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    void release()
+    {
+        if (write_end_ >= 0)
+            close(write_end_);
+        write_end_ = -1;
+    }
+
+private:
+    int read_end_ = -1;
+    int write_end_ = -1;
+    int saved_ = -1;
+};
+
+TEST(Entry, SecondEntryWhileOneRunsIsRefused)
+{
+    engine_settings = engine_options{};
+    held_standard_input input;
+    captured_streams streams;
+
+    std::string command = "vornix", download = "-D", standard_input = "-";
+    std::vector<char*> first_argv = {command.data(), download.data(), standard_input.data(), nullptr};
+    int first_status = -1;
+    std::thread first([&] { first_status = dfumain(3, first_argv.data()); });
+    input.wait_for_reader();
+
+    std::string help = "-h";
+    std::vector<char*> second_argv = {command.data(), help.data(), nullptr};
+    const int second_status = dfumain(2, second_argv.data());
+    input.release();
+    first.join();
+
+    EXPECT_EQ(second_status, 70);
+    EXPECT_NE(first_status, 70);
+    EXPECT_NE(streams.err().find("Another vornix run is in progress in this process; try again when it has ended\n"),
+              std::string::npos);
+    EXPECT_EQ(streams.err().find("Usage:"), std::string::npos);
 }
 
 }  // namespace
