@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Every test: set up, then build and run the whole suite twice, once as released and
-# once under AddressSanitizer and UndefinedBehaviorSanitizer; then replay the fuzz
-# seeds and fuzz each target for 20 s.
+# Every test: set up; replay the fuzz seeds and fuzz each parser target for 20 s; then
+# build and run the whole suite twice, once as released and once under
+# AddressSanitizer and UndefinedBehaviorSanitizer. The suite's summary comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+
+# The parsers of outside input: replay the committed seeds and fuzz each one briefly.
+echo "=== fuzz targets"
+scripts/fuzz.sh 20
 
 jobs=$(nproc)
 for variant in release sanitize; do
@@ -14,7 +18,3 @@ for variant in release sanitize; do
   echo "=== $variant tests"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
-
-# The parsers of outside input: replay the committed seeds and fuzz each one briefly.
-echo "=== fuzz targets"
-scripts/fuzz.sh 20
