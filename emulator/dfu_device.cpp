@@ -102,7 +102,7 @@ control_answer dfu_device::class_request(const setup_packet& setup, std::span<co
                                          bench_clock::time_point now)
 {
     const bool to_dfu_interface = (setup.request_type & 0x7F) == 0x21 &&
-                                  setup.index == function_.interface_number;
+                                  function_.serves_interface(setup.index);
     if (!to_dfu_interface)
         return stall_answer();
     switch (setup.request) {

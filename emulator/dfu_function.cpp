@@ -31,6 +31,11 @@ std::vector<uint8_t> dfu_function::functional_descriptor() const
     return dfu_functional_descriptor(attributes, detach_timeout, transfer_size, version, functional_length);
 }
 
+bool dfu_function::serves_interface(uint16_t number) const
+{
+    return number >= interface_number && number < interface_number + interface_count;
+}
+
 dfu_function read_dfu_function(option_list& options, dfu_function defaults,
                                const std::vector<std::string>& alternate_names)
 {
@@ -56,6 +61,12 @@ dfu_function read_dfu_function(option_list& options, dfu_function defaults,
         if (*value == 0)
             throw description_error("configs must be 1 or 2");
         function.behind_other_configuration = *value == 2;
+    }
+
+    if (auto count = options.take_number("interfaces", 2)) {
+        if (*count == 0)
+            throw description_error("interfaces must be 1 or 2");
+        function.interface_count = static_cast<uint8_t>(*count);
     }
 
     if (auto count = options.take_number("alts", static_cast<uint32_t>(alternate_names.size()))) {
@@ -95,8 +106,10 @@ void read_identity(option_list& options, descriptor_set& descriptors, const devi
             descriptors.faults.wrong_type = true;
         else if (fault == "long-length")
             descriptors.faults.long_length = true;
+        else if (fault == "raw-utf8")
+            descriptors.faults.raw_utf8 = true;
         else
-            throw description_error("strings must be short-langid, wrong-type or long-length, not \"" +
+            throw description_error("strings must be short-langid, wrong-type, long-length or raw-utf8, not \"" +
                                     fault + "\"");
     }
 }
@@ -116,15 +129,17 @@ void add_dfu_configurations(descriptor_set& descriptors, const dfu_function& fun
         dfu_configuration.value = 2;
     }
     dfu_configuration.settings = leading;
-    for (size_t alternate = 0; alternate < function.names.size(); ++alternate) {
-        interface_setting setting;
-        setting.number = function.interface_number;
-        setting.alternate = static_cast<uint8_t>(alternate);
-        setting.class_code = class_application_specific;
-        setting.subclass = subclass_dfu;
-        setting.protocol = function.protocol;
-        setting.name = function.names[alternate];
-        dfu_configuration.settings.push_back(setting);
+    for (uint8_t copy = 0; copy < function.interface_count; ++copy) {
+        for (size_t alternate = 0; alternate < function.names.size(); ++alternate) {
+            interface_setting setting;
+            setting.number = static_cast<uint8_t>(function.interface_number + copy);
+            setting.alternate = static_cast<uint8_t>(alternate);
+            setting.class_code = class_application_specific;
+            setting.subclass = subclass_dfu;
+            setting.protocol = function.protocol;
+            setting.name = function.names[alternate];
+            dfu_configuration.settings.push_back(setting);
+        }
     }
 
     const std::vector<uint8_t> functional = function.functional_descriptor();

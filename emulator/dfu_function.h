@@ -21,6 +21,7 @@ enum class functional_place {
 // The DFU interface of a device and the descriptor variations it is built with.
 struct dfu_function {
     uint8_t interface_number = 0;
+    uint8_t interface_count = 1;  // DFU interfaces from interface_number on, alike
     uint8_t protocol = 2;
     uint8_t attributes = 0;
     uint16_t detach_timeout = 255;
@@ -32,10 +33,11 @@ struct dfu_function {
     bool behind_other_configuration = false;  // a first configuration without DFU
 
     std::vector<uint8_t> functional_descriptor() const;
+    bool serves_interface(uint16_t number) const;
 };
 
 // Reads the options that shape the DFU interface (transfer=, attributes=, alts=, name=,
-// funcdesc=, configs=, ...) over the model's defaults. alts=N takes the first N of
+// funcdesc=, configs=, interfaces=, ...) over the model's defaults. alts=N takes the first N of
 // alternate_names.
 dfu_function read_dfu_function(option_list& options, dfu_function defaults,
                                const std::vector<std::string>& alternate_names);

@@ -19,6 +19,7 @@ const action_name actions[] = {
     {"status", fault_action::status, true},        {"drop", fault_action::drop_before, false},
     {"drop-before", fault_action::drop_before, false}, {"drop-after", fault_action::drop_after, false},
     {"delay", fault_action::delay, true},          {"hang", fault_action::hang, false},
+    {"ignore", fault_action::ignore, false},       {"poll", fault_action::poll, true},
 };
 
 }  // namespace

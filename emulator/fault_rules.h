@@ -16,6 +16,8 @@ enum class fault_action {
     drop_after,   // the device answers, then drops off the bus
     delay,        // the answer comes `value` ms later
     hang,         // no answer at all; the host's timeout ends the request
+    ignore,       // the request is acknowledged, but the device never sees it
+    poll,         // a GETSTATUS reply says `value` ms as its poll timeout
 };
 
 // "ACTION[=VALUE]@KIND[#N[+]]": the N-th request of KIND (1 when not given), or with

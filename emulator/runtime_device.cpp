@@ -56,7 +56,7 @@ protected:
     control_answer class_request(const setup_packet& setup, std::span<const uint8_t>,
                                  bench_clock::time_point now) override
     {
-        if ((setup.request_type & 0x7F) != 0x21 || setup.index != function_.interface_number)
+        if ((setup.request_type & 0x7F) != 0x21 || !function_.serves_interface(setup.index))
             return stall_answer();
         switch (setup.request) {
         case dfu_getstatus:

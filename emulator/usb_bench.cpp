@@ -17,6 +17,7 @@
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <umockdev.h>
@@ -326,6 +327,7 @@ emulated_device& usb_bench::add(const std::string& description)
     const std::string log_path = options.take("log").value_or("");
     const std::string dump_path = options.take("dump").value_or("");
     const std::string state_path = options.take("state").value_or("");
+    const bool unopenable = options.take_flag("unopenable");
     std::unique_ptr<device_model> model = make_model(options, timing);
     options.finish();
 
@@ -355,6 +357,7 @@ emulated_device& usb_bench::add(const std::string& description)
     device.log_path_ = log_path;
     device.dump_path_ = dump_path;
     device.state_path_ = state_path;
+    device.unopenable_ = unopenable;
     if (requested_address) {
         device.address_ = *requested_address;
         last_address_[bus] = std::max(last_address_[bus], device.address_);
@@ -525,6 +528,14 @@ std::string usb_bench::sysfs_record(const emulated_device& device, const std::st
     return record;
 }
 
+std::string usb_bench::testbed_path(const std::string& devnode) const
+{
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    std::string path = std::string(root) + devnode;
+    g_free(root);
+    return path;
+}
+
 void usb_bench::log_event(emulated_device& device, const std::string& kind, const std::string& text)
 {
     logged_request entry;
@@ -553,6 +564,13 @@ void usb_bench::plug_locked(emulated_device& device)
         const std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
         throw std::runtime_error("cannot serve " + attached->devnode + ": " + message);
+    }
+    if (device.unopenable_) {
+        // As root every file opens, so a directory stands in for the node: open() fails
+        // with EISDIR, which libusb reports as LIBUSB_ERROR_IO.
+        const std::string node = testbed_path(attached->devnode);
+        if (unlink(node.c_str()) != 0 || mkdir(node.c_str(), 0755) != 0)
+            throw std::runtime_error("cannot make " + attached->devnode + " unopenable: " + std::strerror(errno));
     }
     attached_[attached->devnode] = attached;
     device.attachment_ = attached;
@@ -585,6 +603,8 @@ void usb_bench::unplug_locked(emulated_device& device)
         }
     }
     umockdev_testbed_uevent(testbed_, attached->syspath.c_str(), "remove");
+    if (device.unopenable_)
+        rmdir(testbed_path(attached->devnode).c_str());
     umockdev_testbed_detach_ioctl(testbed_, attached->devnode.c_str(), nullptr);
     umockdev_testbed_remove_device(testbed_, attached->syspath.c_str());
     if (device.parent_ != nullptr && device.parent_->hub_ != nullptr)
@@ -814,6 +834,12 @@ usb_bench::urb_outcome usb_bench::control_transfer(client_session& session, cons
 
     urb_outcome outcome;
     outcome.ready = std::max(now, device.control_pipe_free_);
+    if (fires(fault_action::ignore)) {
+        outcome.actual_length = setup.device_to_host() ? 0 : setup.length;
+        entry.outcome = "ok";
+        device.log_.push_back(std::move(entry));
+        return outcome;
+    }
     if (fires(fault_action::stall) || fires(fault_action::drop_before) || fires(fault_action::hang)) {
         if (fires(fault_action::stall)) {
             outcome.status = -EPIPE;
@@ -847,6 +873,11 @@ usb_bench::urb_outcome usb_bench::control_transfer(client_session& session, cons
         entry.outcome = "stall";
     } else if (setup.device_to_host()) {
         outcome.in_data = std::move(answer.data);
+        if (fires(fault_action::poll) && getstatus && outcome.in_data.size() >= 4) {
+            outcome.in_data[1] = static_cast<uint8_t>(fault->value & 0xFF);
+            outcome.in_data[2] = static_cast<uint8_t>((fault->value >> 8) & 0xFF);
+            outcome.in_data[3] = static_cast<uint8_t>((fault->value >> 16) & 0xFF);
+        }
         if (outcome.in_data.size() > setup.length)
             outcome.in_data.resize(setup.length);
         if (fires(fault_action::short_reply) && outcome.in_data.size() > fault->value)

@@ -62,6 +62,7 @@ private:
     std::string log_path_;
     std::string dump_path_;
     std::string state_path_;
+    bool unopenable_ = false;  // its device node refuses to be opened
     std::shared_ptr<attachment> attachment_;
     unsigned address_ = 0;
     bench_clock::time_point control_pipe_free_{};
@@ -107,6 +108,7 @@ private:
                             bus_change change);
     void settle_departures(bench_clock::time_point now);
     void log_event(emulated_device& device, const std::string& kind, const std::string& text);
+    std::string testbed_path(const std::string& devnode) const;
 
     static int on_ioctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
     static void on_client_connected(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);

@@ -59,6 +59,16 @@ std::vector<uint8_t> string_descriptor_for(const std::string& text)
     return out;
 }
 
+std::vector<uint8_t> raw_string_descriptor_for(const std::string& text)
+{
+    const size_t length = std::min<size_t>(text.size(), 253);
+    std::vector<uint8_t> out(2 + length);
+    out[0] = static_cast<uint8_t>(out.size());
+    out[1] = descriptor_string;
+    std::copy_n(text.begin(), length, out.begin() + 2);
+    return out;
+}
+
 std::vector<uint8_t> dfu_functional_descriptor(uint8_t attributes, uint16_t detach_timeout,
                                                uint16_t transfer_size, uint16_t dfu_version,
                                                uint8_t length)
@@ -157,7 +167,8 @@ std::optional<std::vector<uint8_t>> descriptor_set::string_descriptor(uint8_t in
     const string_indexes strings = indexes();
     if (index > strings.texts.size())
         return std::nullopt;
-    std::vector<uint8_t> out = string_descriptor_for(strings.texts[index - 1]);
+    const std::string& text = strings.texts[index - 1];
+    std::vector<uint8_t> out = faults.raw_utf8 ? raw_string_descriptor_for(text) : string_descriptor_for(text);
     if (faults.wrong_type)
         out[1] = descriptor_configuration;
     if (faults.long_length)

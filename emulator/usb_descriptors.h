@@ -39,6 +39,7 @@ struct string_faults {
     bool short_langid = false;  // the LANGID reply is 2 bytes long
     bool wrong_type = false;    // strings come with bDescriptorType 0x02
     bool long_length = false;   // bLength claims 10 bytes more than are sent
+    bool raw_utf8 = false;      // strings carry their UTF-8 bytes instead of UTF-16
 };
 
 // Who a device says it is: its ids and its strings.
@@ -92,5 +93,7 @@ std::vector<uint8_t> dfu_functional_descriptor(uint8_t attributes, uint16_t deta
 
 // UTF-8 text as a string descriptor: UTF-16LE, cut to the 126 code units that fit.
 std::vector<uint8_t> string_descriptor_for(const std::string& text);
+// UTF-8 text as its own bytes behind the header, cut to the 253 that fit.
+std::vector<uint8_t> raw_string_descriptor_for(const std::string& text);
 
 }  // namespace emulator

@@ -247,6 +247,18 @@ INSTANTIATE_TEST_SUITE_P(
         listing_case{"raw serial quirk", {"tessaro,vid=28e9,pid=0189,serial=\u20ac\u00e9x"}, {"-l", "-a", "0"}, 1,
                      "Found DFU: [28e9:0189] ver=2200, devnum=2, cfg=1, intf=0, path=\"1-1\", alt=0, name=\"" + flash +
                          "\", serial=\"\xac \xe9\"\n"},
+        // The raw-serial quirk on a device that sends UTF-8: the serial arrives byte for byte;
+        // the interface name is still read as UTF-16.
+        listing_case{"raw serial quirk with UTF-8 strings",
+                     {"tessaro,vid=28e9,pid=0189,strings=raw-utf8,name=Flash,serial=\u20ac\u00e9x"},
+                     {"-l", "-a", "0"}, 1,
+                     "Found DFU: [28e9:0189] ver=2200, devnum=2, cfg=1, intf=0, path=\"1-1\", alt=0, "
+                     "name=\"??\", serial=\"\xe2\x82\xac\xc3\xa9x\"\n"},
+        // One report per interface; the next device is still probed.
+        listing_case{"device that cannot be opened", {"tessaro,unopenable,interfaces=2", "tessaro,serial=B"},
+                     {"-l", "-a", "0"}, 1, line({.devnum = 3, .path = "1-2", .serial = "B"}),
+                     "Cannot open DFU device 0483:df11 found on devnum 2 (LIBUSB_ERROR_IO)\n"
+                     "Cannot open DFU device 0483:df11 found on devnum 2 (LIBUSB_ERROR_IO)\n"},
         listing_case{"device gone before its second alternate setting is opened",
                      {"tessaro,serial=A,fault=drop-after@string#4", "tessaro,serial=B"},
                      {"-l"},

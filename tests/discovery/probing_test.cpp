@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <libusb.h>
@@ -197,6 +198,21 @@ TEST_F(Probing, RecordsOfTwoDevicesDoNotShareAnInterface)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_FALSE(records_share_interface(records[0]));
     EXPECT_TRUE(records_share_interface(records[1]));
+}
+
+TEST_F(Probing, RecordsOfTwoInterfacesOfOneDeviceDoNotShareAnInterface)
+{
+    add_device("tessaro,interfaces=2");
+    const std::vector<const dfu_interface*> records = probe();
+    ASSERT_EQ(records.size(), 4u);
+    std::vector<std::pair<int, int>> interfaces_and_alternates;
+    for (const dfu_interface* record : records)
+        interfaces_and_alternates.emplace_back(record->interface_number, record->alt_setting);
+    EXPECT_EQ(interfaces_and_alternates, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
+    EXPECT_EQ(records[2]->device, records[0]->device);
+    EXPECT_FALSE(records_share_interface(records[0]));
+    EXPECT_FALSE(records_share_interface(records[1]));
+    EXPECT_TRUE(records_share_interface(records[2]));
 }
 
 TEST_F(Probing, PathTextNamesBusAndPortsAndIsEmptyForRootHubs)

@@ -144,6 +144,32 @@ TEST_F(descriptors, strings_are_utf16_and_cut_to_126_code_units)
     EXPECT_EQ(name[0], 254);
 }
 
+TEST_F(descriptors, raw_utf8_strings_carry_their_bytes_cut_to_253)
+{
+    add_device("tessaro,strings=raw-utf8,serial=Caf\xC3\xA9,name=" + std::string(300, 'x'));
+    dfu_link link(0x0483, 0xDF11);
+    EXPECT_EQ(request_descriptor(link.handle(), 0x0300), (std::vector<uint8_t>{4, 3, 0x09, 0x04}));
+    EXPECT_EQ(request_descriptor(link.handle(), 0x0303, 0x0409),
+              (std::vector<uint8_t>{7, 3, 'C', 'a', 'f', 0xC3, 0xA9}));
+    const std::vector<uint8_t> name = request_descriptor(link.handle(), 0x0304, 0x0409);
+    ASSERT_EQ(name.size(), 255u);
+    EXPECT_EQ(name[0], 255);
+}
+
+// Both DFU interfaces carry the alternate settings and answer class requests.
+TEST_F(descriptors, second_dfu_interface_follows_the_first)
+{
+    add_device("tessaro,interfaces=2");
+    dfu_link link(0x0483, 0xDF11, 1);
+    ASSERT_TRUE(link.is_open());
+    const parsed config = read_configuration(link.context());
+    ASSERT_EQ(config.result, 0);
+    EXPECT_EQ(config.setting_extras.size(), 2u);
+    EXPECT_EQ(config.setting_extras.back(), functional);
+    EXPECT_EQ(link.getstatus().state, 2);
+    EXPECT_EQ(link.set_alternate(1), 0);
+}
+
 TEST_F(descriptors, ids_and_the_port_path_behind_a_hub)
 {
     add_device("tessaro,bus=2,port=1.3,vid=1d50,pid=5117,release=0200,mps0=8");

@@ -53,6 +53,24 @@ TEST_F(fault, status_makes_the_device_report_an_error)
     EXPECT_EQ(reported.code, 14);
 }
 
+TEST_F(fault, ignore_acknowledges_what_the_device_never_sees_and_poll_rewrites_the_timeout)
+{
+    emulator::emulated_device& loader = add_device("tessaro,fault=ignore@abort,fault=poll=10000@getstatus#1");
+    dfu_link link(0x0483, 0xDF11);
+    const uint8_t set_address[] = {0x21, 0x00, 0x00, 0x00, 0x08};
+    ASSERT_EQ(link.dnload(0, set_address), 5);
+    const dfu_link::status busy = link.getstatus();
+    EXPECT_EQ(busy.state, 4);
+    EXPECT_EQ(busy.poll_timeout, 10000u);
+    EXPECT_EQ(link.getstatus().state, 5);
+    EXPECT_EQ(link.abort(), 0);
+    EXPECT_EQ(link.getstatus().state, 5);
+    const std::vector<std::string> log = loader.log_lines();
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(log[log.size() - 2], "abort 21 06 0000 0000 0000 - ok");
+    EXPECT_EQ(log[log.size() - 4], "getstatus a1 03 0000 0000 0006 001027000400 ok");
+}
+
 TEST_F(fault, drop_takes_the_device_off_the_bus_before_or_after_answering)
 {
     emulator::emulated_device& before = add_device("tessaro,fault=drop@getstatus#2");

@@ -44,6 +44,17 @@ protected:
         return {log.begin() + static_cast<std::ptrdiff_t>(probe_log_size_), log.end()};
     }
 
+    // The status that dfu_return_to_idle's fatal error unwinds with, or -1 when it returns.
+    static int return_to_idle_exit_status(dfu_interface& record)
+    {
+        try {
+            dfu_return_to_idle(record);
+        } catch (const engine_exit& exit) {
+            return exit.status;
+        }
+        return -1;
+    }
+
     void TearDown() override
     {
         if (probed_interfaces != nullptr && probed_interfaces->handle != nullptr) {
@@ -135,6 +146,33 @@ TEST_F(DfuRequests, FixedPollQuirkReplacesThePollTimeout)
     EXPECT_EQ(requests_since_open().back(), "getstatus a1 03 0000 0000 0006 006400000400 ok");
 }
 
+struct poll_case {
+    const char* description;
+    std::uint32_t poll_timeout;
+};
+
+void PrintTo(const poll_case& given, std::ostream* out)
+{
+    *out << given.description;
+}
+
+class PollTimeout : public DfuRequests, public testing::WithParamInterface<poll_case> {};
+
+// The poll timeout is three bytes wide; the quirk replaces even a long one.
+TEST_P(PollTimeout, TakesAllThreeBytesUnlessFixed)
+{
+    dfu_interface& record = open_loader(GetParam().description);
+    dfu_status status;
+    EXPECT_EQ(dfu_req_getstatus(record, status), 6);
+    EXPECT_EQ(status.bwPollTimeout, GetParam().poll_timeout);
+    EXPECT_EQ(status.bState, dfu_state_dfu_idle);
+    EXPECT_EQ(requests_since_open().back(), "getstatus a1 03 0000 0000 0006 001027000200 ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, PollTimeout,
+                         testing::Values(poll_case{"tessaro,fault=poll=10000@getstatus", 10000},
+                                         poll_case{"tessaro,fault=poll=10000@getstatus,vid=1d50,pid=5117", 5}));
+
 struct preset_case {
     const char* fault;
     int result;
@@ -176,6 +214,21 @@ TEST_F(DfuRequests, ReturnToIdleAbortsAndChecksTheState)
     EXPECT_EQ(sent[2], "getstatus a1 03 0000 0000 0006 000000000200 ok");
 }
 
+TEST_F(DfuRequests, ReturnToIdleEndsTheRunWhenTheDeviceStaysInDownloadIdle)
+{
+    dfu_interface& record = open_loader("tessaro,fault=ignore@abort");
+    const unsigned char set_address[] = {0x21, 0x00, 0x00, 0x00, 0x08};
+    ASSERT_EQ(dfu_req_dnload(record.handle, 0, 5, 0, set_address), 5);
+    dfu_status status;
+    ASSERT_EQ(dfu_req_getstatus(record, status), 6);
+    ASSERT_EQ(dfu_req_getstatus(record, status), 6);
+    ASSERT_EQ(status.bState, dfu_state_dnload_idle);
+    captured_streams streams;
+    EXPECT_EQ(return_to_idle_exit_status(record), 1);
+    EXPECT_EQ(streams.err(), "Failed to enter idle state on abort\n");
+    EXPECT_EQ(requests_since_open().back(), "getstatus a1 03 0000 0000 0006 000000000500 ok");
+}
+
 struct return_case {
     const char* fault;
     std::string err;
@@ -192,13 +245,7 @@ TEST_P(ReturnToIdleFailure, EndsTheRunWithStatusOne)
 {
     dfu_interface& record = open_loader(std::string("tessaro,fault=") + GetParam().fault);
     captured_streams streams;
-    int status = -1;
-    try {
-        dfu_return_to_idle(record);
-    } catch (const engine_exit& exit) {
-        status = exit.status;
-    }
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(return_to_idle_exit_status(record), 1);
     EXPECT_EQ(streams.err(), GetParam().err);
     EXPECT_EQ(streams.out(), "");
 }
