@@ -107,8 +107,9 @@ TEST_P(Polling, FollowsTheDevicesReplies)
     verbose_level = 0;
 
     EXPECT_EQ(status, given.exit_status);
-    if (!given.exit_status)
+    if (!given.exit_status) {
         EXPECT_EQ(result, given.result);
+    }
     EXPECT_EQ(streams.err(), given.err);
     EXPECT_EQ(streams.out(), given.out);
     const std::vector<std::string> sent = requests_since_open();
