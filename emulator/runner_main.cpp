@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "option_list.h"
+#include "umockdev_preload.h"
 #include "usb_bench.h"
 
 extern char** environ;
