@@ -1,0 +1,401 @@
+#include "options.h"
+
+#include "device_filters.h"
+#include "diagnostics.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include <libusb.h>
+
+engine_options engine_settings;
+
+namespace {
+
+struct long_option {
+    const char* name;
+    bool takes_argument;
+    char letter;
+};
+
+constexpr long_option long_options[] = {
+    {"help", false, 'h'},
+    {"version", false, 'V'},
+    {"verbose", false, 'v'},
+    {"leave", false, 'L'},
+    {"list", false, 'l'},
+    {"detach", false, 'e'},
+    {"detach-delay", true, 'E'},
+    {"device", true, 'd'},
+    {"path", true, 'p'},
+    {"configuration", true, 'c'},
+    {"cfg", true, 'c'},
+    {"interface", true, 'i'},
+    {"intf", true, 'i'},
+    {"altsetting", true, 'a'},
+    {"alt", true, 'a'},
+    {"serial", true, 'S'},
+    {"transfer-size", true, 't'},
+    {"upload", true, 'U'},
+    {"upload-size", true, 'Z'},
+    {"download", true, 'D'},
+    {"reset", false, 'R'},
+    {"dfuse-address", true, 's'},
+    {"devnum", true, 'n'},
+    // The long form takes an argument and ignores it; the short -w takes none.
+    {"wait", true, 'w'},
+    {"quiet", false, 'q'},
+};
+
+constexpr const char short_options[] = "hVvLlqeE:d:p:c:i:a:S:t:U:D:Rs:Z:wn:";
+
+constexpr int end_of_options = 0;
+constexpr int parser_complaint = '?';
+
+// getopt-style reader with exact long names, written out so that its complaints are
+// the engine's own on every platform.
+class option_parser {
+public:
+    option_parser(int argc, char** argv) : argc_(argc), argv_(argv) {}
+
+    // The next option letter, parser_complaint, or end_of_options.
+    int next()
+    {
+        argument_ = nullptr;
+        if (index_ >= argc_)
+            return end_of_options;
+        const char* current = argv_[index_];
+        if (current[0] != '-' || current[1] == '\0')
+            return end_of_options;
+        if (current[1] == '-')
+            return next_long(current + 2);
+        return next_short(current);
+    }
+
+    const char* argument() const { return argument_; }
+
+private:
+    int next_long(const char* text)
+    {
+        const std::size_t name_length = std::strcspn(text, "=");
+        const long_option* match = nullptr;
+        for (const long_option& option : long_options) {
+            if (name_length != 0 && std::strlen(option.name) == name_length &&
+                std::strncmp(option.name, text, name_length) == 0) {
+                match = &option;
+                break;
+            }
+        }
+        if (match == nullptr) {
+            err_printf("Unknown option '--%s'\n", text);
+            ++index_;
+            return parser_complaint;
+        }
+        if (!match->takes_argument) {
+            ++index_;
+            return match->letter;
+        }
+        if (text[name_length] == '=') {
+            argument_ = text + name_length + 1;
+            ++index_;
+        } else if (index_ + 1 < argc_) {
+            argument_ = argv_[index_ + 1];
+            index_ += 2;
+        } else {
+            err_printf("Option '--%s' requires an argument\n", match->name);
+            ++index_;
+            return parser_complaint;
+        }
+        return match->letter;
+    }
+
+    int next_short(const char* current)
+    {
+        const char letter = current[group_position_];
+        const char* known = letter == ':' ? nullptr : std::strchr(short_options, letter);
+        if (known == nullptr) {
+            err_printf("Unknown option: -%c\n", letter);
+            return parser_complaint;
+        }
+        if (known[1] != ':') {
+            if (current[++group_position_] == '\0') {
+                ++index_;
+                group_position_ = 1;
+            }
+            return letter;
+        }
+        if (current[group_position_ + 1] != '\0') {
+            argument_ = current + group_position_ + 1;
+            ++index_;
+        } else if (index_ + 1 < argc_) {
+            argument_ = argv_[index_ + 1];
+            index_ += 2;
+        } else {
+            err_printf("Option -%c requires an argument\n", letter);
+            return parser_complaint;
+        }
+        group_position_ = 1;
+        return letter;
+    }
+
+    int argc_;
+    char** argv_;
+    int index_ = 1;
+    int group_position_ = 1;
+    const char* argument_ = nullptr;
+};
+
+// A numeric option argument: decimal, 0x hexadecimal or 0 octal, in 32 signed bits.
+std::int32_t read_number(const char* text, const char* option_name)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 0);
+    const bool out_of_range = errno == ERANGE || value > INT32_MAX || value < INT32_MIN;
+    if (out_of_range || (errno != 0 && value == 0))
+        fatal_error(status_usage, "Something went wrong with the argument of --%s\n", option_name);
+    if (*text == '\0')
+        fatal_error(status_usage, "No digits were found from the argument of --%s\n", option_name);
+    if (*end != '\0')
+        fatal_error(status_usage, "Something went wrong with the argument of --%s\n", option_name);
+    return static_cast<std::int32_t>(value);
+}
+
+// Negative delays and sizes, and transfers longer than a control transfer can carry,
+// would make a run sleep for weeks or truncate its requests: refuse them up front.
+std::int32_t read_bounded_number(const char* text, const char* option_name, std::int32_t highest)
+{
+    const std::int32_t value = read_number(text, option_name);
+    if (value < 0 || value > highest)
+        fatal_error(status_usage, "The argument of --%s must be from 0 to %d\n", option_name,
+                    highest);
+    return value;
+}
+
+// The detach delay is turned into milliseconds in 32 bits.
+constexpr std::int32_t longest_detach_delay = INT32_MAX / 1000;
+constexpr std::int32_t largest_transfer_size = 0xFFFF;
+
+// One identifier of -d: "*" any, "-" none, else hexadecimal; no digits keeps the filter.
+void read_identifier(const char* text, std::int32_t& filter)
+{
+    if (*text == '*') {
+        filter = filter_any;
+        return;
+    }
+    if (*text == '-') {
+        filter = filter_none;
+        return;
+    }
+    // Digits from the first character on: a blank or a sign is no number.
+    if (std::isxdigit(static_cast<unsigned char>(*text)) == 0)
+        return;
+    const unsigned long long value = std::strtoull(text, nullptr, 16);
+    // Anything above 0xFFFF matches nothing; keep it above without wrapping around.
+    filter = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+}
+
+void read_device_filters(const char* argument)
+{
+    device_filters& settings = probe_filters;
+    settings.filter_vendor = settings.filter_product = filter_any;
+    settings.filter_vendor_dfu = settings.filter_product_dfu = filter_any;
+
+    const char* comma = std::strchr(argument, ',');
+    if (argument[0] == ',') {
+        settings.filter_vendor = settings.filter_product = filter_none;
+    } else {
+        read_identifier(argument, settings.filter_vendor);
+        const char* colon = std::strchr(argument, ':');
+        if (colon != nullptr && (comma == nullptr || colon < comma))
+            read_identifier(colon + 1, settings.filter_product);
+        if (comma == nullptr)
+            return;
+        settings.filter_vendor_dfu = settings.filter_vendor;
+        settings.filter_product_dfu = settings.filter_product;
+    }
+    const char* dfu_part = comma + 1;
+    read_identifier(dfu_part, settings.filter_vendor_dfu);
+    if (const char* colon = std::strchr(dfu_part, ':'))
+        read_identifier(colon + 1, settings.filter_product_dfu);
+}
+
+std::optional<std::string> text_or_none(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    return std::string(text);
+}
+
+// "serial[,serial_dfu]"; the caller's argument is left as it is.
+void read_serial_filters(std::string_view argument)
+{
+    const std::size_t comma = argument.find(',');
+    const std::string_view run_time = argument.substr(0, comma);
+    const std::string_view dfu = comma == std::string_view::npos ? run_time : argument.substr(comma + 1);
+    probe_filters.filter_serial = text_or_none(run_time);
+    probe_filters.filter_serial_dfu = text_or_none(dfu);
+}
+
+// A whole number selects an alternate setting by index, anything else by name.
+void read_alt_filter(const char* argument)
+{
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(argument, &end, 0);
+    if (*end == '\0') {
+        probe_filters.filter_alt_index = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+        return;
+    }
+    probe_filters.filter_alt_name = argument;
+    probe_filters.filter_alt_index = -1;
+}
+
+std::int32_t read_device_number(const char* argument)
+{
+    const long value = std::strtol(argument, nullptr, 10);
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(value);
+}
+
+void write_version()
+{
+    out_printf("vornix 0.11-%s\n\n", VORNIX_BUILD_TAG);
+    out_puts("Copyright 2026 the TessaroUpdate developers.\n"
+             "This is the USB DFU and DfuSe programming engine of TessaroUpdate,\n"
+             "the firmware updater for the TessaroStation PRO instrument.\n"
+             "Report problems to your TessaroStation service contact.\n"
+             "\n");
+}
+
+void write_libusb_version()
+{
+    const libusb_version* version = libusb_get_version();
+    out_printf("libusb version %i.%i.%i%s (%i)\n", version->major, version->minor, version->micro,
+                version->rc, version->nano);
+}
+
+// Applies one option. Returns a status when the entry ends at this option.
+std::optional<int> apply_option(int letter, const char* argument, const char* path)
+{
+    engine_options& settings = engine_settings;
+    switch (letter) {
+    case 'h':
+        write_usage();
+        return 0;
+    case 'V': settings.mode = run_mode::version; break;
+    case 'v': ++verbose_level; break;
+    case 'l': settings.mode = run_mode::list; break;
+    case 'L': settings.mode = run_mode::leave; break;
+    case 'e': settings.mode = run_mode::detach; break;
+    case 'E':
+        settings.detach_delay = read_bounded_number(argument, "detach-delay", longest_detach_delay);
+        break;
+    case 'd': read_device_filters(argument); break;
+    case 'n': probe_filters.filter_devnum = read_device_number(argument); break;
+    case 'p': probe_filters.filter_path = argument; break;
+    case 'c': probe_filters.filter_config = read_number(argument, "cfg"); break;
+    case 'i': probe_filters.filter_interface = read_number(argument, "intf"); break;
+    case 'S': read_serial_filters(argument); break;
+    case 'a': read_alt_filter(argument); break;
+    case 't':
+        settings.transfer_size = read_bounded_number(argument, "transfer-size", largest_transfer_size);
+        break;
+    case 'U':
+        settings.mode = run_mode::upload;
+        settings.file_path = argument;
+        break;
+    case 'Z': settings.upload_size = read_bounded_number(argument, "upload-size", INT32_MAX); break;
+    case 'D':
+        // The entry's own path is the download file whatever -D or an earlier -U said.
+        settings.mode = run_mode::download;
+        settings.file_path = path != nullptr ? path : argument;
+        break;
+    case 'R': settings.final_reset = true; break;
+    case 'w': settings.wait_for_device = true; break;
+    case 's': settings.dfuse_string = argument; break;
+    case 'q': settings.quiet = true; break;
+    default:
+        write_usage();
+        return status_usage;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void write_usage()
+{
+    err_puts("Usage: vornix [options] ...\n"
+             "  -h --help\t\t\tPrint this help message\n"
+             "  -V --version\t\t\tPrint the version number\n"
+             "  -v --verbose\t\t\tPrint verbose debug statements\n"
+             "  -l --list\t\t\tList currently attached DFU capable devices\n"
+             "  -L --leave\t\t\tLeave DFU mode without flashing and run program at address\n");
+    err_puts("  -e --detach\t\t\tDetach currently attached DFU capable devices\n"
+             "  -E --detach-delay seconds\tTime to wait before reopening a device after detach\n"
+             "  -d --device <vendor>:<product>[,<vendor_dfu>:<product_dfu>]\n"
+             "\t\t\t\tSpecify Vendor/Product ID(s) of DFU device\n"
+             "  -n --devnum <dnum>\t\tMatch given device number (devnum from --list)\n"
+             "  -p --path <bus-port. ... .port>\tSpecify path to DFU device\n"
+             "  -c --cfg <config_nr>\t\tSpecify the Configuration of DFU device\n"
+             "  -i --intf <intf_nr>\t\tSpecify the DFU Interface number\n"
+             "  -S --serial <serial_string>[,<serial_string_dfu>]\n"
+             "\t\t\t\tSpecify Serial String of DFU device\n"
+             "  -a --alt <alt>\t\tSpecify the Altsetting of the DFU Interface\n"
+             "\t\t\t\tby name or by number\n"
+             "  -t --transfer-size <size>\tSpecify the number of bytes per USB Transfer\n"
+             "  -U --upload <file>\t\tRead firmware from device into <file>\n"
+             "  -Z --upload-size <bytes>\tSpecify the expected upload size in bytes\n"
+             "  -D --download <file>\t\tWrite firmware from <file> into device\n"
+             "  -R --reset\t\t\tIssue USB Reset signalling once we're finished\n"
+             "  -w --wait\t\t\tWait for device to appear\n");
+    err_puts("  -s --dfuse-address address<:...>\tST DfuSe mode string, specifying target\n"
+             "\t\t\t\taddress for raw file download or upload (not\n"
+             "\t\t\t\tapplicable for DfuSe file (.dfu) downloads).\n"
+             "\t\t\t\tAdd more DfuSe options separated with ':'\n"
+             "\t\tleave\t\tLeave DFU mode (jump to application)\n"
+             "\t\tmass-erase\tErase the whole device (requires \"force\")\n"
+             "\t\tunprotect\tErase read protected device (requires \"force\")\n"
+             "\t\twill-reset\tExpect device to reset (e.g. option bytes write)\n"
+             "\t\tforce\t\tYou really know what you are doing!\n"
+             "\t\tfast\t\tSpeed up by ignoring poll timeout (experimental)\n"
+             "\t\t<length>\tLength of firmware to upload from device\n");
+}
+
+std::optional<int> read_options(int argc, char** argv, const char* path)
+{
+    engine_options& settings = engine_settings;
+    if (path != nullptr) {
+        out_printf("File: %s\n", path);
+        settings.mode = run_mode::download;
+        settings.file_path = path;
+    }
+    option_parser parser(argc, argv);
+    for (int letter = parser.next(); letter != end_of_options; letter = parser.next()) {
+        if (auto status = apply_option(letter, parser.argument(), path))
+            return status;
+    }
+
+    if (settings.mode == run_mode::download && settings.file_path == nullptr) {
+        err_puts("Error: No file specified for download mode\n");
+        return status_usage;
+    }
+    if (settings.mode == run_mode::version) {
+        write_version();
+        return 0;
+    }
+    if (verbose_level >= 1)
+        write_libusb_version();
+    if (settings.mode == run_mode::none && settings.dfuse_string == nullptr) {
+        err_puts("You need to specify one of -D or -U\n");
+        write_usage();
+        return status_usage;
+    }
+    if (probe_filters.filter_config == 0)
+        probe_filters.filter_config = -1;
+    return std::nullopt;
+}
