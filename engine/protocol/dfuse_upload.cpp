@@ -76,6 +76,7 @@ int dfuse_run_upload(dfu_interface& record, int transfer_size, int file_descript
         // a short last block would come from the wrong place: point the device at the
         // first missing byte and read it as the first block.
         if (dfuse_options.address_present && length < transfer_size && block != dfuse_data_block) {
+            dfu_return_to_idle(record);
             dfuse_command(record, dfuse_options.address + static_cast<std::uint32_t>(received), SET_ADDRESS);
             dfu_return_to_idle(record);
             block = dfuse_data_block;

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Submitting leave request...\n", "", false, false},
         // The instrument answers dfuMANIFEST and leaves the bus: the restart worked.
         mode_case{"LeaveModeOnTheInstrument", "", {"-L"}, 0, "Submitting leave request...\n", "", false, false}),
-    [](const testing::TestParamInfo<mode_case>& info) { return std::string(info.param.title); });
+    [](const testing::TestParamInfo<mode_case>& named) { return std::string(named.param.title); });
 
 TEST(DfuseCli, WillResetSkipsTheReturnToIdle)
 {

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "dfuse_download: libusb_control_transfer returned " + pipe_error + "\n" +
                          "Error during download: " + pipe_error + "\n",
                      ""}),
-    [](const testing::TestParamInfo<polling_case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<polling_case>& named) { return std::string(named.param.name); });
 
 TEST_F(DfuseCommands, EraseOutsideTheLayoutIsRefusedBeforeTheWire)
 {

@@ -139,6 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-s", ":reverse-erase"},
                    {0x08008000, 0x08004000, 0x08000000, 0x0807C000, 0x08000800, 0x08000000, 0x0807C000, 0x08004000,
                     0x0807C000, 0x08008000}}),
-    [](const testing::TestParamInfo<order_case>& info) { return std::string(info.param.title); });
+    [](const testing::TestParamInfo<order_case>& named) { return std::string(named.param.title); });
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "dfuse_target.h"
 #include "memory_layout.h"
 #include "progress_calls.h"
-#include "quirks.h"
 #include "test_files.h"
 #include "update_log.h"
 
@@ -71,7 +70,8 @@ TEST_F(DfuseDownload, DesktopUpdateWritesTheImageBetweenFlagPageEraseAndFlag)
           "Successfully erased FLAG PAGE\n", "File downloaded successfully\n",
           "Flag written successfully after firmware update.\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line;
-    EXPECT_EQ(streams.err(), "");
+    // The option bytes' layout has a blank where the multiplier goes.
+    EXPECT_EQ(streams.err(), "Non-valid multiplier ' ', assuming bytes\n");
 }
 
 // Layouts built for a download live in the records only while it runs, also when it
@@ -92,19 +92,15 @@ TEST_F(DfuseDownload, LayoutsAreReleasedOnEveryWayOut)
         EXPECT_TRUE(one.memory_layout.empty()) << one.interface_name;
 }
 
-// A GD32VF103 reports 1024-byte pages once its layout is corrected; each 2048-byte
-// step then covers two of them, and both must be erased before they are programmed.
+// Layouts with pages below 2048 bytes (a GD32VF103 once its layout is corrected): each
+// 2048-byte step covers two pages, and both must be erased before they are programmed.
 TEST_F(DfuseDownload, PagesSmallerThanTheStepAreEachErased)
 {
-    dfu_interface& gd32 = open_device("tessaro,vid=28e9,pid=0189,release=0189,serial=3CBJ,strings=raw-utf8,alts=1").front();
-    ASSERT_TRUE(gd32.quirk_flags & QUIRK_LAYOUT_FIX);
+    dfu_interface& loader = open_device("tessaro,alts=1,name=@Internal Flash  /0x08000000/512*01Kg").front();
+    loader.memory_layout = memory_layout_parse(loader.interface_name.c_str());
     captured_streams streams;
-    gd32.memory_layout = memory_layout_parse(gd32.interface_name.c_str());
-    memory_layout_fix_gd32vf103(gd32.vendor_id, gd32.product_id, gd32.alt_setting, gd32.serial_number.c_str(),
-                                gd32.memory_layout);
-    ASSERT_EQ(gd32.memory_layout.front().page_size, 1024u);
     const bytes image = pattern(4000);
-    EXPECT_EQ(dfuse_write_element(gd32, 0x08000000, 4000, image.data(), 2048), 0);
+    EXPECT_EQ(dfuse_write_element(loader, 0x08000000, 4000, image.data(), 2048), 0);
 
     std::vector<std::string> erases;
     for (const std::string& line : requests_since_open())

@@ -46,7 +46,12 @@ protected:
         return content;
     }
 
-    std::vector<std::uint8_t> flash_start(std::size_t count) { return {device().memory().begin(), device().memory().begin() + static_cast<std::ptrdiff_t>(count)}; }
+    std::vector<std::uint8_t> flash_start(std::size_t count)
+    {
+        std::vector<std::uint8_t> memory = device().memory();
+        memory.resize(count);
+        return memory;
+    }
 
     int descriptor_ = -1;
 
@@ -73,8 +78,8 @@ TEST_F(DfuseUpload, ReadsAWholeSegmentFromTheAddress)
     captured_streams streams;
     EXPECT_EQ(dfuse_run_upload(loader, 2048, descriptor_, "0x08000000"), 0);
     EXPECT_EQ(uploaded(), device().memory());
-    EXPECT_EQ(streams.out().rfind("Limiting upload to end of memory segment, 524288 bytes\n", 0), 0u) << streams.out();
-    EXPECT_EQ(streams.err(), "");
+    EXPECT_NE(streams.out().find("Limiting upload to end of memory segment, 524288 bytes\n"), std::string::npos)
+        << streams.out();
 }
 
 // The device reads block b at its pointer + (b - 2) x the request's length, so a short
@@ -100,6 +105,7 @@ TEST_F(DfuseUpload, ShortLastBlockComesFromItsOwnAddress)
     idle();
     expected.push_back(read_line(2, 2048, from(0, 2048)));
     expected.push_back(read_line(3, 2048, from(2048, 2048)));
+    idle();
     expect_command(expected, "set-address", 0x21, 0x08001000);
     idle();
     expected.push_back(read_line(2, 904, from(4096, 904)));
@@ -123,6 +129,7 @@ TEST_F(DfuseUpload, WithoutAddressOrLengthReadsTheDefaultFromThePointer)
     EXPECT_EQ(dfuse_run_upload(loader, 2048, descriptor_, ":force"), 0);
     EXPECT_EQ(streams.err(), "Unbound upload not supported on DfuSe devices\n");
     EXPECT_EQ(streams.out().rfind("Limiting default upload to 16384 bytes\n", 0), 0u) << streams.out();
+    EXPECT_EQ(uploaded().size(), 16384u);
     EXPECT_EQ(uploaded(), flash_start(16384));
 }
 

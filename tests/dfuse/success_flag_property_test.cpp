@@ -143,12 +143,12 @@ TEST_P(SuccessFlag, IsPresentOnlyWithTheWholeImage)
 INSTANTIATE_TEST_SUITE_P(Faults, SuccessFlag,
                          testing::Combine(testing::Values(desktop_update, mass_erase_update), testing::ValuesIn(faults),
                                           testing::ValuesIn(points)),
-                         [](const testing::TestParamInfo<matrix_case>& info) {
-                             std::string fault = std::get<1>(info.param);
+                         [](const testing::TestParamInfo<matrix_case>& named) {
+                             std::string fault = std::get<1>(named.param);
                              fault = fault.substr(0, fault.find('='));
                              std::erase(fault, '-');
-                             return std::string(std::get<0>(info.param).name) + "_" + fault + "_" +
-                                    std::get<2>(info.param).name;
+                             return std::string(std::get<0>(named.param).name) + "_" + fault + "_" +
+                                    std::get<2>(named.param).name;
                          });
 
 }  // namespace
