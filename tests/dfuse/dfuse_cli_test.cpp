@@ -88,8 +88,9 @@ TEST_P(DfuseModes, EndWithTheirStatus)
     EXPECT_EQ(run.result.status, given.status);
     EXPECT_TRUE(contains(run.result.out, given.out)) << run.result.out;
     EXPECT_TRUE(contains(run.result.err, given.err)) << run.result.err;
-    if (given.flash_erased)
+    if (given.flash_erased) {
         EXPECT_EQ(run.flash, erased_flash());
+    }
     EXPECT_EQ(run.present(), given.present_after) << run.state;
 }
 

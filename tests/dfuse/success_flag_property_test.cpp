@@ -1,9 +1,9 @@
 // The success flag never lies: whatever single fault the device shows at whatever
-// request of an update, the run ends with a non-zero status and a message, or succeeds,
-// and the flash holds the success flag only when it also holds the whole image.
+// request of an update over an earlier firmware, the run ends with a non-zero status
+// and a message, or succeeds, and the flash holds a success flag only together with a
+// whole firmware: the new image, or the earlier firmware untouched.
 
 #include "test_files.h"
-#include "update_log.h"
 #include "vornix_run.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +13,18 @@
 
 namespace {
 
-constexpr std::size_t image_size = 492000;
-
+// The desktop update and its mass-erase form. Most cases use an image of three full
+// pages and the 480-byte tail of the 492000-byte image: the same request kinds in the
+// same phases at a hundredth of the requests; the whole image takes the deep points.
 struct update_variant {
     const char* name;
     const char* target;
+    std::size_t image_size;
 };
 
-const update_variant desktop_update{"ReverseErase", "0x08000000:492000:reverse-erase"};
-const update_variant mass_erase_update{"MassErase", "0x08000000:492000:mass-erase:force"};
+const update_variant desktop_update{"ReverseErase", "0x08000000:492000:reverse-erase", 3 * 2048 + 480};
+const update_variant mass_erase_update{"MassErase", "0x08000000:492000:mass-erase:force", 3 * 2048 + 480};
+const update_variant whole_desktop_update{"WholeImageReverseErase", "0x08000000:492000:reverse-erase", 492000};
 
 // Where in the update a fault is put: a request counted from a landmark of the clean
 // run's request log.
@@ -31,6 +34,13 @@ struct fault_point {
     const char* name;
     landmark from;
     int offset;
+};
+
+const fault_point deep_points[] = {
+    {"MiddleWrite", landmark::first_address, 6 * 120 + 3},
+    {"LastImageWrite", landmark::flag_address, -6},
+    {"FlagPageEraseAgain", landmark::flag_address, -3},
+    {"FlagWrite", landmark::flag_address, 3},
 };
 
 const fault_point points[] = {
@@ -45,7 +55,7 @@ const fault_point points[] = {
     {"FirstWrite", landmark::first_address, 3},
     {"FirstWriteBusyPoll", landmark::first_address, 4},
     {"FirstWriteIdlePoll", landmark::first_address, 5},
-    {"MiddleWrite", landmark::first_address, 6 * 120 + 3},
+    {"SecondWrite", landmark::first_address, 6 + 3},
     {"LastImageWrite", landmark::flag_address, -6},
     {"LastImageWritePoll", landmark::flag_address, -4},
     {"FlagPageEraseAgain", landmark::flag_address, -3},
@@ -63,19 +73,41 @@ std::vector<std::string> arguments(const update_variant& variant, const std::str
     return {"-a", "0", "-d", "0483:df11", "--dfuse-address", variant.target, "-D", image_path};
 }
 
+// What the instrument holds before the update: an older firmware, complete, with its
+// success flag.
+bytes earlier_firmware()
+{
+    bytes flash = pattern(512 * 1024);
+    for (std::uint8_t& byte : flash)
+        byte = static_cast<std::uint8_t>(byte ^ 0xA5);
+    const std::uint8_t flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
+    std::copy(std::begin(flag), std::end(flag), flash.begin() + 0x7C000);
+    return flash;
+}
+
+const bytes& image_of(const update_variant& variant)
+{
+    static std::map<std::size_t, bytes> images;
+    auto [known, added] = images.try_emplace(variant.image_size);
+    if (added)
+        known->second = pattern(variant.image_size);
+    return known->second;
+}
+
 bool on_wire(const std::string& line)
 {
     return line.rfind("plug ", 0) != 0 && line.rfind("unplug ", 0) != 0 && line != "reset";
 }
 
 // The 1-based number of the request at each landmark of a clean run, found once per variant.
-std::map<landmark, int> landmarks_of(const update_variant& variant, const std::string& image_path)
+std::map<landmark, int> landmarks_of(const update_variant& variant, const std::string& image_path,
+                                     const std::string& device)
 {
     static std::map<std::string, std::map<landmark, int>> found;
     auto known = found.find(variant.name);
     if (known != found.end())
         return known->second;
-    const vornix_run clean = run_vornix("", arguments(variant, image_path));
+    const vornix_run clean = run_vornix(device, arguments(variant, image_path));
     EXPECT_EQ(clean.result.status, 0) << clean.result.err;
     std::map<landmark, int> at;
     int number = 0;
@@ -98,57 +130,59 @@ std::map<landmark, int> landmarks_of(const update_variant& variant, const std::s
 
 using matrix_case = std::tuple<update_variant, const char*, fault_point>;
 
-class SuccessFlag : public testing::TestWithParam<matrix_case> {
-protected:
-    static void SetUpTestSuite()
-    {
-        files_ = new scratch_directory;
-        image_ = new bytes(pattern(image_size));
-        image_path_ = files_->write("image.bin", *image_);
-    }
-    static void TearDownTestSuite()
-    {
-        delete files_;
-        delete image_;
-    }
+void PrintTo(const update_variant& variant, std::ostream* out)
+{
+    *out << variant.name;
+}
 
-    static scratch_directory* files_;
-    static bytes* image_;
-    static std::string image_path_;
-};
+void PrintTo(const fault_point& point, std::ostream* out)
+{
+    *out << point.name;
+}
 
-scratch_directory* SuccessFlag::files_ = nullptr;
-bytes* SuccessFlag::image_ = nullptr;
-std::string SuccessFlag::image_path_;
+class SuccessFlag : public testing::TestWithParam<matrix_case> {};
 
 TEST_P(SuccessFlag, IsPresentOnlyWithTheWholeImage)
 {
     const auto& [variant, fault, point] = GetParam();
-    const int request = landmarks_of(variant, image_path_).at(point.from) + point.offset;
-    const vornix_run run = run_vornix(",fault=" + std::string(fault) + "@any#" + std::to_string(request),
-                                      arguments(variant, image_path_));
-    const bool image_whole = run.flash.size() >= image_size && std::equal(image_->begin(), image_->end(), run.flash.begin());
+    const scratch_directory files;
+    const bytes& image = image_of(variant);
+    const std::string image_path = files.write("image.bin", image);
+    const std::string earlier = ",image=" + files.write("earlier.bin", earlier_firmware());
+    const int request = landmarks_of(variant, image_path, earlier).at(point.from) + point.offset;
+    const vornix_run run = run_vornix(earlier + ",fault=" + std::string(fault) + "@any#" + std::to_string(request),
+                                      arguments(variant, image_path));
+    const bool image_whole =
+        run.flash.size() >= image.size() && std::equal(image.begin(), image.end(), run.flash.begin());
 
     EXPECT_LT(run.result.status, 128) << "the run crashed:\n" << run.result.err;
     EXPECT_EQ(run.result.err.find("Sanitizer"), std::string::npos) << run.result.err;
     if (run.result.status == 0) {
-        EXPECT_EQ(run.flash, flash_after_update(*image_)) << "succeeded without writing image and flag";
+        EXPECT_TRUE(image_whole && run.success_flag()) << "succeeded without writing image and flag";
     } else {
         EXPECT_FALSE(run.result.err.empty()) << "failed without a message, status " << run.result.status;
     }
-    if (run.success_flag())
-        EXPECT_TRUE(image_whole) << "success flag without the whole image";
+    if (run.success_flag()) {
+        EXPECT_TRUE(image_whole || run.flash == earlier_firmware()) << "success flag without a whole firmware";
+    }
+}
+
+std::string case_name(const testing::TestParamInfo<matrix_case>& named)
+{
+    std::string fault = std::get<1>(named.param);
+    fault = fault.substr(0, fault.find('='));
+    std::erase(fault, '-');
+    return std::string(std::get<0>(named.param).name) + "_" + fault + "_" + std::get<2>(named.param).name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SuccessFlag,
                          testing::Combine(testing::Values(desktop_update, mass_erase_update), testing::ValuesIn(faults),
                                           testing::ValuesIn(points)),
-                         [](const testing::TestParamInfo<matrix_case>& named) {
-                             std::string fault = std::get<1>(named.param);
-                             fault = fault.substr(0, fault.find('='));
-                             std::erase(fault, '-');
-                             return std::string(std::get<0>(named.param).name) + "_" + fault + "_" +
-                                    std::get<2>(named.param).name;
-                         });
+                         case_name);
+
+INSTANTIATE_TEST_SUITE_P(DeepFaults, SuccessFlag,
+                         testing::Combine(testing::Values(whole_desktop_update), testing::ValuesIn(faults),
+                                          testing::ValuesIn(deep_points)),
+                         case_name);
 
 }  // namespace
