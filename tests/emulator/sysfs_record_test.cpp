@@ -57,7 +57,7 @@ std::optional<std::string> attribute(const std::string& record, const std::strin
     return line_value(record, "A: " + name + "=");
 }
 
-TEST(sysfs_record, boot_loader_record_in_full)
+TEST(SysfsRecord, BootLoaderRecordInFull)
 {
     const sysfs_device device = boot_loader();
     const std::string expected =
@@ -105,7 +105,7 @@ TEST(sysfs_record, boot_loader_record_in_full)
     EXPECT_EQ(record.substr(expected.size()), "H: descriptors=" + hex + "\n");
 }
 
-TEST(sysfs_record, attributes_follow_the_device)
+TEST(SysfsRecord, AttributesFollowTheDevice)
 {
     struct case_ {
         const char* what;
@@ -141,7 +141,7 @@ TEST(sysfs_record, attributes_follow_the_device)
     }
 }
 
-TEST(sysfs_record, names_and_paths_follow_the_port_chain)
+TEST(SysfsRecord, NamesAndPathsFollowThePortChain)
 {
     sysfs_device device = boot_loader();
     device.bus = 2;

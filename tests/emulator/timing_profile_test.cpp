@@ -74,7 +74,7 @@ reply start(boot_loader_model& loader, operation kind, bench_clock::time_point s
     return loader.getstatus(start);
 }
 
-TEST(timing_profiles, rom_loader_reports_longer_waits_than_the_flash_takes)
+TEST(TimingProfiles, RomLoaderReportsLongerWaitsThanTheFlashTakes)
 {
     const busy_case cases[] = {
         {"rom", operation::erase, 100, milliseconds(30)},
@@ -106,7 +106,7 @@ TEST(timing_profiles, rom_loader_reports_longer_waits_than_the_flash_takes)
     }
 }
 
-TEST(timing_profiles, unknown_name_lists_the_profiles)
+TEST(TimingProfiles, UnknownNameListsTheProfiles)
 {
     try {
         emulator::timing_named("fast");
