@@ -41,6 +41,7 @@ run_figures run_vornix(const std::vector<std::string>& arguments)
     if (child == 0) {
         const int null_output = open("/dev/null", O_WRONLY);
         dup2(null_output, STDOUT_FILENO);
+        dup2(null_output, STDERR_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }
