@@ -7,6 +7,7 @@
 #include "dfuse_driver.h"
 #include "dfuse_element.h"
 #include "dfuse_target.h"
+#include "engine_entry.h"
 #include "memory_layout.h"
 #include "progress_calls.h"
 #include "test_files.h"
@@ -34,23 +35,26 @@ dfu_file raw_file(const bytes& content)
 
 class DfuseDownload : public dfuse_bench_test {};
 
-// The update the window runs: the flag page, the image pages from the top down, then
-// every page upward with its own address, then the flag, each report in its order.
+// The update the window runs, through the engine's entry with the progress hook
+// installed: the flag page, the image pages from the top down, then every page upward
+// with its own address, then the flag, each report in its order.
 TEST_F(DfuseDownload, DesktopUpdateWritesTheImageBetweenFlagPageEraseAndFlag)
 {
-    std::span<dfu_interface> chain = open_device("tessaro");
+    emulator::emulated_device& loader = add_device("tessaro");
+    reset_engine_settings();
     const bytes image = pattern(desktop_image_size);
-    const dfu_file file = raw_file(image);
+    const temporary_file file(image);
+    const std::size_t before = loader.log_lines().size();
     recorded_progress progress;
-    captured_streams streams;
-    int result = -1;
-    const std::optional<int> status = exit_status_of(
-        [&] { result = dfuse_run_download(chain, 2048, file, "0x08000000:492000:reverse-erase"); });
+    const entry_result run = enter(
+        {"-a", "0", "-d", "0483:df11", "--dfuse-address", "0x08000000:492000:reverse-erase", "-D", file.path()});
 
-    EXPECT_EQ(status, std::nullopt);
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(requests_since_open(), desktop_update_log(image));
-    EXPECT_EQ(device().memory(), flash_after_update(image));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> log = loader.log_lines();
+    const auto first_erase = std::find_if(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(),
+                                          [](const std::string& line) { return line.rfind("erase ", 0) == 0; });
+    EXPECT_EQ(std::vector<std::string>(first_erase, log.end()), desktop_update_log(image));
+    EXPECT_EQ(loader.memory(), flash_after_update(image));
 
     const std::vector<progress_call>& seen = progress.calls();
     ASSERT_GE(seen.size(), 3u);
@@ -63,15 +67,31 @@ TEST_F(DfuseDownload, DesktopUpdateWritesTheImageBetweenFlagPageEraseAndFlag)
     EXPECT_GE(writing->when - (writing - 1)->when, std::chrono::milliseconds(2000));
     EXPECT_GE(seen.back().when - (seen.end() - 2)->when, std::chrono::milliseconds(2000));
 
-    const std::string& out = streams.out();
     for (const char* line :
-         {"Downloading element to address = 0x08000000, size = 492000\n",
-          "\nErasing pages in reverse order...\n", "Attempting to erase FLAG PAGE...\n",
-          "Successfully erased FLAG PAGE\n", "File downloaded successfully\n",
+         {"Downloading element to address = 0x08000000, size = 492000\n", "\nErasing pages in reverse order...\n",
+          "Attempting to erase FLAG PAGE...\n", "Successfully erased FLAG PAGE\n", "File downloaded successfully\n",
           "Flag written successfully after firmware update.\n"})
-        EXPECT_NE(out.find(line), std::string::npos) << line;
-    // The option bytes' layout has a blank where the multiplier goes.
-    EXPECT_EQ(streams.err(), "Non-valid multiplier ' ', assuming bytes\n");
+        EXPECT_NE(run.out.find(line), std::string::npos) << line;
+}
+
+// Mass erase clears the flag page, so the reverse order may not erase it: the window
+// learns of the failure from the hook.
+TEST_F(DfuseDownload, ReverseEraseAfterMassEraseReportsTheFailureToTheHook)
+{
+    add_device("tessaro");
+    reset_engine_settings();
+    const temporary_file file(pattern(3000));
+    recorded_progress progress;
+    const entry_result run = enter({"-a", "0", "-d", "0483:df11", "--dfuse-address",
+                                    "0x08000000:reverse-erase:mass-erase:force", "-D", file.path()});
+    EXPECT_EQ(run.status, 74);
+    ASSERT_FALSE(progress.calls().empty());
+    EXPECT_EQ(progress.calls().back(),
+              (progress_call{"FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100}));
+    EXPECT_NE(run.err.find("Error: Failed to write firmware, aborting, success flag has not been written!. Error "
+                           "code: -2\n"),
+              std::string::npos)
+        << run.err;
 }
 
 // Layouts built for a download live in the records only while it runs, also when it

@@ -3,8 +3,9 @@
 // and a message, or succeeds, and the flash holds a success flag only together with a
 // whole firmware: the new image, or the earlier firmware untouched.
 
+#include "bench_fixture.h"
+#include "engine_entry.h"
 #include "test_files.h"
-#include "vornix_run.h"
 
 #include <gtest/gtest.h>
 
@@ -94,24 +95,29 @@ const bytes& image_of(const update_variant& variant)
     return known->second;
 }
 
+struct update_outcome {
+    int status;
+    std::string err;
+    std::vector<std::string> log;
+    std::vector<std::uint8_t> flash;
+
+    bool success_flag() const
+    {
+        const std::uint8_t flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
+        return flash.size() >= 0x7C004 && std::equal(std::begin(flag), std::end(flag), flash.begin() + 0x7C000);
+    }
+};
+
 bool on_wire(const std::string& line)
 {
     return line.rfind("plug ", 0) != 0 && line.rfind("unplug ", 0) != 0 && line != "reset";
 }
 
-// The 1-based number of the request at each landmark of a clean run, found once per variant.
-std::map<landmark, int> landmarks_of(const update_variant& variant, const std::string& image_path,
-                                     const std::string& device)
+std::map<landmark, int> landmarks_in(const std::vector<std::string>& log)
 {
-    static std::map<std::string, std::map<landmark, int>> found;
-    auto known = found.find(variant.name);
-    if (known != found.end())
-        return known->second;
-    const vornix_run clean = run_vornix(device, arguments(variant, image_path));
-    EXPECT_EQ(clean.result.status, 0) << clean.result.err;
     std::map<landmark, int> at;
     int number = 0;
-    for (const std::string& line : clean.log) {
+    for (const std::string& line : log) {
         if (!on_wire(line))
             continue;
         ++number;
@@ -125,7 +131,7 @@ std::map<landmark, int> landmarks_of(const update_variant& variant, const std::s
     }
     at[landmark::first_request] = 1;
     at[landmark::last_request] = number;
-    return found[variant.name] = at;
+    return at;
 }
 
 using matrix_case = std::tuple<update_variant, const char*, fault_point>;
@@ -140,27 +146,51 @@ void PrintTo(const fault_point& point, std::ostream* out)
     *out << point.name;
 }
 
-class SuccessFlag : public testing::TestWithParam<matrix_case> {};
+class SuccessFlag : public emulated_usb_test, public testing::WithParamInterface<matrix_case> {
+protected:
+    // One update through the engine's entry against a boot loader plugged for it, which
+    // leaves the bus again afterwards.
+    update_outcome run_update(const std::string& device, const update_variant& variant, const std::string& image_path)
+    {
+        emulator::emulated_device& loader = add_device("tessaro" + device);
+        reset_engine_settings();
+        const entry_result run = enter(arguments(variant, image_path));
+        update_outcome outcome{run.status, run.err, loader.log_lines(), loader.memory()};
+        if (loader.present())
+            loader.unplug();
+        return outcome;
+    }
 
-TEST_P(SuccessFlag, IsPresentOnlyWithTheWholeImage)
+    // The request numbers of the landmarks in a clean run, found once per variant.
+    std::map<landmark, int> landmarks_of(const update_variant& variant, const std::string& image_path,
+                                         const std::string& device)
+    {
+        static std::map<std::string, std::map<landmark, int>> found;
+        if (!found.contains(variant.name)) {
+            const update_outcome clean = run_update(device, variant, image_path);
+            EXPECT_EQ(clean.status, 0) << clean.err;
+            found[variant.name] = landmarks_in(clean.log);
+        }
+        return found[variant.name];
+    }
+};
+
+TEST_P(SuccessFlag, IsPresentOnlyWithAWholeFirmware)
 {
     const auto& [variant, fault, point] = GetParam();
-    const scratch_directory files;
     const bytes& image = image_of(variant);
-    const std::string image_path = files.write("image.bin", image);
-    const std::string earlier = ",image=" + files.write("earlier.bin", earlier_firmware());
-    const int request = landmarks_of(variant, image_path, earlier).at(point.from) + point.offset;
-    const vornix_run run = run_vornix(earlier + ",fault=" + std::string(fault) + "@any#" + std::to_string(request),
-                                      arguments(variant, image_path));
-    const bool image_whole =
-        run.flash.size() >= image.size() && std::equal(image.begin(), image.end(), run.flash.begin());
+    const temporary_file image_file(image);
+    const temporary_file earlier_file(earlier_firmware());
+    const std::string earlier = ",image=" + earlier_file.path();
+    const int request = landmarks_of(variant, image_file.path(), earlier).at(point.from) + point.offset;
+    const update_outcome run =
+        run_update(earlier + ",fault=" + std::string(fault) + "@any#" + std::to_string(request), variant, image_file.path());
+    const bool image_whole = run.flash.size() >= image.size() && std::equal(image.begin(), image.end(), run.flash.begin());
 
-    EXPECT_LT(run.result.status, 128) << "the run crashed:\n" << run.result.err;
-    EXPECT_EQ(run.result.err.find("Sanitizer"), std::string::npos) << run.result.err;
-    if (run.result.status == 0) {
+    if (run.status == 0) {
         EXPECT_TRUE(image_whole && run.success_flag()) << "succeeded without writing image and flag";
     } else {
-        EXPECT_FALSE(run.result.err.empty()) << "failed without a message, status " << run.result.status;
+        EXPECT_FALSE(run.err.empty()) << "failed without a message, status " << run.status;
     }
     if (run.success_flag()) {
         EXPECT_TRUE(image_whole || run.flash == earlier_firmware()) << "success flag without a whole firmware";
