@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -26,7 +28,7 @@ class Probing : public emulated_usb_test {
 protected:
     void SetUp() override
     {
-        engine_settings = engine_options{};
+        reset_engine_settings();
         bench();  // an empty bus unless a test plugs devices
     }
 
@@ -51,9 +53,16 @@ protected:
     {
         probe_usb_devices(context());
         std::vector<const dfu_interface*> records;
-        for (const dfu_interface* record = probed_interfaces; record != nullptr; record = record->next)
-            records.push_back(record);
+        for (const dfu_interface& record : probed_interfaces)
+            records.push_back(&record);
         return records;
+    }
+
+    // records_share_interface over the probed list from record onward.
+    static bool shares_from(const dfu_interface* record)
+    {
+        const std::span<const dfu_interface> all(probed_interfaces);
+        return records_share_interface(all.subspan(static_cast<std::size_t>(record - all.data())));
     }
 
     // libusb names every device reference and handle still held when a context ends,
@@ -93,18 +102,18 @@ TEST_F(Probing, RecordHoldsTheDevicesDescriptorsAndTexts)
     EXPECT_EQ(first.alt_setting, 0);
     EXPECT_EQ(first.flags, dfu_mode | select_alt);
     EXPECT_EQ(first.max_packet_size0, 64);
-    EXPECT_STREQ(first.interface_name, "@Internal Flash  /0x08000000/256*02Kg");
-    EXPECT_STREQ(first.serial_number, "TS0001");
-    EXPECT_NE(first.device, nullptr);
+    EXPECT_EQ(first.interface_name, "@Internal Flash  /0x08000000/256*02Kg");
+    EXPECT_EQ(first.serial_number, "TS0001");
+    EXPECT_NE(first.device.get(), nullptr);
     EXPECT_EQ(first.handle, nullptr);
-    EXPECT_EQ(first.memory_layout, nullptr);
+    EXPECT_TRUE(first.memory_layout.empty());
 
     const dfu_interface& second = *records[1];
     EXPECT_EQ(second.alt_setting, 1);
-    EXPECT_EQ(second.device, first.device);
-    EXPECT_STREQ(second.interface_name, "@Option Bytes  /0x1FFFF800/01*016 e");
-    EXPECT_TRUE(records_share_interface(&first));
-    EXPECT_TRUE(records_share_interface(&second));
+    EXPECT_EQ(second.device.get(), first.device.get());
+    EXPECT_EQ(second.interface_name, "@Option Bytes  /0x1FFFF800/01*016 e");
+    EXPECT_TRUE(shares_from(&first));
+    EXPECT_TRUE(shares_from(&second));
 }
 
 TEST_F(Probing, RunTimeRecordHasNoDfuModeFlag)
@@ -196,8 +205,8 @@ TEST_F(Probing, RecordsOfTwoDevicesDoNotShareAnInterface)
     add_device("tessaro,serial=B,alts=1");
     const std::vector<const dfu_interface*> records = probe();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_FALSE(records_share_interface(records[0]));
-    EXPECT_TRUE(records_share_interface(records[1]));
+    EXPECT_FALSE(shares_from(records[0]));
+    EXPECT_TRUE(shares_from(records[1]));
 }
 
 TEST_F(Probing, RecordsOfTwoInterfacesOfOneDeviceDoNotShareAnInterface)
@@ -209,10 +218,10 @@ TEST_F(Probing, RecordsOfTwoInterfacesOfOneDeviceDoNotShareAnInterface)
     for (const dfu_interface* record : records)
         interfaces_and_alternates.emplace_back(record->interface_number, record->alt_setting);
     EXPECT_EQ(interfaces_and_alternates, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}, {1, 1}}));
-    EXPECT_EQ(records[2]->device, records[0]->device);
-    EXPECT_FALSE(records_share_interface(records[0]));
-    EXPECT_FALSE(records_share_interface(records[1]));
-    EXPECT_TRUE(records_share_interface(records[2]));
+    EXPECT_EQ(records[2]->device.get(), records[0]->device.get());
+    EXPECT_FALSE(shares_from(records[0]));
+    EXPECT_FALSE(shares_from(records[1]));
+    EXPECT_TRUE(shares_from(records[2]));
 }
 
 TEST_F(Probing, PathTextNamesBusAndPortsAndIsEmptyForRootHubs)
@@ -220,7 +229,7 @@ TEST_F(Probing, PathTextNamesBusAndPortsAndIsEmptyForRootHubs)
     add_device("tessaro,bus=2,port=1.3,alts=1");
     const std::vector<const dfu_interface*> records = probe();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_STREQ(usb_path_text(records[0]->device), "2-1.3");
+    EXPECT_STREQ(usb_path_text(records[0]->device.get()), "2-1.3");
 
     libusb_device** listed = nullptr;
     const ssize_t count = libusb_get_device_list(context(), &listed);
@@ -239,9 +248,9 @@ TEST_F(Probing, ProbingTwiceAppendsAndReleaseEmptiesTheList)
     EXPECT_EQ(probe().size(), 2u);
     EXPECT_EQ(probe().size(), 4u);
     release_probed_interfaces();
-    EXPECT_EQ(probed_interfaces, nullptr);
+    EXPECT_TRUE(probed_interfaces.empty());
     release_probed_interfaces();
-    EXPECT_EQ(probed_interfaces, nullptr);
+    EXPECT_TRUE(probed_interfaces.empty());
 }
 
 TEST_F(Probing, ReleaseDropsEveryDeviceReference)
@@ -273,13 +282,13 @@ TEST_F(Probing, TwoEntriesOfTheDesktopPollLeaveNothingBehind)
     EXPECT_EQ(quiet.status, 2);
     EXPECT_EQ(quiet.out, "");
     EXPECT_FALSE(names_leftovers(quiet.err)) << quiet.err;
-    EXPECT_EQ(probed_interfaces, nullptr);
+    EXPECT_TRUE(probed_interfaces.empty());
 
     const entry_result listed = enter({"-d", "0483:df11", "-l"});
     EXPECT_EQ(listed.status, 2);
     EXPECT_EQ(listed.out, boot_loader_lines);
     EXPECT_FALSE(names_leftovers(listed.err)) << listed.err;
-    EXPECT_EQ(probed_interfaces, nullptr);
+    EXPECT_TRUE(probed_interfaces.empty());
     unsetenv("LIBUSB_DEBUG");
 }
 
@@ -316,7 +325,7 @@ TEST_F(Probing, WaitingRescansUntilADeviceComes)
     plugger.join();
     EXPECT_EQ(waited.out.rfind("Waiting for device, exit with ctrl-C\n", 0), 0u) << waited.out;
     EXPECT_TRUE(loader.present());
-    EXPECT_EQ(probed_interfaces, nullptr);
+    EXPECT_TRUE(probed_interfaces.empty());
 }
 
 }  // namespace

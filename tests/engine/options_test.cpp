@@ -3,6 +3,7 @@
 #include "diagnostics.h"
 #include "engine.h"
 #include "engine_entry.h"
+#include "device_filters.h"
 #include "options.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ TEST_P(EntryStreams, BinaryAndEntryAgreeByteForByte)
     EXPECT_EQ(binary.out, expected.out);
     EXPECT_EQ(binary.err, expected.err);
 
-    engine_settings = engine_options{};
+    reset_engine_settings();
     const entry_result entry = enter(expected.arguments);
     EXPECT_EQ(entry.status, expected.status);
     EXPECT_EQ(entry.out, expected.out);
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         stream_case{{"-t", "1k"}, 64, "", "Something went wrong with the argument of --transfer-size\n\n"},
         stream_case{{"--transfer-size=0x"}, 64, "", "Something went wrong with the argument of --transfer-size\n\n"},
         stream_case{{"-t", ""}, 64, "", "No digits were found from the argument of --transfer-size\n\n"},
-        stream_case{{"--intf", "x"}, 64, "", "No digits were found from the argument of --intf\n\n"},
+        stream_case{{"--intf", "x"}, 64, "", "Something went wrong with the argument of --intf\n\n"},
         stream_case{{"--configuration", "99999999999"}, 64, "", "Something went wrong with the argument of --cfg\n\n"},
         stream_case{{"-E", "99999999999"}, 64, "", "Something went wrong with the argument of --detach-delay\n\n"},
         stream_case{{"-E", "-1"}, 64, "", "The argument of --detach-delay must be from 0 to 2147483\n\n"},
@@ -113,17 +114,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Entry, PathGivenToTheEntryIsAnnouncedFirst)
 {
-    engine_settings = engine_options{};
+    reset_engine_settings();
     const entry_result entry = enter({"-h"}, "image.bin");
     EXPECT_EQ(entry.status, 0);
     EXPECT_EQ(entry.out, "File: image.bin\n");
     EXPECT_EQ(entry.err, usage);
 }
 
+// Every setting an entry reads, whatever its lifetime.
+struct all_settings : engine_options, device_filters {
+    std::int32_t verbose_level = 0;
+};
+
+all_settings current_settings()
+{
+    return {{engine_settings}, {probe_filters}, verbose_level};
+}
+
 // Settings after the options are read and checked; fields not named keep their defaults.
 struct settings_case {
     std::vector<std::string> arguments;
-    std::function<void(engine_options&)> expect;
+    std::function<void(all_settings&)> expect;
     const char* path = nullptr;
 };
 
@@ -140,7 +151,7 @@ std::string describe(const std::optional<std::string>& text)
     return text ? '"' + *text + '"' : "none";
 }
 
-std::string describe(const engine_options& o)
+std::string describe(const all_settings& o)
 {
     std::ostringstream text;
     text << "mode=" << static_cast<int>(o.mode) << " file=" << (o.file_path ? o.file_path : "none")
@@ -166,7 +177,7 @@ TEST_P(OptionSettings, ReadAsDocumented)
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
 
-    engine_settings = engine_options{};
+    reset_engine_settings();
     std::optional<int> ended;
     {
         captured_streams quiet;
@@ -174,15 +185,15 @@ TEST_P(OptionSettings, ReadAsDocumented)
     }
     EXPECT_EQ(ended, std::nullopt);
 
-    engine_options expected;
+    all_settings expected;
     given.expect(expected);
-    EXPECT_EQ(describe(engine_settings), describe(expected));
+    EXPECT_EQ(describe(current_settings()), describe(expected));
 }
 
 constexpr std::int32_t none = filter_none;
 constexpr std::int32_t any = filter_any;
 
-void ids(engine_options& o, std::int32_t vendor, std::int32_t product, std::int32_t vendor_dfu,
+void ids(all_settings& o, std::int32_t vendor, std::int32_t product, std::int32_t vendor_dfu,
          std::int32_t product_dfu)
 {
     o.filter_vendor = vendor;
@@ -198,16 +209,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The desktop application's calls.
         settings_case{{"-d", "0483:df11", "-l"},
-                      [](engine_options& o) { o.mode = run_mode::list; ids(o, 0x483, 0xdf11, any, any); }},
+                      [](all_settings& o) { o.mode = run_mode::list; ids(o, 0x483, 0xdf11, any, any); }},
         settings_case{{"-d", "0483:df11", "-l", "-q"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.quiet = true;
                           ids(o, 0x483, 0xdf11, any, any);
                       }},
         settings_case{{"-a", "0", "-d", "0483:df11", "--dfuse-address", "0x08000000:492000:reverse-erase", "-D",
                        "ignored.bin"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::download;
                           o.file_path = "fw.bin";
                           o.dfuse_string = "0x08000000:492000:reverse-erase";
@@ -216,34 +227,34 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "fw.bin"},
         settings_case{{"-a", "0", "--dfuse-address", "0x08000000:mass-erase:force"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.dfuse_string = "0x08000000:mass-erase:force";
                           o.filter_alt_index = 0;
                       }},
         // Long forms, groups and the argument rules.
         settings_case{{"--device=0483:df11", "--list"},
-                      [](engine_options& o) { o.mode = run_mode::list; ids(o, 0x483, 0xdf11, any, any); }},
+                      [](all_settings& o) { o.mode = run_mode::list; ids(o, 0x483, 0xdf11, any, any); }},
         settings_case{{"-vvl", "-d0483:df11"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.verbose_level = 2;
                           ids(o, 0x483, 0xdf11, any, any);
                       }},
         settings_case{{"-l", "-D", "x.bin"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::download;
                           o.file_path = "x.bin";
                       }},
-        settings_case{{"-V", "-l"}, [](engine_options& o) { o.mode = run_mode::list; }},
-        settings_case{{"-l", "stray", "-v"}, [](engine_options& o) { o.mode = run_mode::list; }},
+        settings_case{{"-V", "-l"}, [](all_settings& o) { o.mode = run_mode::list; }},
+        settings_case{{"-l", "stray", "-v"}, [](all_settings& o) { o.mode = run_mode::list; }},
         settings_case{{"--list=yes", "--wait", "ignored", "-Rw"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.wait_for_device = true;
                           o.final_reset = true;
                       }},
         settings_case{{"-l", "-t", "0x400", "-E", "010", "-Z", "2147483647", "-c", "0", "-i", "-2", "-n", "7x"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.transfer_size = 1024;
                           o.detach_delay = 8;
@@ -253,49 +264,49 @@ INSTANTIATE_TEST_SUITE_P(
                           o.filter_devnum = 7;
                       }},
         settings_case{{"-l", "--cfg", " +3", "--devnum", "none"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.filter_config = 3;
                           o.filter_devnum = 0;
                       }},
         settings_case{{"-U", "dump.bin", "-D", "other.bin"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::download;
                           o.file_path = "fw.bin";
                       },
                       "fw.bin"},
         settings_case{{"-U", "dump.bin"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::upload;
                           o.file_path = "dump.bin";
                       },
                       "fw.bin"},
         // Device identifiers.
         settings_case{{"-l", "-d", ",0483:df11"},
-                      [](engine_options& o) { o.mode = run_mode::list; ids(o, none, none, 0x483, 0xdf11); }},
+                      [](all_settings& o) { o.mode = run_mode::list; ids(o, none, none, 0x483, 0xdf11); }},
         settings_case{{"-l", "-d", "*:df11"},
-                      [](engine_options& o) { o.mode = run_mode::list; ids(o, any, 0xdf11, any, any); }},
+                      [](all_settings& o) { o.mode = run_mode::list; ids(o, any, 0xdf11, any, any); }},
         settings_case{{"-l", "-d", "0483:df11,-"},
-                      [](engine_options& o) { o.mode = run_mode::list; ids(o, 0x483, 0xdf11, none, 0xdf11); }},
+                      [](all_settings& o) { o.mode = run_mode::list; ids(o, 0x483, 0xdf11, none, 0xdf11); }},
         settings_case{{"-l", "-d", "0x1234,:5678"},
-                      [](engine_options& o) { o.mode = run_mode::list; ids(o, 0x1234, any, 0x1234, 0x5678); }},
+                      [](all_settings& o) { o.mode = run_mode::list; ids(o, 0x1234, any, 0x1234, 0x5678); }},
         settings_case{{"-l", "-d", "0483,:-"},
-                      [](engine_options& o) { o.mode = run_mode::list; ids(o, 0x483, any, 0x483, none); }},
+                      [](all_settings& o) { o.mode = run_mode::list; ids(o, 0x483, any, 0x483, none); }},
         settings_case{{"-l", "-d", "xyz:123456789"},
-                      [](engine_options& o) { o.mode = run_mode::list; ids(o, any, 0x7fffffff, any, any); }},
+                      [](all_settings& o) { o.mode = run_mode::list; ids(o, any, 0x7fffffff, any, any); }},
         // Serial numbers.
         settings_case{{"-l", "-S", "ABC"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.filter_serial = o.filter_serial_dfu = "ABC";
                       }},
         settings_case{{"-l", "-S", ",XYZ"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.filter_serial_dfu = "XYZ";
                       }},
         settings_case{{"-l", "-S", "ABC,XYZ", "-p", "2-1.3"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.filter_serial = "ABC";
                           o.filter_serial_dfu = "XYZ";
@@ -303,17 +314,17 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         // Alternate settings.
         settings_case{{"-l", "-a", "0x2"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.filter_alt_index = 2;
                       }},
         settings_case{{"-l", "-a", ""},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.filter_alt_index = 0;
                       }},
         settings_case{{"-l", "--alt", "@Internal Flash", "--altsetting", "2"},
-                      [](engine_options& o) {
+                      [](all_settings& o) {
                           o.mode = run_mode::list;
                           o.filter_alt_name = "@Internal Flash";
                           o.filter_alt_index = 2;
@@ -321,23 +332,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Entry, FilterAndVerbosityCarryOverWhileRunSettingsStartAfresh)
 {
-    engine_settings = engine_options{};
+    reset_engine_settings();
     enter({"-v", "-q", "-d", "0483:df11", "-a", "Flash", "-S", "ABC", "-c", "0", "-t", "64", "-E", "1", "-R",
            "-s", "0x08000000:mass-erase:force", "-l"});
     const entry_result second = enter({"-v", "-h"});
     EXPECT_EQ(second.status, 0);
 
-    engine_options expected;
+    all_settings expected;
     expected.verbose_level = 2;
     ids(expected, 0x483, 0xdf11, any, any);
     expected.filter_alt_name = "Flash";
     expected.filter_serial = expected.filter_serial_dfu = "ABC";
-    EXPECT_EQ(describe(engine_settings), describe(expected));
+    EXPECT_EQ(describe(current_settings()), describe(expected));
 }
 
 TEST(Entry, FatalErrorReturnsItsStatusAndTheProcessGoesOn)
 {
-    engine_settings = engine_options{};
+    reset_engine_settings();
     EXPECT_EQ(enter({"-t", "1k"}).status, 64);
     EXPECT_EQ(enter({"-h"}).status, 0);
 }
@@ -391,7 +402,7 @@ private:
 
 TEST(Entry, SecondEntryWhileOneRunsIsRefused)
 {
-    engine_settings = engine_options{};
+    reset_engine_settings();
     held_standard_input input;
     captured_streams streams;
 

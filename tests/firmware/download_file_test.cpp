@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "engine_entry.h"
+#include "device_filters.h"
 #include "options.h"
 #include "test_files.h"
 
@@ -130,9 +131,9 @@ TEST(DownloadFileEntry, FiltersKeepTheFileIdentifiers)
 {
     const temporary_file image(with_suffix(pattern(100), 0x0483, 0xDF11));
     enter({}, image.path().c_str());
-    EXPECT_EQ(engine_settings.filter_vendor, 0x0483);
-    EXPECT_EQ(engine_settings.filter_product, 0xDF11);
-    engine_settings.filter_vendor = engine_settings.filter_product = filter_any;
+    EXPECT_EQ(probe_filters.filter_vendor, 0x0483);
+    EXPECT_EQ(probe_filters.filter_product, 0xDF11);
+    probe_filters.filter_vendor = probe_filters.filter_product = filter_any;
 }
 
 TEST(DownloadFileEntry, TargetStringAloneLoadsNoFile)

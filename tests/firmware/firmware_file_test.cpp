@@ -36,13 +36,13 @@ private:
 
 // Loads "-" with standard input reading the file.
 outcome load_from_standard_input(const temporary_file& source, dfu_file& file, suffix_rule suffix,
-                                 int verbose_level = 0)
+                                 int verbosity = 0)
 {
     const int descriptor = open(source.path().c_str(), O_RDONLY);
     const standard_input_from redirect(descriptor);
     close(descriptor);
     file.path = "-";
-    return load(file, suffix, PREFIX_OPTIONAL, verbose_level);
+    return load(file, suffix, PREFIX_OPTIONAL, verbosity);
 }
 
 TEST(DfuFileCrc, IsJamcrcWithItsCheckValueAndTheInverseOfZlibCrc32)

@@ -24,11 +24,11 @@ std::ostream& operator<<(std::ostream& stream, const segment& value)
                   << ", " << value.access << "}";
 }
 
-std::vector<segment> segments_of(const memory_segment* layout)
+std::vector<segment> segments_of(const memory_segments& layout)
 {
     std::vector<segment> result;
-    for (; layout != nullptr; layout = layout->next)
-        result.push_back({layout->start, layout->end, layout->page_size, layout->access});
+    for (const memory_segment& one : layout)
+        result.push_back({one.start, one.end, one.page_size, one.access});
     return result;
 }
 
@@ -37,12 +37,12 @@ struct parsed {
     std::vector<segment> segments;
 };
 
-parsed parse(const char* name, int verbose_level = 0)
+parsed parse(const char* name, int verbosity = 0)
 {
-    memory_layout_owner layout;
+    memory_segments layout;
     parsed result;
-    result.output = capture([&] { layout.reset(memory_layout_parse(name)); }, verbose_level);
-    result.segments = segments_of(layout.get());
+    result.output = capture([&] { layout = memory_layout_parse(name); }, verbosity);
+    result.segments = segments_of(layout);
     return result;
 }
 
@@ -122,17 +122,18 @@ TEST(MemoryLayoutOutput, NameAndVerboseSegmentLines)
 
 TEST(MemoryLayoutFind, FirstSegmentHoldingTheAddress)
 {
-    memory_layout_owner layout;
-    capture([&] { layout.reset(memory_layout_parse("@F/0x1000/2*1Kg/0x1400/4*1Ka")); });
-    memory_segment* first = layout.get();
-    memory_segment* second = first->next;
-    EXPECT_EQ(memory_layout_find(first, 0x1000), first);
-    EXPECT_EQ(memory_layout_find(first, 0x17FF), first);
-    EXPECT_EQ(memory_layout_find(first, 0x1800), second);
-    EXPECT_EQ(memory_layout_find(first, 0x23FF), second);
-    EXPECT_EQ(memory_layout_find(first, 0x2400), nullptr);
-    EXPECT_EQ(memory_layout_find(first, 0x0FFF), nullptr);
-    EXPECT_EQ(memory_layout_find(nullptr, 0x1000), nullptr);
+    memory_segments layout;
+    capture([&] { layout = memory_layout_parse("@F/0x1000/2*1Kg/0x1400/4*1Ka"); });
+    ASSERT_EQ(layout.size(), 2u);
+    const memory_segment* first = &layout[0];
+    const memory_segment* second = &layout[1];
+    EXPECT_EQ(memory_layout_find(layout, 0x1000), first);
+    EXPECT_EQ(memory_layout_find(layout, 0x17FF), first);
+    EXPECT_EQ(memory_layout_find(layout, 0x1800), second);
+    EXPECT_EQ(memory_layout_find(layout, 0x23FF), second);
+    EXPECT_EQ(memory_layout_find(layout, 0x2400), nullptr);
+    EXPECT_EQ(memory_layout_find(layout, 0x0FFF), nullptr);
+    EXPECT_EQ(memory_layout_find(memory_segments{}, 0x1000), nullptr);
 }
 
 struct gd32_case {
@@ -155,11 +156,11 @@ std::string gd32_fixed(int count)
 
 TEST_P(Gd32vf103Fix, SizesTheFlashFromThePartNumber)
 {
-    memory_layout_owner layout;
-    capture([&] { layout.reset(memory_layout_parse(gd32_layout)); });
+    memory_segments layout;
+    capture([&] { layout = memory_layout_parse(gd32_layout); });
     const outcome result =
-        capture([&] { memory_layout_fix_gd32vf103(0x28E9, 0x0189, 0, GetParam().serial, layout.get()); });
-    EXPECT_EQ(segments_of(layout.get()), (std::vector<segment>{{0x08000000, GetParam().end, 1024, all_rights}}));
+        capture([&] { memory_layout_fix_gd32vf103(0x28E9, 0x0189, 0, GetParam().serial, layout); });
+    EXPECT_EQ(segments_of(layout), (std::vector<segment>{{0x08000000, GetParam().end, 1024, all_rights}}));
     EXPECT_EQ(result.out, GetParam().out);
     EXPECT_EQ(result.err, GetParam().err);
 }
@@ -186,23 +187,23 @@ TEST(Gd32vf103FixNotApplied, OtherIdentitiesKeepTheLayout)
                                   identity{0x28E8, 0x0189, 0, "3CBJ"}, identity{0x28E9, 0x0188, 0, "3CBJ"},
                                   identity{0x28E9, 0x0189, 0, "4CBJ"}, identity{0x28E9, 0x0189, 0, "3CBK"},
                                   identity{0x28E9, 0x0189, 0, nullptr}}) {
-        memory_layout_owner layout;
-        capture([&] { layout.reset(memory_layout_parse(gd32_layout)); });
+        memory_segments layout;
+        capture([&] { layout = memory_layout_parse(gd32_layout); });
         const outcome result = capture(
-            [&] { memory_layout_fix_gd32vf103(other.vendor, other.product, other.alt, other.serial, layout.get()); });
+            [&] { memory_layout_fix_gd32vf103(other.vendor, other.product, other.alt, other.serial, layout); });
         EXPECT_EQ(result.out + result.err, "");
-        EXPECT_EQ(layout->page_size, 2048U);
+        EXPECT_EQ(layout.front().page_size, 2048U);
     }
 }
 
 TEST(Gd32vf103FixNotApplied, NoSegmentAtTheFlash)
 {
-    memory_layout_owner layout;
-    capture([&] { layout.reset(memory_layout_parse("@SRAM /0x20000000/32*1Kg")); });
-    const outcome result = capture([&] { memory_layout_fix_gd32vf103(0x28E9, 0x0189, 0, "3CBJ", layout.get()); });
+    memory_segments layout;
+    capture([&] { layout = memory_layout_parse("@SRAM /0x20000000/32*1Kg"); });
+    const outcome result = capture([&] { memory_layout_fix_gd32vf103(0x28E9, 0x0189, 0, "3CBJ", layout); });
     EXPECT_EQ(result.out, gd32_found);
     EXPECT_EQ(result.err, "Could not fix GD32VF103 layout because there is no segment at 0x08000000\n");
-    EXPECT_EQ(layout->end, 0x20007FFFU);
+    EXPECT_EQ(layout.front().end, 0x20007FFFU);
 }
 
 // The scanner stands in for sscanf: both must agree on what they accept and where

@@ -53,16 +53,16 @@ temporary_file::~temporary_file()
     std::remove(path_.c_str());
 }
 
-outcome load(dfu_file& file, suffix_rule suffix, prefix_rule prefix, int verbose_level)
+outcome load(dfu_file& file, suffix_rule suffix, prefix_rule prefix, int verbosity)
 {
-    return capture([&] { load_firmware_file(file, suffix, prefix); }, verbose_level);
+    return capture([&] { load_firmware_file(file, suffix, prefix); }, verbosity);
 }
 
-outcome load_content(dfu_file& file, const bytes& content, suffix_rule suffix, prefix_rule prefix, int verbose_level)
+outcome load_content(dfu_file& file, const bytes& content, suffix_rule suffix, prefix_rule prefix, int verbosity)
 {
     const temporary_file source(content);
     file.path = source.path().c_str();
-    const outcome result = load(file, suffix, prefix, verbose_level);
+    const outcome result = load(file, suffix, prefix, verbosity);
     file.path = nullptr;
     return result;
 }

@@ -3,7 +3,6 @@
 #include "captured_streams.h"
 #include "diagnostics.h"
 #include "firmware_file.h"
-#include "options.h"
 
 #include <cstdint>
 #include <string>
@@ -44,11 +43,11 @@ struct outcome {
 
 // Runs the call with both output streams captured and the verbose level given.
 template <typename Call>
-outcome capture(Call&& call, int verbose_level = 0)
+outcome capture(Call&& call, int verbosity = 0)
 {
     outcome result;
-    const int saved_level = engine_settings.verbose_level;
-    engine_settings.verbose_level = verbose_level;
+    const int saved_level = ::verbose_level;
+    ::verbose_level = verbosity;
     {
         captured_streams streams;
         try {
@@ -59,13 +58,13 @@ outcome capture(Call&& call, int verbose_level = 0)
         result.out = streams.out();
         result.err = streams.err();
     }
-    engine_settings.verbose_level = saved_level;
+    ::verbose_level = saved_level;
     return result;
 }
 
 outcome load(dfu_file& file, suffix_rule suffix = SUFFIX_OPTIONAL, prefix_rule prefix = PREFIX_OPTIONAL,
-             int verbose_level = 0);
+             int verbosity = 0);
 
 // Loads the content from a temporary file.
 outcome load_content(dfu_file& file, const bytes& content, suffix_rule suffix = SUFFIX_OPTIONAL,
-                     prefix_rule prefix = PREFIX_OPTIONAL, int verbose_level = 0);
+                     prefix_rule prefix = PREFIX_OPTIONAL, int verbosity = 0);

@@ -3,7 +3,7 @@
 
 #include "diagnostics.h"
 #include "firmware_file.h"
-#include "options.h"
+#include "diagnostics.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
         require(dup2(descriptor, 0) == 0);
     }
 
-    engine_settings.verbose_level = (control / 9) % 2;
+    verbose_level = static_cast<std::int32_t>((control / 9) % 2);
     dfu_file file;
     file.path = from_standard_input ? "-" : path.c_str();
     try {

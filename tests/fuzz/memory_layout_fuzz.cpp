@@ -5,7 +5,7 @@
 #include "diagnostics.h"
 #include "layout_scan.h"
 #include "memory_layout.h"
-#include "options.h"
+#include "diagnostics.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -73,13 +73,13 @@ void compare_entry(const char* at)
         require(entry.size == size);
 }
 
-void check_layout(memory_segment* layout)
+void check_layout(const memory_segments& layout)
 {
-    for (const memory_segment* segment = layout; segment != nullptr; segment = segment->next) {
-        require(segment->page_size != 0 && segment->start <= segment->end);
-        require((std::uint64_t{segment->end} - segment->start + 1) % segment->page_size == 0);
-        require(memory_layout_find(layout, segment->start) != nullptr);
-        require(segment->access <= 7);
+    for (const memory_segment& segment : layout) {
+        require(segment.page_size != 0 && segment.start <= segment.end);
+        require((std::uint64_t{segment.end} - segment.start + 1) % segment.page_size == 0);
+        require(memory_layout_find(layout, segment.start) != nullptr);
+        require(segment.access <= 7);
     }
 }
 
@@ -97,12 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         compare_entry(name + position);
     }
 
-    engine_settings.verbose_level = size % 2;
-    memory_layout_owner layout(memory_layout_parse(name));
-    check_layout(layout.get());
+    verbose_level = static_cast<std::int32_t>(size % 2);
+    memory_segments layout = memory_layout_parse(name);
+    check_layout(layout);
     const char size_letter = size > 0 ? static_cast<char>(input[0]) : 'B';
     const char serial[] = {'3', 'C', size_letter, 'J', '\0'};
-    memory_layout_fix_gd32vf103(0x28E9, 0x0189, 0, serial, layout.get());
-    check_layout(layout.get());
+    memory_layout_fix_gd32vf103(0x28E9, 0x0189, 0, serial, layout);
+    check_layout(layout);
     return 0;
 }

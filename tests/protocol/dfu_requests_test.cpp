@@ -1,5 +1,6 @@
 // The DFU class requests on the wire, against the emulated boot loader in this process.
 
+#include "engine_entry.h"
 #include "bench_fixture.h"
 #include "captured_streams.h"
 #include "diagnostics.h"
@@ -24,14 +25,14 @@ protected:
     dfu_interface& open_loader(const std::string& description)
     {
         loader_ = &add_device(description + ",alts=1,serial=");
-        engine_settings = engine_options{};
+        reset_engine_settings();
         libusb_context* created = nullptr;
         EXPECT_EQ(libusb_init(&created), 0);
         context_.reset(created);
         probe_usb_devices(context_.get());
-        EXPECT_NE(probed_interfaces, nullptr);
-        dfu_interface& record = *probed_interfaces;
-        EXPECT_EQ(libusb_open(record.device, &record.handle), 0);
+        EXPECT_FALSE(probed_interfaces.empty());
+        dfu_interface& record = probed_interfaces.front();
+        EXPECT_EQ(libusb_open(record.device.get(), &record.handle), 0);
         EXPECT_EQ(libusb_claim_interface(record.handle, 0), 0);
         probe_log_size_ = loader_->log_lines().size();
         return record;
@@ -57,10 +58,10 @@ protected:
 
     void TearDown() override
     {
-        if (probed_interfaces != nullptr && probed_interfaces->handle != nullptr) {
-            libusb_release_interface(probed_interfaces->handle, 0);
-            libusb_close(probed_interfaces->handle);
-            probed_interfaces->handle = nullptr;
+        if (!probed_interfaces.empty() && probed_interfaces.front().handle != nullptr) {
+            libusb_release_interface(probed_interfaces.front().handle, 0);
+            libusb_close(probed_interfaces.front().handle);
+            probed_interfaces.front().handle = nullptr;
         }
         release_probed_interfaces();
         context_.reset();

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cstddef>
+#include "output.h"
 
-#if defined(__GNUC__)
-#define VORNIX_PRINTF(format_index, first_arg) [[gnu::format(printf, format_index, first_arg)]]
-#else
-#define VORNIX_PRINTF(format_index, first_arg)
-#endif
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 // Exit statuses of the BSD sysexits convention, spelled out because not every
 // platform ships <sysexits.h>.
@@ -18,10 +16,15 @@ inline constexpr int status_cannot_create = 73;
 inline constexpr int status_io_error = 74;
 inline constexpr int status_protocol = 76;
 
+// The count of -v, kept for the whole process: traces at 1, per-request traces at 2,
+// libusb's own debug log at 3.
+extern std::int32_t verbose_level;
+
 // Thrown by the fatal reports; only the engine entry catches it, so every RAII holder
 // between the failure and the entry releases its resource on the way out.
 struct engine_exit {
     int status;
+    std::string text;  // the report, without its line end
 };
 
 // Message, then a separate "\n", to standard error. The run goes on.
@@ -35,6 +38,14 @@ VORNIX_PRINTF(1, 2) void report_system_error(const char* format, ...);
 
 // The report of report_system_error, then the run ends with status.
 [[noreturn]] VORNIX_PRINTF(2, 3) void fatal_system_error(int status, const char* format, ...);
+
+// The text of the last report since clear_last_error, without its line end.
+const std::string& last_error_text();
+void clear_last_error();
+
+// Keeps text as the last error and writes it with its line end, for failures that are
+// not the engine's own reports (an exception from the standard library).
+void record_error(const std::string& text);
 
 // A block of size bytes, released with free(); failure ends the run with status 70.
 void* dfu_malloc(std::size_t size);

@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "output.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -46,8 +48,8 @@ void show_progress(const char* description, std::uint64_t done, std::uint64_t to
     for (std::uint64_t i = 0; i < bar_cells; ++i)
         bar[i] = i < cells ? '=' : ' ';
     bar[bar_cells] = '\0';
-    std::printf("\r%s\t[%s] %3llu%% %12llu bytes", description, bar,
+    out_printf("\r%s\t[%s] %3llu%% %12llu bytes", description, bar,
                 static_cast<unsigned long long>(done * 100 / total), static_cast<unsigned long long>(done));
     if (cells == bar_cells)
-        std::printf("\n%s done.\n", description);
+        out_printf("\n%s done.\n", description);
 }

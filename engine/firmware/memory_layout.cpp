@@ -2,13 +2,10 @@
 
 #include "diagnostics.h"
 #include "layout_scan.h"
-#include "options.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -16,31 +13,6 @@ constexpr std::uint32_t gd32vf103_vendor = 0x28E9;
 constexpr std::uint32_t gd32vf103_product = 0x0189;
 constexpr std::uint32_t gd32vf103_flash = 0x08000000;
 constexpr std::uint32_t gd32vf103_page_size = 1024;
-
-// Appends segments in order and releases them unless handed on, so that running out
-// of memory half-way loses nothing.
-class segment_list {
-public:
-    segment_list() = default;
-    ~segment_list() { memory_layout_free(head_); }
-    segment_list(const segment_list&) = delete;
-    segment_list& operator=(const segment_list&) = delete;
-
-    void append(const memory_segment& segment)
-    {
-        auto* added = static_cast<memory_segment*>(dfu_malloc(sizeof(memory_segment)));
-        *added = segment;
-        added->next = nullptr;
-        (head_ == nullptr ? head_ : tail_->next) = added;
-        tail_ = added;
-    }
-
-    memory_segment* release() { return std::exchange(head_, nullptr); }
-
-private:
-    memory_segment* head_ = nullptr;
-    memory_segment* tail_ = nullptr;
-};
 
 // The page size in bytes, or 0 when the multiplier is none of B, K and M.
 long long multiplier_factor(char multiplier)
@@ -65,18 +37,39 @@ std::uint64_t page_bytes(long long size, long long factor)
 // Whether count pages of page_size bytes from start cover at least one byte and stay
 // inside the 32-bit address space. A page size of 0 or a region that wraps around
 // would match addresses the device does not have.
+constexpr std::uint64_t address_space = std::uint64_t{1} << 32;
+
 bool region_fits(std::uint64_t start, long long count, std::uint64_t page_size)
 {
-    constexpr std::uint64_t address_space = std::uint64_t{1} << 32;
     if (count < 1 || page_size == 0 || start >= address_space)
         return false;
     const std::uint64_t room = address_space - start;
     return page_size <= room && static_cast<std::uint64_t>(count) <= room / page_size;
 }
 
+// The running address behind count pages; anything at or past the end of the 32-bit
+// space stays there, so that no later entry fits.
+std::uint64_t advanced_address(std::uint64_t address, long long count, std::uint64_t page_size)
+{
+    if (count < 1)
+        return address;
+    const std::uint64_t span = static_cast<std::uint64_t>(count) * page_size;
+    return std::min(address + std::min(span, address_space), address_space);
+}
+
+// The first segment with start <= address <= end, or nullptr; as const as the layout.
+template <typename layout_type>
+auto* segment_holding(layout_type& layout, std::uint32_t address)
+{
+    const auto found = std::find_if(layout.begin(), layout.end(), [address](const memory_segment& segment) {
+        return segment.start <= address && address <= segment.end;
+    });
+    return found == layout.end() ? nullptr : &*found;
+}
+
 void print_segment(const memory_segment& segment, long long count)
 {
-    std::printf("Memory segment at 0x%08x %3d x %4d = %5d (%s%s%s)\n", segment.start, static_cast<int>(count),
+    out_printf("Memory segment at 0x%08x %3d x %4d = %5d (%s%s%s)\n", segment.start, static_cast<int>(count),
                 static_cast<int>(segment.page_size), static_cast<int>(count * segment.page_size),
                 (segment.access & SEGMENT_READABLE) != 0 ? "r" : "",
                 (segment.access & SEGMENT_ERASABLE) != 0 ? "e" : "",
@@ -85,18 +78,18 @@ void print_segment(const memory_segment& segment, long long count)
 
 }  // namespace
 
-memory_segment* memory_layout_parse(const char* name)
+memory_segments memory_layout_parse(const char* name)
 {
     std::string_view layout_name;
     const int scanned = scan_layout_name(name, layout_name);
     if (scanned != 1) {
         report_error("Could not read name, sscanf returned %d", scanned);
-        return nullptr;
+        return {};
     }
-    std::printf("DfuSe interface name: \"%s\"\n", std::string(layout_name).c_str());
+    out_printf("DfuSe interface name: \"%s\"\n", std::string(layout_name).c_str());
     const bool device_feature = layout_name == "Device Feature";
 
-    segment_list layout;
+    memory_segments layout;
     int segment_number = 0;
     const char* at = name + 1 + layout_name.size();
     std::uint32_t zone_start = 0;
@@ -133,54 +126,45 @@ memory_segment* memory_layout_parse(const char* name)
                 continue;
             }
             const std::uint64_t page_size = page_bytes(entry.size, factor);
-            if (!region_fits(running_address, entry.count, page_size)) {
+            if (region_fits(running_address, entry.count, page_size)) {
+                const std::uint64_t span = static_cast<std::uint64_t>(entry.count) * page_size;
+                const memory_segment segment{
+                    static_cast<std::uint32_t>(running_address),
+                    static_cast<std::uint32_t>(running_address + span - 1),
+                    static_cast<std::uint32_t>(page_size),
+                    static_cast<std::uint32_t>(type & 7),
+                };
+                layout.push_back(segment);
+                if (verbose_level >= 1)
+                    print_segment(segment, entry.count);
+            } else {
+                // Only this entry is lost: the address still moves past what it names,
+                // and the entries after its separator are read.
                 report_error("Invalid size or address for segment %d", segment_number);
-                continue;
             }
-            const std::uint64_t span = static_cast<std::uint64_t>(entry.count) * page_size;
-            const memory_segment segment{
-                static_cast<std::uint32_t>(running_address),
-                static_cast<std::uint32_t>(running_address + span - 1),
-                static_cast<std::uint32_t>(page_size),
-                static_cast<std::uint32_t>(type & 7),
-                nullptr,
-            };
-            layout.append(segment);
-            if (engine_settings.verbose_level >= 1)
-                print_segment(segment, entry.count);
-            running_address += span;
+            running_address = advanced_address(running_address, entry.count, page_size);
             if (*at != ',')
                 break;
             ++at;
         }
     }
-    return layout.release();
+    return layout;
 }
 
-memory_segment* memory_layout_find(memory_segment* layout, std::uint32_t address)
+const memory_segment* memory_layout_find(const memory_segments& layout, std::uint32_t address)
 {
-    for (memory_segment* segment = layout; segment != nullptr; segment = segment->next) {
-        if (segment->start <= address && address <= segment->end)
-            return segment;
-    }
-    return nullptr;
-}
-
-void memory_layout_free(memory_segment* layout)
-{
-    while (layout != nullptr)
-        std::free(std::exchange(layout, layout->next));
+    return segment_holding(layout, address);
 }
 
 void memory_layout_fix_gd32vf103(std::uint16_t vendor_id, std::uint16_t product_id, int alt_setting,
-                                 const char* serial_number, memory_segment* layout)
+                                 const char* serial_number, memory_segments& layout)
 {
     if (vendor_id != gd32vf103_vendor || product_id != gd32vf103_product || alt_setting != 0 ||
         serial_number == nullptr || std::strlen(serial_number) != 4 || serial_number[0] != '3' ||
         serial_number[3] != 'J')
         return;
-    std::printf("Found GD32VF103, which reports a bad page size and count for its internal memory.\n");
-    memory_segment* flash = memory_layout_find(layout, gd32vf103_flash);
+    out_printf("Found GD32VF103, which reports a bad page size and count for its internal memory.\n");
+    memory_segment* flash = segment_holding(layout, gd32vf103_flash);
     if (flash == nullptr) {
         report_error("Could not fix GD32VF103 layout because there is no segment at 0x%08x", gd32vf103_flash);
         return;
@@ -198,6 +182,6 @@ void memory_layout_fix_gd32vf103(std::uint16_t vendor_id, std::uint16_t product_
     }
     flash->page_size = gd32vf103_page_size;
     flash->end = flash->start + gd32vf103_page_size * count - 1;
-    std::printf("Fixed layout based on part number: page size %d, count %d.\n", static_cast<int>(gd32vf103_page_size),
+    out_printf("Fixed layout based on part number: page size %d, count %d.\n", static_cast<int>(gd32vf103_page_size),
                 static_cast<int>(count));
 }

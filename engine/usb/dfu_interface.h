@@ -1,10 +1,12 @@
 #pragma once
 
+#include "memory_layout.h"
+#include "usb_resources.h"
+
 #include <cstdint>
+#include <string>
 
 #include <libusb.h>
-
-struct memory_segment;
 
 // bmAttributes bits of the DFU functional descriptor.
 inline constexpr std::uint8_t bitCanDnload = 0x01;
@@ -31,9 +33,10 @@ struct dfu_functional_descriptor {
 inline constexpr std::uint8_t dfu_mode = 1;    // boot loader interface; clear for run-time
 inline constexpr std::uint8_t select_alt = 2;  // select the alternate setting when claiming
 
-// One DFU interface alternate setting found on the bus. The list owns its records; a
-// record owns its two texts and one reference to its device. The handle belongs to
-// whoever opened it, the memory layout to the DfuSe operation that built it.
+// One DFU interface alternate setting found on the bus. A record owns its texts, one
+// reference to its device and its memory layout; the handle belongs to whoever opened
+// it. The records of one device's alternate settings follow each other in the probed
+// list, so a DfuSe operation walks the list onward from the selected record.
 struct dfu_interface {
     dfu_functional_descriptor functional_descriptor;
     std::uint16_t quirk_flags = 0;
@@ -47,10 +50,9 @@ struct dfu_interface {
     std::uint8_t alt_setting = 0;
     std::uint8_t flags = 0;
     std::uint8_t max_packet_size0 = 0;
-    char* interface_name = nullptr;
-    char* serial_number = nullptr;
-    libusb_device* device = nullptr;
+    std::string interface_name;
+    std::string serial_number;
+    usb_device_ref device;
     libusb_device_handle* handle = nullptr;
-    dfu_interface* next = nullptr;
-    memory_segment* memory_layout = nullptr;
+    memory_segments memory_layout;  // empty until a DfuSe operation builds it
 };

@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include "device_filters.h"
 #include "diagnostics.h"
 #include "firmware_file.h"
 #include "options.h"
@@ -43,13 +44,13 @@ void prepare_download(dfu_file& file)
     if (settings.mode == run_mode::download) {
         file.path = settings.file_path;
         load_firmware_file(file, SUFFIX_OPTIONAL, PREFIX_OPTIONAL);
-        if (settings.filter_vendor < 0 && file.idVendor != suffix_id_any) {
-            settings.filter_vendor = file.idVendor;
-            std::printf("Match vendor ID from file: %04x\n", file.idVendor);
+        if (probe_filters.filter_vendor < 0 && file.idVendor != suffix_id_any) {
+            probe_filters.filter_vendor = file.idVendor;
+            out_printf("Match vendor ID from file: %04x\n", file.idVendor);
         }
-        if (settings.filter_product < 0 && file.idProduct != suffix_id_any) {
-            settings.filter_product = file.idProduct;
-            std::printf("Match product ID from file: %04x\n", file.idProduct);
+        if (probe_filters.filter_product < 0 && file.idProduct != suffix_id_any) {
+            probe_filters.filter_product = file.idProduct;
+            out_printf("Match product ID from file: %04x\n", file.idProduct);
         }
     } else if (settings.mode == run_mode::none) {
         settings.mode = run_mode::download;
@@ -66,16 +67,16 @@ int run_sequence()
     dfu_file file;
     prepare_download(file);
     if (settings.wait_for_device)
-        std::printf("Waiting for device, exit with ctrl-C\n");
+        out_printf("Waiting for device, exit with ctrl-C\n");
     const usb_context context = start_libusb();
     const probed_list_guard probed_list;
-    if (settings.verbose_level >= 3)
+    if (verbose_level >= 3)
         libusb_set_option(context.get(), LIBUSB_OPTION_LOG_LEVEL, LIBUSB_LOG_LEVEL_DEBUG);
 
     probe_usb_devices(context.get());
     if (settings.mode == run_mode::list)
-        return list_probed_interfaces();
-    while (probed_interfaces == nullptr) {
+        return list_probed_interfaces(settings.quiet);
+    while (probed_interfaces.empty()) {
         if (!settings.wait_for_device) {
             report_error("No DFU capable USB device available");
             return status_io_error;

@@ -1,5 +1,7 @@
 #include "string_descriptors.h"
 
+#include "output.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -32,31 +34,31 @@ int read_string_descriptor(libusb_device_handle* handle, std::uint8_t index, uns
 
     int received = request_string(handle, 0, 0, buffer);
     if (received < 0) {
-        std::fprintf(stderr, "Failed to retrieve language identifiers\n");
+        err_printf("Failed to retrieve language identifiers\n");
         return received;
     }
     if (received < 4 || buffer[0] < 4 || buffer[1] != string_descriptor_type) {
-        std::fprintf(stderr, "Broken LANGID string descriptor\n");
+        err_printf("Broken LANGID string descriptor\n");
         return -1;
     }
     const auto language = static_cast<std::uint16_t>(buffer[2] | buffer[3] << 8);
 
     received = request_string(handle, index, language, buffer);
     if (received < 0) {
-        std::fprintf(stderr, "Failed to retrieve string descriptor %d\n", index);
+        err_printf("Failed to retrieve string descriptor %d\n", index);
         return received;
     }
     int length = buffer[0];
     if (received < 2 || length < 2) {
-        std::fprintf(stderr, "String descriptor %d too short\n", index);
+        err_printf("String descriptor %d too short\n", index);
         return -1;
     }
     if (buffer[1] != string_descriptor_type) {
-        std::fprintf(stderr, "Malformed string descriptor %d, type = 0x%02x\n", index, buffer[1]);
+        err_printf("Malformed string descriptor %d, type = 0x%02x\n", index, buffer[1]);
         return -1;
     }
     if (length > received) {
-        std::fprintf(stderr, "Patching string descriptor %d length (was %d, received %d)\n", index, length,
+        err_printf("Patching string descriptor %d length (was %d, received %d)\n", index, length,
                      received);
         length = received;
     }

@@ -36,14 +36,14 @@ dfu_functional_descriptor decode_functional_descriptor(const functional_descript
     descriptor.bcdDFUVersion = static_cast<std::uint16_t>(bytes[7] | bytes[8] << 8);
 
     if (descriptor.bLength == 7) {
-        std::printf("Deducing device DFU version from functional descriptor length\n");
+        out_printf("Deducing device DFU version from functional descriptor length\n");
         descriptor.bcdDFUVersion = dfu_version_1_0;
     } else if (descriptor.bLength < functional_descriptor_size) {
-        std::printf("Error obtaining DFU functional descriptor\n");
-        std::printf("Please report this as a bug!\n");
-        std::printf("Warning: Assuming DFU version 1.0\n");
+        out_printf("Error obtaining DFU functional descriptor\n");
+        out_printf("Please report this as a bug!\n");
+        out_printf("Warning: Assuming DFU version 1.0\n");
         descriptor.bcdDFUVersion = dfu_version_1_0;
-        std::printf("Warning: Transfer size can not be detected\n");
+        out_printf("Warning: Transfer size can not be detected\n");
         descriptor.wTransferSize = 0;
     }
     return descriptor;

@@ -27,3 +27,9 @@ struct usb_device_list_releaser {
     void operator()(libusb_device** list) const { libusb_free_device_list(list, 1); }
 };
 using usb_device_list = std::unique_ptr<libusb_device*[], usb_device_list_releaser>;
+
+// One reference to a device, given back when the owner goes.
+struct usb_device_unref {
+    void operator()(libusb_device* device) const { libusb_unref_device(device); }
+};
+using usb_device_ref = std::unique_ptr<libusb_device, usb_device_unref>;

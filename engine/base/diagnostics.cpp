@@ -7,21 +7,47 @@
 #include <cstdlib>
 #include <cstring>
 
+std::int32_t verbose_level = 0;
+
 namespace {
 
-void write_error(const char* format, std::va_list arguments)
+std::string last_error;
+
+const std::string& write_error(const char* format, std::va_list arguments)
 {
-    std::vfprintf(stderr, format, arguments);
-    std::fputs("\n", stderr);
+    record_error(format_text(format, arguments));
+    return last_error;
 }
 
-void write_system_error(int error_number, const char* format, std::va_list arguments)
+const std::string& write_system_error(int error_number, const char* format, std::va_list arguments)
 {
-    std::fprintf(stderr, "%s: ", std::strerror(error_number));
-    write_error(format, arguments);
+    record_error(std::string(std::strerror(error_number)) + ": " + format_text(format, arguments));
+    return last_error;
 }
 
 }  // namespace
+
+const char* engine_last_error()
+{
+    return last_error.c_str();
+}
+
+const std::string& last_error_text()
+{
+    return last_error;
+}
+
+void clear_last_error()
+{
+    last_error.clear();
+}
+
+void record_error(const std::string& text)
+{
+    last_error.assign(text, 0, text.find_last_not_of('\n') + 1);
+    write_output(output_stream::standard_error, text.data(), text.size());
+    err_puts("\n");
+}
 
 void report_error(const char* format, ...)
 {
@@ -44,9 +70,9 @@ void fatal_error(int status, const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    write_error(format, arguments);
+    std::string text = write_error(format, arguments);
     va_end(arguments);
-    throw engine_exit{status};
+    throw engine_exit{status, std::move(text)};
 }
 
 void fatal_system_error(int status, const char* format, ...)
@@ -54,9 +80,9 @@ void fatal_system_error(int status, const char* format, ...)
     const int error_number = errno;
     std::va_list arguments;
     va_start(arguments, format);
-    write_system_error(error_number, format, arguments);
+    std::string text = write_system_error(error_number, format, arguments);
     va_end(arguments);
-    throw engine_exit{status};
+    throw engine_exit{status, std::move(text)};
 }
 
 void* dfu_malloc(std::size_t size)

@@ -2,7 +2,7 @@
 
 #include "diagnostics.h"
 #include "little_endian.h"
-#include "options.h"
+#include "diagnostics.h"
 
 #include <algorithm>
 #include <array>
@@ -74,7 +74,7 @@ private:
 
 bool verbose()
 {
-    return engine_settings.verbose_level >= 1;
+    return verbose_level >= 1;
 }
 
 [[noreturn]] void fail_too_big()
@@ -127,7 +127,7 @@ void read_standard_input(dfu_file& file)
     static_cast<void>(resize(file.data, std::max<std::size_t>(total, 1)));
     file.total_size = static_cast<std::int32_t>(total);
     if (verbose())
-        std::printf("Read %lli bytes from stdin\n", static_cast<long long>(total));
+        out_printf("Read %lli bytes from stdin\n", static_cast<long long>(total));
 }
 
 void read_named_file(dfu_file& file)
@@ -182,7 +182,7 @@ void take_suffix(dfu_file& file, suffix_rule rule)
     const std::uint8_t* suffix = file.data.get() + file.total_size - dfu_suffix_size;
     file.bcdDFU = read_le16(suffix + 6);
     if (verbose())
-        std::printf("DFU suffix version %x\n", file.bcdDFU);
+        out_printf("DFU suffix version %x\n", file.bcdDFU);
     file.suffix_length = suffix[11];
     if (file.suffix_length < dfu_suffix_size)
         fatal_error(status_data_error, "Unsupported DFU suffix length %d", file.suffix_length);
@@ -252,12 +252,12 @@ void check_prefix(const dfu_file& file, prefix_rule rule)
     if (!verbose())
         return;
     if (file.prefix_kind == PREFIX_TI_STELLARIS)
-        std::printf("Possible TI Stellaris DFU prefix with the following properties\n"
+        out_printf("Possible TI Stellaris DFU prefix with the following properties\n"
                     "Address:        0x%08x\n"
                     "Payload length: %d\n",
                     file.prefix_address, static_cast<int>(read_le32(file.data.get() + 4)));
     else
-        std::printf("Possible unencrypted NXP LPC DFU prefix with the following properties\n"
+        out_printf("Possible unencrypted NXP LPC DFU prefix with the following properties\n"
                     "Payload length: %d kiByte\n",
                     static_cast<int>(nxp_payload_kib(file.data.get())));
 }

@@ -1,7 +1,9 @@
 #include "options.h"
 
+#include "device_filters.h"
 #include "diagnostics.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -90,7 +92,7 @@ private:
             }
         }
         if (match == nullptr) {
-            std::fprintf(stderr, "Unknown option '--%s'\n", text);
+            err_printf("Unknown option '--%s'\n", text);
             ++index_;
             return parser_complaint;
         }
@@ -105,7 +107,7 @@ private:
             argument_ = argv_[index_ + 1];
             index_ += 2;
         } else {
-            std::fprintf(stderr, "Option '--%s' requires an argument\n", match->name);
+            err_printf("Option '--%s' requires an argument\n", match->name);
             ++index_;
             return parser_complaint;
         }
@@ -117,7 +119,7 @@ private:
         const char letter = current[group_position_];
         const char* known = letter == ':' ? nullptr : std::strchr(short_options, letter);
         if (known == nullptr) {
-            std::fprintf(stderr, "Unknown option: -%c\n", letter);
+            err_printf("Unknown option: -%c\n", letter);
             return parser_complaint;
         }
         if (known[1] != ':') {
@@ -134,7 +136,7 @@ private:
             argument_ = argv_[index_ + 1];
             index_ += 2;
         } else {
-            std::fprintf(stderr, "Option -%c requires an argument\n", letter);
+            err_printf("Option -%c requires an argument\n", letter);
             return parser_complaint;
         }
         group_position_ = 1;
@@ -157,7 +159,7 @@ std::int32_t read_number(const char* text, const char* option_name)
     const bool out_of_range = errno == ERANGE || value > INT32_MAX || value < INT32_MIN;
     if (out_of_range || (errno != 0 && value == 0))
         fatal_error(status_usage, "Something went wrong with the argument of --%s\n", option_name);
-    if (end == text)
+    if (*text == '\0')
         fatal_error(status_usage, "No digits were found from the argument of --%s\n", option_name);
     if (*end != '\0')
         fatal_error(status_usage, "Something went wrong with the argument of --%s\n", option_name);
@@ -190,17 +192,17 @@ void read_identifier(const char* text, std::int32_t& filter)
         filter = filter_none;
         return;
     }
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text, &end, 16);
-    if (end == text)
+    // Digits from the first character on: a blank or a sign is no number.
+    if (std::isxdigit(static_cast<unsigned char>(*text)) == 0)
         return;
+    const unsigned long long value = std::strtoull(text, nullptr, 16);
     // Anything above 0xFFFF matches nothing; keep it above without wrapping around.
     filter = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
 }
 
 void read_device_filters(const char* argument)
 {
-    engine_options& settings = engine_settings;
+    device_filters& settings = probe_filters;
     settings.filter_vendor = settings.filter_product = filter_any;
     settings.filter_vendor_dfu = settings.filter_product_dfu = filter_any;
 
@@ -236,8 +238,8 @@ void read_serial_filters(std::string_view argument)
     const std::size_t comma = argument.find(',');
     const std::string_view run_time = argument.substr(0, comma);
     const std::string_view dfu = comma == std::string_view::npos ? run_time : argument.substr(comma + 1);
-    engine_settings.filter_serial = text_or_none(run_time);
-    engine_settings.filter_serial_dfu = text_or_none(dfu);
+    probe_filters.filter_serial = text_or_none(run_time);
+    probe_filters.filter_serial_dfu = text_or_none(dfu);
 }
 
 // A whole number selects an alternate setting by index, anything else by name.
@@ -246,11 +248,11 @@ void read_alt_filter(const char* argument)
     char* end = nullptr;
     const unsigned long value = std::strtoul(argument, &end, 0);
     if (*end == '\0') {
-        engine_settings.filter_alt_index = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+        probe_filters.filter_alt_index = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
         return;
     }
-    engine_settings.filter_alt_name = argument;
-    engine_settings.filter_alt_index = -1;
+    probe_filters.filter_alt_name = argument;
+    probe_filters.filter_alt_index = -1;
 }
 
 std::int32_t read_device_number(const char* argument)
@@ -261,19 +263,18 @@ std::int32_t read_device_number(const char* argument)
 
 void write_version()
 {
-    std::printf("vornix 0.11-%s\n\n", VORNIX_BUILD_TAG);
-    std::fputs("Copyright 2026 the TessaroUpdate developers.\n"
-               "This is the USB DFU and DfuSe programming engine of TessaroUpdate,\n"
-               "the firmware updater for the TessaroStation PRO instrument.\n"
-               "Report problems to your TessaroStation service contact.\n"
-               "\n",
-               stdout);
+    out_printf("vornix 0.11-%s\n\n", VORNIX_BUILD_TAG);
+    out_puts("Copyright 2026 the TessaroUpdate developers.\n"
+             "This is the USB DFU and DfuSe programming engine of TessaroUpdate,\n"
+             "the firmware updater for the TessaroStation PRO instrument.\n"
+             "Report problems to your TessaroStation service contact.\n"
+             "\n");
 }
 
 void write_libusb_version()
 {
     const libusb_version* version = libusb_get_version();
-    std::printf("libusb version %i.%i.%i%s (%i)\n", version->major, version->minor, version->micro,
+    out_printf("libusb version %i.%i.%i%s (%i)\n", version->major, version->minor, version->micro,
                 version->rc, version->nano);
 }
 
@@ -286,7 +287,7 @@ std::optional<int> apply_option(int letter, const char* argument, const char* pa
         write_usage();
         return 0;
     case 'V': settings.mode = run_mode::version; break;
-    case 'v': ++settings.verbose_level; break;
+    case 'v': ++verbose_level; break;
     case 'l': settings.mode = run_mode::list; break;
     case 'L': settings.mode = run_mode::leave; break;
     case 'e': settings.mode = run_mode::detach; break;
@@ -294,10 +295,10 @@ std::optional<int> apply_option(int letter, const char* argument, const char* pa
         settings.detach_delay = read_bounded_number(argument, "detach-delay", longest_detach_delay);
         break;
     case 'd': read_device_filters(argument); break;
-    case 'n': settings.filter_devnum = read_device_number(argument); break;
-    case 'p': settings.filter_path = argument; break;
-    case 'c': settings.filter_config = read_number(argument, "cfg"); break;
-    case 'i': settings.filter_interface = read_number(argument, "intf"); break;
+    case 'n': probe_filters.filter_devnum = read_device_number(argument); break;
+    case 'p': probe_filters.filter_path = argument; break;
+    case 'c': probe_filters.filter_config = read_number(argument, "cfg"); break;
+    case 'i': probe_filters.filter_interface = read_number(argument, "intf"); break;
     case 'S': read_serial_filters(argument); break;
     case 'a': read_alt_filter(argument); break;
     case 't':
@@ -326,74 +327,53 @@ std::optional<int> apply_option(int letter, const char* argument, const char* pa
 
 }  // namespace
 
-void reset_run_settings()
-{
-    const engine_options defaults;
-    engine_options& settings = engine_settings;
-    settings.mode = defaults.mode;
-    settings.file_path = defaults.file_path;
-    settings.dfuse_string = defaults.dfuse_string;
-    settings.detach_delay = defaults.detach_delay;
-    settings.transfer_size = defaults.transfer_size;
-    settings.upload_size = defaults.upload_size;
-    settings.final_reset = defaults.final_reset;
-    settings.wait_for_device = defaults.wait_for_device;
-    settings.quiet = defaults.quiet;
-}
-
 void write_usage()
 {
-    std::fputs("Usage: vornix [options] ...\n"
-               "  -h --help\t\t\tPrint this help message\n"
-               "  -V --version\t\t\tPrint the version number\n"
-               "  -v --verbose\t\t\tPrint verbose debug statements\n"
-               "  -l --list\t\t\tList currently attached DFU capable devices\n"
-               "  -L --leave\t\t\tLeave DFU mode without flashing and run program at address\n",
-               stderr);
-    std::fputs("  -e --detach\t\t\tDetach currently attached DFU capable devices\n"
-               "  -E --detach-delay seconds\tTime to wait before reopening a device after detach\n"
-               "  -d --device <vendor>:<product>[,<vendor_dfu>:<product_dfu>]\n"
-               "\t\t\t\tSpecify Vendor/Product ID(s) of DFU device\n"
-               "  -n --devnum <dnum>\t\tMatch given device number (devnum from --list)\n"
-               "  -p --path <bus-port. ... .port>\tSpecify path to DFU device\n"
-               "  -c --cfg <config_nr>\t\tSpecify the Configuration of DFU device\n"
-               "  -i --intf <intf_nr>\t\tSpecify the DFU Interface number\n"
-               "  -S --serial <serial_string>[,<serial_string_dfu>]\n"
-               "\t\t\t\tSpecify Serial String of DFU device\n"
-               "  -a --alt <alt>\t\tSpecify the Altsetting of the DFU Interface\n"
-               "\t\t\t\tby name or by number\n"
-               "  -t --transfer-size <size>\tSpecify the number of bytes per USB Transfer\n"
-               "  -U --upload <file>\t\tRead firmware from device into <file>\n"
-               "  -Z --upload-size <bytes>\tSpecify the expected upload size in bytes\n"
-               "  -D --download <file>\t\tWrite firmware from <file> into device\n"
-               "  -R --reset\t\t\tIssue USB Reset signalling once we're finished\n"
-               "  -w --wait\t\t\tWait for device to appear\n",
-               stderr);
-    std::fputs("  -s --dfuse-address address<:...>\tST DfuSe mode string, specifying target\n"
-               "\t\t\t\taddress for raw file download or upload (not\n"
-               "\t\t\t\tapplicable for DfuSe file (.dfu) downloads).\n"
-               "\t\t\t\tAdd more DfuSe options separated with ':'\n"
-               "\t\tleave\t\tLeave DFU mode (jump to application)\n"
-               "\t\tmass-erase\tErase the whole device (requires \"force\")\n"
-               "\t\tunprotect\tErase read protected device (requires \"force\")\n"
-               "\t\twill-reset\tExpect device to reset (e.g. option bytes write)\n"
-               "\t\tforce\t\tYou really know what you are doing!\n"
-               "\t\tfast\t\tSpeed up by ignoring poll timeout (experimental)\n"
-               "\t\t<length>\tLength of firmware to upload from device\n",
-               stderr);
+    err_puts("Usage: vornix [options] ...\n"
+             "  -h --help\t\t\tPrint this help message\n"
+             "  -V --version\t\t\tPrint the version number\n"
+             "  -v --verbose\t\t\tPrint verbose debug statements\n"
+             "  -l --list\t\t\tList currently attached DFU capable devices\n"
+             "  -L --leave\t\t\tLeave DFU mode without flashing and run program at address\n");
+    err_puts("  -e --detach\t\t\tDetach currently attached DFU capable devices\n"
+             "  -E --detach-delay seconds\tTime to wait before reopening a device after detach\n"
+             "  -d --device <vendor>:<product>[,<vendor_dfu>:<product_dfu>]\n"
+             "\t\t\t\tSpecify Vendor/Product ID(s) of DFU device\n"
+             "  -n --devnum <dnum>\t\tMatch given device number (devnum from --list)\n"
+             "  -p --path <bus-port. ... .port>\tSpecify path to DFU device\n"
+             "  -c --cfg <config_nr>\t\tSpecify the Configuration of DFU device\n"
+             "  -i --intf <intf_nr>\t\tSpecify the DFU Interface number\n"
+             "  -S --serial <serial_string>[,<serial_string_dfu>]\n"
+             "\t\t\t\tSpecify Serial String of DFU device\n"
+             "  -a --alt <alt>\t\tSpecify the Altsetting of the DFU Interface\n"
+             "\t\t\t\tby name or by number\n"
+             "  -t --transfer-size <size>\tSpecify the number of bytes per USB Transfer\n"
+             "  -U --upload <file>\t\tRead firmware from device into <file>\n"
+             "  -Z --upload-size <bytes>\tSpecify the expected upload size in bytes\n"
+             "  -D --download <file>\t\tWrite firmware from <file> into device\n"
+             "  -R --reset\t\t\tIssue USB Reset signalling once we're finished\n"
+             "  -w --wait\t\t\tWait for device to appear\n");
+    err_puts("  -s --dfuse-address address<:...>\tST DfuSe mode string, specifying target\n"
+             "\t\t\t\taddress for raw file download or upload (not\n"
+             "\t\t\t\tapplicable for DfuSe file (.dfu) downloads).\n"
+             "\t\t\t\tAdd more DfuSe options separated with ':'\n"
+             "\t\tleave\t\tLeave DFU mode (jump to application)\n"
+             "\t\tmass-erase\tErase the whole device (requires \"force\")\n"
+             "\t\tunprotect\tErase read protected device (requires \"force\")\n"
+             "\t\twill-reset\tExpect device to reset (e.g. option bytes write)\n"
+             "\t\tforce\t\tYou really know what you are doing!\n"
+             "\t\tfast\t\tSpeed up by ignoring poll timeout (experimental)\n"
+             "\t\t<length>\tLength of firmware to upload from device\n");
 }
 
 std::optional<int> read_options(int argc, char** argv, const char* path)
 {
     engine_options& settings = engine_settings;
     if (path != nullptr) {
-        std::printf("File: %s\n", path);
+        out_printf("File: %s\n", path);
         settings.mode = run_mode::download;
         settings.file_path = path;
     }
-    std::fflush(stdout);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-
     option_parser parser(argc, argv);
     for (int letter = parser.next(); letter != end_of_options; letter = parser.next()) {
         if (auto status = apply_option(letter, parser.argument(), path))
@@ -401,21 +381,21 @@ std::optional<int> read_options(int argc, char** argv, const char* path)
     }
 
     if (settings.mode == run_mode::download && settings.file_path == nullptr) {
-        std::fputs("Error: No file specified for download mode\n", stderr);
+        err_puts("Error: No file specified for download mode\n");
         return status_usage;
     }
     if (settings.mode == run_mode::version) {
         write_version();
         return 0;
     }
-    if (settings.verbose_level >= 1)
+    if (verbose_level >= 1)
         write_libusb_version();
     if (settings.mode == run_mode::none && settings.dfuse_string == nullptr) {
-        std::fputs("You need to specify one of -D or -U\n", stderr);
+        err_puts("You need to specify one of -D or -U\n");
         write_usage();
         return status_usage;
     }
-    if (settings.filter_config == 0)
-        settings.filter_config = -1;
+    if (probe_filters.filter_config == 0)
+        probe_filters.filter_config = -1;
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The engine's public face. One run at a time per process: an entry made while
@@ -17,3 +18,16 @@ using progress_function = void (*)(const char* description, std::uint64_t done, 
 
 // Installs the progress hook; nullptr removes it. The hook runs on the engine's thread.
 void set_progress_callback(progress_function callback);
+
+enum class output_stream { standard_output, standard_error };
+
+// Receives a copy of every byte the engine writes to its standard streams, as it is
+// written. The text is valid only during the call.
+using output_function = void (*)(output_stream stream, const char* text, std::size_t length);
+
+// Installs the output hook; nullptr removes it. The hook runs on the engine's thread.
+void set_output_callback(output_function callback);
+
+// The last error the most recent entry reported, without its line end; "" when it
+// reported none. Valid until the next entry begins.
+const char* engine_last_error();

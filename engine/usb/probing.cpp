@@ -1,22 +1,19 @@
 #include "probing.h"
 
+#include "device_filters.h"
 #include "diagnostics.h"
 #include "functional_descriptor.h"
-#include "options.h"
 #include "quirks.h"
 #include "string_descriptors.h"
 #include "usb_resources.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
 #include <optional>
 #include <string>
-#include <type_traits>
+#include <utility>
 
-dfu_interface* probed_interfaces = nullptr;
+std::vector<dfu_interface> probed_interfaces;
+device_filters probe_filters;
 
 namespace {
 
@@ -24,41 +21,6 @@ constexpr std::uint8_t dfu_interface_class = 0xFE;
 constexpr std::uint8_t dfu_interface_subclass = 1;
 constexpr unsigned int descriptor_timeout_ms = 1000;
 constexpr int max_port_numbers = 8;
-
-// Records are freed with std::free, so they must need no destructor.
-static_assert(std::is_trivially_destructible_v<dfu_interface>);
-
-void free_record(dfu_interface* record)
-{
-    if (record->device != nullptr)
-        libusb_unref_device(record->device);
-    std::free(record->interface_name);
-    std::free(record->serial_number);
-    std::free(record);
-}
-
-struct record_freer {
-    void operator()(dfu_interface* record) const { free_record(record); }
-};
-using record_holder = std::unique_ptr<dfu_interface, record_freer>;
-
-char* copy_text(const char* text)
-{
-    const std::size_t size = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(std::malloc(size));
-    if (copy == nullptr)
-        fatal_error(status_software, "Out of memory");
-    std::memcpy(copy, text, size);
-    return copy;
-}
-
-void append_record(dfu_interface* record)
-{
-    dfu_interface** end = &probed_interfaces;
-    while (*end != nullptr)
-        end = &(*end)->next;
-    *end = record;
-}
 
 bool is_dfu_class(const libusb_interface_descriptor& setting)
 {
@@ -139,7 +101,7 @@ bool text_filter_differs(const std::optional<std::string>& filter, const char* t
 bool numbers_pass_filters(bool dfu, const libusb_device_descriptor& device, std::uint8_t alt_setting,
                           std::uint8_t device_address)
 {
-    const engine_options& settings = engine_settings;
+    const device_filters& settings = probe_filters;
     if (dfu) {
         if (filter_differs(settings.filter_alt_index, alt_setting) ||
             filter_differs(settings.filter_vendor_dfu, device.idVendor) ||
@@ -154,7 +116,7 @@ bool numbers_pass_filters(bool dfu, const libusb_device_descriptor& device, std:
 
 bool texts_pass_filters(bool dfu, const char* name, const char* serial)
 {
-    const engine_options& settings = engine_settings;
+    const device_filters& settings = probe_filters;
     if (dfu)
         return !text_filter_differs(settings.filter_alt_name, name) &&
                !text_filter_differs(settings.filter_serial_dfu, serial);
@@ -172,25 +134,25 @@ void record_interface(const probe_target& target, const libusb_interface_descrip
                       std::uint16_t quirks, const char* name, const char* serial)
 {
     const libusb_device_descriptor& device = target.device_descriptor;
-    record_holder record(new (dfu_malloc(sizeof(dfu_interface))) dfu_interface{});
-    record->functional_descriptor = target.functional_descriptor;
-    record->device = libusb_ref_device(target.device);
-    record->quirk_flags = quirks;
-    record->vendor_id = device.idVendor;
-    record->product_id = device.idProduct;
-    record->device_release = device.bcdDevice;
-    record->config_value = target.config.bConfigurationValue;
-    record->interface_number = setting.bInterfaceNumber;
-    record->alt_setting = setting.bAlternateSetting;
-    record->device_address = libusb_get_device_address(target.device);
-    record->bus_number = libusb_get_bus_number(target.device);
-    record->interface_name = copy_text(name);
-    record->serial_number = copy_text(serial);
-    record->flags = static_cast<std::uint8_t>((dfu ? dfu_mode : 0) | select_alt);
+    dfu_interface record;
+    record.functional_descriptor = target.functional_descriptor;
+    record.device = usb_device_ref(libusb_ref_device(target.device));
+    record.quirk_flags = quirks;
+    record.vendor_id = device.idVendor;
+    record.product_id = device.idProduct;
+    record.device_release = device.bcdDevice;
+    record.config_value = target.config.bConfigurationValue;
+    record.interface_number = setting.bInterfaceNumber;
+    record.alt_setting = setting.bAlternateSetting;
+    record.device_address = libusb_get_device_address(target.device);
+    record.bus_number = libusb_get_bus_number(target.device);
+    record.interface_name = name;
+    record.serial_number = serial;
+    record.flags = static_cast<std::uint8_t>((dfu ? dfu_mode : 0) | select_alt);
     if (quirks & QUIRK_DFU_1_1)
-        record->functional_descriptor.bcdDFUVersion = dfu_version_1_1;
-    record->max_packet_size0 = device.bMaxPacketSize0;
-    append_record(record.release());
+        record.functional_descriptor.bcdDFUVersion = dfu_version_1_1;
+    record.max_packet_size0 = device.bMaxPacketSize0;
+    probed_interfaces.push_back(std::move(record));
 }
 
 void probe_interface(const probe_target& target, const libusb_interface& interface)
@@ -230,7 +192,7 @@ void probe_interface(const probe_target& target, const libusb_interface& interfa
 
 void probe_device_configurations(libusb_device* device, const libusb_device_descriptor& descriptor)
 {
-    const engine_options& settings = engine_settings;
+    const device_filters& settings = probe_filters;
     for (std::uint8_t index = 0; index < descriptor.bNumConfigurations; ++index) {
         libusb_config_descriptor* read = nullptr;
         if (libusb_get_config_descriptor(device, index, &read) != 0)
@@ -262,7 +224,7 @@ void probe_usb_devices(libusb_context* context)
     const usb_device_list devices(listed);
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device* device = devices[i];
-        if (engine_settings.filter_path && *engine_settings.filter_path != usb_path_text(device))
+        if (probe_filters.filter_path && *probe_filters.filter_path != usb_path_text(device))
             continue;
         libusb_device_descriptor descriptor;
         if (libusb_get_device_descriptor(device, &descriptor) != 0)
@@ -287,37 +249,32 @@ const char* usb_path_text(libusb_device* device)
     return path;
 }
 
-int list_probed_interfaces()
+int list_probed_interfaces(bool quiet)
 {
-    int count = 0;
-    for (const dfu_interface* record = probed_interfaces; record != nullptr; record = record->next) {
-        ++count;
-        if (engine_settings.quiet)
-            continue;
-        std::printf("Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, path=\"%s\", alt=%u, "
-                    "name=\"%s\", serial=\"%s\"\n",
-                    record->flags & dfu_mode ? "DFU" : "Runtime", record->vendor_id, record->product_id,
-                    record->device_release, record->device_address, record->config_value,
-                    record->interface_number, usb_path_text(record->device), record->alt_setting,
-                    record->interface_name, record->serial_number);
+    if (quiet)
+        return static_cast<int>(probed_interfaces.size());
+    for (const dfu_interface& record : probed_interfaces) {
+        out_printf("Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, path=\"%s\", alt=%u, "
+                   "name=\"%s\", serial=\"%s\"\n",
+                   record.flags & dfu_mode ? "DFU" : "Runtime", record.vendor_id, record.product_id,
+                   record.device_release, record.device_address, record.config_value, record.interface_number,
+                   usb_path_text(record.device.get()), record.alt_setting, record.interface_name.c_str(),
+                   record.serial_number.c_str());
     }
-    return count;
+    return static_cast<int>(probed_interfaces.size());
 }
 
 void release_probed_interfaces()
 {
-    while (probed_interfaces != nullptr) {
-        dfu_interface* record = probed_interfaces;
-        probed_interfaces = record->next;
-        free_record(record);
-    }
+    probed_interfaces.clear();
 }
 
-bool records_share_interface(const dfu_interface* first)
+bool records_share_interface(std::span<const dfu_interface> records)
 {
-    for (const dfu_interface* record = first->next; record != nullptr; record = record->next) {
-        if (record->device != first->device || record->config_value != first->config_value ||
-            record->interface_number != first->interface_number)
+    for (const dfu_interface& record : records) {
+        const dfu_interface& first = records.front();
+        if (record.device.get() != first.device.get() || record.config_value != first.config_value ||
+            record.interface_number != first.interface_number)
             return false;
     }
     return true;

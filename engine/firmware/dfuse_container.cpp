@@ -47,10 +47,10 @@ std::vector<dfuse_element> read_elements(body_reader& body, std::uint32_t count)
         fatal_error(status_io_error, "Memory allocation failed");
     }
     for (std::uint64_t number = 1; number <= count; ++number) {
-        std::printf("Parsing element %i, ", static_cast<int>(number));
+        out_printf("Parsing element %i, ", static_cast<int>(number));
         const std::uint8_t* header = body.take(dfuse_element_header_size);
         const dfuse_element element{read_le32(header), read_le32(header + 4), nullptr};
-        std::printf("address = 0x%08x, size = %i\n", element.address, static_cast<int>(element.size));
+        out_printf("address = 0x%08x, size = %i\n", element.address, static_cast<int>(element.size));
         elements.push_back({element.address, element.size, body.take(element.size)});
     }
     return elements;
@@ -64,14 +64,14 @@ dfuse_image read_image(body_reader& body)
     if (target[7] != 0) {
         char name[target_name_size + 1] = {};
         std::memcpy(name, target + 11, target_name_size);
-        std::printf("Target name: %s\n", name);
+        out_printf("Target name: %s\n", name);
     } else {
-        std::printf("No target name\n");
+        out_printf("No target name\n");
     }
     const std::uint8_t alternate_setting = target[6];
     const std::uint32_t target_size = read_le32(target + 266);
     const std::uint32_t element_count = read_le32(target + 270);
-    std::printf("Image for alternate setting %i, (%i elements, total size = %i)\n", alternate_setting,
+    out_printf("Image for alternate setting %i, (%i elements, total size = %i)\n", alternate_setting,
                 static_cast<int>(element_count), static_cast<int>(target_size));
     return {alternate_setting, read_elements(body, element_count)};
 }
@@ -91,12 +91,12 @@ std::vector<dfuse_image> dfuse_read_container(const dfu_file& file)
     if (prefix[5] != 1)
         fatal_error(status_data_error, "DFU format revision %i not supported", prefix[5]);
     const int image_count = prefix[10];
-    std::printf("File contains %i DFU images\n", image_count);
+    out_printf("File contains %i DFU images\n", image_count);
 
     std::vector<dfuse_image> images;
     images.reserve(static_cast<std::size_t>(image_count));
     for (int number = 1; number <= image_count; ++number) {
-        std::printf("Parsing DFU image %i\n", number);
+        out_printf("Parsing DFU image %i\n", number);
         images.push_back(read_image(body));
     }
     if (body.remaining() != 0)

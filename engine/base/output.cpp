@@ -1,0 +1,75 @@
+#include "output.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+output_function output_callback = nullptr;
+
+void write_formatted(output_stream stream, const char* format, std::va_list arguments)
+{
+    const std::string text = format_text(format, arguments);
+    write_output(stream, text.data(), text.size());
+}
+
+}  // namespace
+
+std::string format_text(const char* format, std::va_list arguments)
+{
+    std::va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    return text;
+}
+
+void set_output_callback(output_function callback)
+{
+    output_callback = callback;
+}
+
+void write_output(output_stream stream, const char* text, std::size_t length)
+{
+    std::fwrite(text, 1, length, stream == output_stream::standard_output ? stdout : stderr);
+    if (output_callback != nullptr)
+        output_callback(stream, text, length);
+}
+
+void out_printf(const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    write_formatted(output_stream::standard_output, format, arguments);
+    va_end(arguments);
+}
+
+void err_printf(const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    write_formatted(output_stream::standard_error, format, arguments);
+    va_end(arguments);
+}
+
+void out_puts(const char* text)
+{
+    write_output(output_stream::standard_output, text, std::strlen(text));
+}
+
+void err_puts(const char* text)
+{
+    write_output(output_stream::standard_error, text, std::strlen(text));
+}
+
+void make_output_unbuffered()
+{
+    std::fflush(stdout);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+}

@@ -1,0 +1,91 @@
+#include "engine.h"
+
+#include "device_filters.h"
+#include "diagnostics.h"
+#include "dfuse_target.h"
+#include "options.h"
+#include "run.h"
+
+#include <atomic>
+#include <exception>
+#include <new>
+
+namespace {
+
+std::atomic<bool> run_active{false};
+
+class single_run_guard {
+public:
+    single_run_guard() : acquired_(!run_active.exchange(true)) {}
+    ~single_run_guard()
+    {
+        if (acquired_)
+            run_active = false;
+    }
+    single_run_guard(const single_run_guard&) = delete;
+    single_run_guard& operator=(const single_run_guard&) = delete;
+
+    bool acquired() const { return acquired_; }
+
+private:
+    bool acquired_;
+};
+
+// An entry that fails while it reads its options leaves the process-wide settings as
+// they were, so that the next entry still looks for the device the caller expects.
+std::optional<int> read_options_or_restore(int argc, char** argv, const char* path)
+{
+    const device_filters filters_before = probe_filters;
+    const std::int32_t verbose_before = verbose_level;
+    const auto restore = [&] {
+        probe_filters = filters_before;
+        verbose_level = verbose_before;
+    };
+    try {
+        const std::optional<int> status = read_options(argc, argv, path);
+        if (status.value_or(0) != 0)
+            restore();
+        return status;
+    } catch (...) {
+        restore();
+        throw;
+    }
+}
+
+int run_entry(int argc, char** argv, const char* path)
+{
+    engine_settings = engine_options{};
+    dfuse_options = dfuse_target{};
+    make_output_unbuffered();
+    if (auto status = read_options_or_restore(argc, argv, path))
+        return *status;
+    return run_sequence();
+}
+
+}  // namespace
+
+int dfumain_with_file(int argc, char** argv, const char* path)
+{
+    const single_run_guard guard;
+    if (!guard.acquired()) {
+        err_puts("Another vornix run is in progress in this process; try again when it has ended\n");
+        return status_software;
+    }
+    clear_last_error();
+    try {
+        return run_entry(argc, argv, path);
+    } catch (const engine_exit& exit) {
+        return exit.status;
+    } catch (const std::bad_alloc&) {
+        record_error("Out of memory");
+        return status_software;
+    } catch (const std::exception& failure) {
+        record_error(std::string("Internal error: ") + failure.what());
+        return status_software;
+    }
+}
+
+int dfumain(int argc, char** argv)
+{
+    return dfumain_with_file(argc, argv, nullptr);
+}
