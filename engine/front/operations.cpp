@@ -115,7 +115,7 @@ int reset_to_runtime(dfu_interface& record)
     send_detach(record);
     out_printf("Resetting USB to switch back to Run-Time mode\n");
     const int result = libusb_reset_device(record.handle);
-    if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND) {
+    if (!device_reset_done(result)) {
         report_error("error resetting after download: %s", libusb_error_name(result));
         return status_io_error;
     }

@@ -60,7 +60,7 @@ int finish_manifestation(dfu_interface& record, dfu_status& status)
         if (status.bState == dfu_state_manifest_wait_reset) {
             out_printf("Resetting USB to switch back to runtime mode\n");
             const int result = libusb_reset_device(record.handle);
-            if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND) {
+            if (!device_reset_done(result)) {
                 err_printf("error resetting after download (%s)\n", libusb_error_name(result));
                 out_printf("Done!\n");
                 return result;
@@ -76,6 +76,11 @@ int finish_manifestation(dfu_interface& record, dfu_status& status)
 }
 
 }  // namespace
+
+bool device_reset_done(int libusb_result)
+{
+    return libusb_result >= 0 || libusb_result == LIBUSB_ERROR_NOT_FOUND || libusb_result == LIBUSB_ERROR_NO_DEVICE;
+}
 
 int plain_download(dfu_interface& record, int transfer_size, const dfu_file& file)
 {
