@@ -19,7 +19,7 @@
 //         EXPECT_EQ(loader.log_lines().back(), "...");
 //     }
 //
-// Devices use the zero timing profile unless their description says timing=realistic.
+// Devices use the zero timing profile unless their description names another (timing=rom).
 // One fixture at a time may host devices in a process (the testbed is process-wide).
 class emulated_usb_test : public ::testing::Test {
 protected:

@@ -308,7 +308,7 @@ control_answer dfuse_bootloader::execute(bench_clock::time_point now)
         break;
     case operation::write: {
         busy = timing_.program_per_halfword * static_cast<long>((pending_data_.size() + 1) / 2);
-        poll = std::chrono::ceil<milliseconds>(busy);
+        poll = timing_.write_poll.value_or(std::chrono::ceil<milliseconds>(busy));
         const std::optional<region> memory = region_holding(pending_address_);
         const bool fits = memory && pending_address_ - memory->start + pending_data_.size() <= memory->bytes->size();
         if (read_protected()) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "usb_bench.h"
+#include "umockdev_preload.h"
 
 int main(int argc, char** argv)
 {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "option_list.h"
+#include "umockdev_preload.h"
 #include "usb_bench.h"
 
 extern char** environ;
@@ -25,13 +26,13 @@ constexpr int status_software = 70;
 constexpr int status_not_found = 127;
 
 const char usage_text[] =
-    "Usage: dfu-emulator [--timing zero|realistic] [--device DESCRIPTION]... [--] COMMAND [ARGUMENT]...\n"
+    "Usage: dfu-emulator [--timing zero|realistic|rom] [--device DESCRIPTION]... [--] COMMAND [ARGUMENT]...\n"
     "Runs COMMAND with emulated USB devices attached and exits with its status.\n"
     "\n"
     "  -d, --device DESCRIPTION  plug a device: MODEL[,OPTION[=VALUE]]...\n"
     "                            (default: one \"tessaro\", the TessaroStation PRO boot loader)\n"
     "  -t, --timing PROFILE      poll timeouts and busy times of devices that name none:\n"
-    "                            \"realistic\" (default) or \"zero\"\n"
+    "                            \"realistic\" (default), \"rom\" or \"zero\"\n"
     "  -h, --help                show this text\n"
     "\n"
     "Models: tessaro, dfu, runtime. Per-device options log=FILE, dump=FILE and state=FILE\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace emulator {
@@ -16,6 +17,8 @@ struct timing_profile {
     std::chrono::milliseconds mass_erase_poll{0};
     std::chrono::milliseconds mass_erase_busy{0};
     std::chrono::microseconds program_per_halfword{0};
+    // Reported after a data block; without it, the time the block takes to program.
+    std::optional<std::chrono::milliseconds> write_poll;
     std::chrono::milliseconds unprotect_busy{0};
     std::chrono::milliseconds manifest_poll{0};
     std::chrono::milliseconds block_busy{0};      // one block of a plain DFU download
@@ -24,7 +27,8 @@ struct timing_profile {
 };
 
 // "zero": every wait is 0, for fast tests. "realistic": figures of a real part.
-// description_error for any other name.
+// "rom": the same part with the longer poll timeouts that ST's ROM loaders report after
+// a page erase and a write. description_error for any other name.
 timing_profile timing_named(const std::string& name);
 
 }  // namespace emulator

@@ -196,4 +196,19 @@ const interface_setting* descriptor_set::find_setting(uint8_t configuration_valu
     return nullptr;
 }
 
+std::set<uint8_t> interfaces_of(const std::vector<uint8_t>& descriptors, uint8_t configuration_value)
+{
+    std::set<uint8_t> numbers;
+    bool inside = false;
+    for (size_t offset = 0; offset + 1 < descriptors.size() && descriptors[offset] >= 2;
+         offset += descriptors[offset]) {
+        const uint8_t type = descriptors[offset + 1];
+        if (type == descriptor_configuration && offset + 5 < descriptors.size())
+            inside = descriptors[offset + 5] == configuration_value;
+        else if (type == descriptor_interface && inside && offset + 2 < descriptors.size())
+            numbers.insert(descriptors[offset + 2]);
+    }
+    return numbers;
+}
+
 }  // namespace emulator

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,10 @@ private:
 std::vector<uint8_t> dfu_functional_descriptor(uint8_t attributes, uint16_t detach_timeout,
                                                uint16_t transfer_size, uint16_t dfu_version,
                                                uint8_t length = 9);
+
+// Interface numbers of the configuration with the given value, read from a device's
+// descriptors as sysfs holds them.
+std::set<uint8_t> interfaces_of(const std::vector<uint8_t>& descriptors, uint8_t configuration_value);
 
 // UTF-8 text as a string descriptor: UTF-16LE, cut to the 126 code units that fit.
 std::vector<uint8_t> string_descriptor_for(const std::string& text);

@@ -11,7 +11,28 @@
 namespace {
 
 constexpr int smallest_body = dfuse_prefix_size + dfuse_target_prefix_size + dfuse_element_header_size;
-constexpr std::size_t target_name_size = 255;
+
+// Where the fields of the container's three headers sit, from each header's start.
+namespace file_prefix {
+constexpr std::size_t signature = 0;  // "DfuSe"
+constexpr std::size_t format_revision = 5;
+constexpr std::size_t image_count = 10;
+}  // namespace file_prefix
+
+namespace target_prefix {
+constexpr std::size_t signature = 0;  // "Target"
+constexpr std::size_t alternate_setting = 6;
+constexpr std::size_t is_named = 7;
+constexpr std::size_t name = 11;
+constexpr std::size_t name_size = 255;
+constexpr std::size_t image_size = 266;
+constexpr std::size_t element_count = 270;
+}  // namespace target_prefix
+
+namespace element_header {
+constexpr std::size_t address = 0;
+constexpr std::size_t size = 4;
+}  // namespace element_header
 
 // A read position in the container body that never passes its end.
 class body_reader {
@@ -49,7 +70,8 @@ std::vector<dfuse_element> read_elements(body_reader& body, std::uint32_t count)
     for (std::uint64_t number = 1; number <= count; ++number) {
         out_printf("Parsing element %i, ", static_cast<int>(number));
         const std::uint8_t* header = body.take(dfuse_element_header_size);
-        const dfuse_element element{read_le32(header), read_le32(header + 4), nullptr};
+        const dfuse_element element{read_le32(header + element_header::address), read_le32(header + element_header::size),
+                                     nullptr};
         out_printf("address = 0x%08x, size = %i\n", element.address, static_cast<int>(element.size));
         elements.push_back({element.address, element.size, body.take(element.size)});
     }
@@ -59,18 +81,18 @@ std::vector<dfuse_element> read_elements(body_reader& body, std::uint32_t count)
 dfuse_image read_image(body_reader& body)
 {
     const std::uint8_t* target = body.take(dfuse_target_prefix_size);
-    if (std::memcmp(target, "Target", 6) != 0)
+    if (std::memcmp(target + target_prefix::signature, "Target", 6) != 0)
         fatal_error(status_data_error, "No valid target signature");
-    if (target[7] != 0) {
-        char name[target_name_size + 1] = {};
-        std::memcpy(name, target + 11, target_name_size);
+    if (target[target_prefix::is_named] != 0) {
+        char name[target_prefix::name_size + 1] = {};
+        std::memcpy(name, target + target_prefix::name, target_prefix::name_size);
         out_printf("Target name: %s\n", name);
     } else {
         out_printf("No target name\n");
     }
-    const std::uint8_t alternate_setting = target[6];
-    const std::uint32_t target_size = read_le32(target + 266);
-    const std::uint32_t element_count = read_le32(target + 270);
+    const std::uint8_t alternate_setting = target[target_prefix::alternate_setting];
+    const std::uint32_t target_size = read_le32(target + target_prefix::image_size);
+    const std::uint32_t element_count = read_le32(target + target_prefix::element_count);
     out_printf("Image for alternate setting %i, (%i elements, total size = %i)\n", alternate_setting,
                 static_cast<int>(element_count), static_cast<int>(target_size));
     return {alternate_setting, read_elements(body, element_count)};
@@ -86,11 +108,11 @@ std::vector<dfuse_image> dfuse_read_container(const dfu_file& file)
     body_reader body(file.data.get() + file.prefix_length, static_cast<std::size_t>(body_size));
 
     const std::uint8_t* prefix = body.take(dfuse_prefix_size);
-    if (std::memcmp(prefix, "DfuSe", 5) != 0)
+    if (std::memcmp(prefix + file_prefix::signature, "DfuSe", 5) != 0)
         fatal_error(status_data_error, "No valid DfuSe signature");
-    if (prefix[5] != 1)
-        fatal_error(status_data_error, "DFU format revision %i not supported", prefix[5]);
-    const int image_count = prefix[10];
+    if (prefix[file_prefix::format_revision] != 1)
+        fatal_error(status_data_error, "DFU format revision %i not supported", prefix[file_prefix::format_revision]);
+    const int image_count = prefix[file_prefix::image_count];
     out_printf("File contains %i DFU images\n", image_count);
 
     std::vector<dfuse_image> images;

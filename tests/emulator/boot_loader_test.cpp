@@ -16,7 +16,7 @@ constexpr uint8_t state_manifest = 7;
 constexpr uint8_t state_upload_idle = 9;
 constexpr uint8_t state_error = 10;
 
-class boot_loader : public emulated_usb_test {
+class BootLoader : public emulated_usb_test {
 protected:
     emulator::emulated_device& plug(const std::string& options = "")
     {
@@ -33,7 +33,7 @@ std::vector<std::string> wire_lines(const emulator::emulated_device& device)
     return lines;
 }
 
-TEST_F(boot_loader, carries_a_command_out_on_the_getstatus_that_follows_it)
+TEST_F(BootLoader, CarriesACommandOutOnTheGetstatusThatFollowsIt)
 {
     emulator::emulated_device& loader = plug();
     dfu_link link(0x0483, 0xDF11);
@@ -52,7 +52,7 @@ TEST_F(boot_loader, carries_a_command_out_on_the_getstatus_that_follows_it)
                                   }));
 }
 
-TEST_F(boot_loader, reports_the_realistic_poll_timeouts)
+TEST_F(BootLoader, ReportsTheRealisticPollTimeouts)
 {
     plug(",timing=realistic");
     dfu_link link(0x0483, 0xDF11);
@@ -65,7 +65,7 @@ TEST_F(boot_loader, reports_the_realistic_poll_timeouts)
     EXPECT_EQ(link.getstatus().poll_timeout, 100u);
 }
 
-TEST_F(boot_loader, answers_only_when_its_operation_is_done)
+TEST_F(BootLoader, AnswersOnlyWhenItsOperationIsDone)
 {
     plug(",timing=realistic");
     dfu_link link(0x0483, 0xDF11);
@@ -78,7 +78,7 @@ TEST_F(boot_loader, answers_only_when_its_operation_is_done)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 }
 
-TEST_F(boot_loader, refuses_addresses_outside_its_memory_with_err_target)
+TEST_F(BootLoader, RefusesAddressesOutsideItsMemoryWithErrTarget)
 {
     plug();
     dfu_link link(0x0483, 0xDF11);
@@ -94,7 +94,7 @@ TEST_F(boot_loader, refuses_addresses_outside_its_memory_with_err_target)
     EXPECT_EQ(link.set_address(0x0807FFFF).code, 0);
 }
 
-TEST_F(boot_loader, uploads_the_command_list_and_memory_at_pointer_plus_block_offsets)
+TEST_F(BootLoader, UploadsTheCommandListAndMemoryAtPointerPlusBlockOffsets)
 {
     emulator::emulated_device& loader = plug();
     dfu_link link(0x0483, 0xDF11);
@@ -122,7 +122,7 @@ TEST_F(boot_loader, uploads_the_command_list_and_memory_at_pointer_plus_block_of
     EXPECT_EQ(link.upload(2, 2048, data), 1024);
 }
 
-TEST_F(boot_loader, stalls_requests_that_its_state_does_not_take)
+TEST_F(BootLoader, StallsRequestsThatItsStateDoesNotTake)
 {
     plug();
     dfu_link link(0x0483, 0xDF11);
@@ -142,7 +142,7 @@ TEST_F(boot_loader, stalls_requests_that_its_state_does_not_take)
     EXPECT_EQ(link.dnload(0, unknown), LIBUSB_ERROR_PIPE);
 }
 
-TEST_F(boot_loader, leaves_the_bus_after_reporting_manifestation)
+TEST_F(BootLoader, LeavesTheBusAfterReportingManifestation)
 {
     emulator::emulated_device& loader = plug();
     dfu_link link(0x0483, 0xDF11);
@@ -155,7 +155,7 @@ TEST_F(boot_loader, leaves_the_bus_after_reporting_manifestation)
     EXPECT_EQ(loader.log_lines().back(), "unplug 1-1 devnum=2");
 }
 
-TEST_F(boot_loader, keeps_answering_for_the_leave_delay)
+TEST_F(BootLoader, KeepsAnsweringForTheLeaveDelay)
 {
     emulator::emulated_device& loader = plug(",leave-delay=60000");
     dfu_link link(0x0483, 0xDF11);
@@ -165,7 +165,7 @@ TEST_F(boot_loader, keeps_answering_for_the_leave_delay)
     EXPECT_TRUE(loader.present());
 }
 
-TEST_F(boot_loader, comes_back_after_leaving_when_asked_to)
+TEST_F(BootLoader, ComesBackAfterLeavingWhenAskedTo)
 {
     emulator::emulated_device& loader = plug(",after-leave=back");
     {
@@ -180,7 +180,7 @@ TEST_F(boot_loader, comes_back_after_leaving_when_asked_to)
     EXPECT_TRUE(again.is_open());
 }
 
-TEST_F(boot_loader, read_protection_refuses_access_until_read_unprotect_wipes_the_part)
+TEST_F(BootLoader, ReadProtectionRefusesAccessUntilReadUnprotectWipesThePart)
 {
     emulator::emulated_device& loader = plug(",protected");
     {
@@ -206,7 +206,7 @@ TEST_F(boot_loader, read_protection_refuses_access_until_read_unprotect_wipes_th
     EXPECT_EQ(link.upload(2, 16, data), 16);
 }
 
-TEST_F(boot_loader, programs_zero_over_written_flash_but_nothing_else)
+TEST_F(BootLoader, ProgramsZeroOverWrittenFlashButNothingElse)
 {
     emulator::emulated_device& loader = plug();
     dfu_link link(0x0483, 0xDF11);
@@ -226,7 +226,7 @@ TEST_F(boot_loader, programs_zero_over_written_flash_but_nothing_else)
     EXPECT_EQ(std::vector<uint8_t>(flash.begin() + 0x100, flash.begin() + 0x104), std::vector<uint8_t>(4, 0));
 }
 
-TEST_F(boot_loader, state_file_shows_the_success_flag)
+TEST_F(BootLoader, StateFileShowsTheSuccessFlag)
 {
     emulator::emulated_device& loader = plug();
     dfu_link link(0x0483, 0xDF11);

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "dfu_link.h"
+#include "umockdev_preload.h"
 #include "usb_bench.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 namespace {
 
-class descriptors : public emulated_usb_test {
+class Descriptors : public emulated_usb_test {
 protected:
     // The config descriptor of the first 0483:df11 device, parsed by libusb.
     struct parsed {
@@ -58,7 +58,7 @@ protected:
 const std::vector<uint8_t> functional = {9, 0x21, 0x0B, 0xFF, 0x00, 0x00, 0x08, 0x1A, 0x01};
 const std::vector<uint8_t> stalled = {static_cast<uint8_t>(-LIBUSB_ERROR_PIPE)};
 
-TEST_F(descriptors, functional_descriptor_sits_where_the_description_puts_it)
+TEST_F(Descriptors, FunctionalDescriptorSitsWhereTheDescriptionPutsIt)
 {
     add_device("tessaro");
     dfu_link link(0x0483, 0xDF11);
@@ -71,7 +71,7 @@ TEST_F(descriptors, functional_descriptor_sits_where_the_description_puts_it)
     EXPECT_EQ(request_descriptor(link.handle(), 0x2100), stalled);
 }
 
-TEST_F(descriptors, functional_descriptor_in_the_configuration_or_only_on_request)
+TEST_F(Descriptors, FunctionalDescriptorInTheConfigurationOrOnlyOnRequest)
 {
     struct case_ {
         const char* options;
@@ -101,14 +101,14 @@ TEST_F(descriptors, functional_descriptor_in_the_configuration_or_only_on_reques
     }
 }
 
-TEST_F(descriptors, libusb_refuses_a_configuration_with_a_zero_length_descriptor)
+TEST_F(Descriptors, LibusbRefusesAConfigurationWithAZeroLengthDescriptor)
 {
     add_device("tessaro,funcdesc=behind-zero");
     dfu_link link(0x0483, 0xDF11);
     EXPECT_LT(read_configuration(link.context()).result, 0);
 }
 
-TEST_F(descriptors, second_configuration_holds_the_dfu_interface)
+TEST_F(Descriptors, SecondConfigurationHoldsTheDfuInterface)
 {
     add_device("tessaro,configs=2,alts=4,protocol=0");
     dfu_link link(0x0483, 0xDF11);
@@ -124,7 +124,7 @@ TEST_F(descriptors, second_configuration_holds_the_dfu_interface)
               "@OTP Memory  /0x1FFF7800/01*512 e");
 }
 
-TEST_F(descriptors, broken_string_descriptors)
+TEST_F(Descriptors, BrokenStringDescriptors)
 {
     add_device("tessaro,serial=AB,strings=short-langid,strings=wrong-type,strings=long-length");
     dfu_link link(0x0483, 0xDF11);
@@ -133,7 +133,7 @@ TEST_F(descriptors, broken_string_descriptors)
               (std::vector<uint8_t>{16, 2, 'A', 0, 'B', 0}));
 }
 
-TEST_F(descriptors, strings_are_utf16_and_cut_to_126_code_units)
+TEST_F(Descriptors, StringsAreUtf16AndCutTo126CodeUnits)
 {
     add_device("tessaro,serial=Caf\xC3\xA9 \xE2\x82\xAC,name=" + std::string(200, 'x'));
     dfu_link link(0x0483, 0xDF11);
@@ -144,7 +144,7 @@ TEST_F(descriptors, strings_are_utf16_and_cut_to_126_code_units)
     EXPECT_EQ(name[0], 254);
 }
 
-TEST_F(descriptors, raw_utf8_strings_carry_their_bytes_cut_to_253)
+TEST_F(Descriptors, RawUtf8StringsCarryTheirBytesCutTo253)
 {
     add_device("tessaro,strings=raw-utf8,serial=Caf\xC3\xA9,name=" + std::string(300, 'x'));
     dfu_link link(0x0483, 0xDF11);
@@ -157,7 +157,7 @@ TEST_F(descriptors, raw_utf8_strings_carry_their_bytes_cut_to_253)
 }
 
 // Both DFU interfaces carry the alternate settings and answer class requests.
-TEST_F(descriptors, second_dfu_interface_follows_the_first)
+TEST_F(Descriptors, SecondDfuInterfaceFollowsTheFirst)
 {
     add_device("tessaro,interfaces=2");
     dfu_link link(0x0483, 0xDF11, 1);
@@ -170,7 +170,7 @@ TEST_F(descriptors, second_dfu_interface_follows_the_first)
     EXPECT_EQ(link.set_alternate(1), 0);
 }
 
-TEST_F(descriptors, ids_and_the_port_path_behind_a_hub)
+TEST_F(Descriptors, IdsAndThePortPathBehindAHub)
 {
     add_device("tessaro,bus=2,port=1.3,vid=1d50,pid=5117,release=0200,mps0=8");
     libusb_context* context = nullptr;

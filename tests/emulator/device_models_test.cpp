@@ -10,7 +10,7 @@
 
 namespace {
 
-class device_models : public emulated_usb_test {};
+class DeviceModels : public emulated_usb_test {};
 
 struct found_device {
     int count = 0;
@@ -34,7 +34,7 @@ found_device find(libusb_context* context, uint16_t vendor, uint16_t product)
     return result;
 }
 
-TEST_F(device_models, run_time_device_detaches_and_returns_as_the_boot_loader_with_a_new_address)
+TEST_F(DeviceModels, RunTimeDeviceDetachesAndReturnsAsTheBootLoaderWithANewAddress)
 {
     emulator::emulated_device& instrument = add_device("runtime");
     dfu_link link(0x0483, 0x5740, 1);
@@ -57,7 +57,7 @@ TEST_F(device_models, run_time_device_detaches_and_returns_as_the_boot_loader_wi
               (std::vector<std::string>{"reset", "unplug 1-1 devnum=2", "plug 1-1 devnum=3"}));
 }
 
-TEST_F(device_models, with_realistic_timing_the_boot_loader_shows_up_later)
+TEST_F(DeviceModels, WithRealisticTimingTheBootLoaderShowsUpLater)
 {
     emulator::emulated_device& instrument = add_device("runtime,timing=realistic");
     dfu_link link(0x0483, 0x5740, 1);
@@ -72,7 +72,7 @@ TEST_F(device_models, with_realistic_timing_the_boot_loader_shows_up_later)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
-TEST_F(device_models, run_time_device_with_will_detach_leaves_by_itself)
+TEST_F(DeviceModels, RunTimeDeviceWithWillDetachLeavesByItself)
 {
     emulator::emulated_device& instrument = add_device("runtime,will-detach");
     dfu_link link(0x0483, 0x5740, 1);
@@ -82,7 +82,7 @@ TEST_F(device_models, run_time_device_with_will_detach_leaves_by_itself)
     EXPECT_TRUE(instrument.present());
 }
 
-TEST_F(device_models, run_time_device_stays_when_the_reset_comes_too_late_or_without_detach)
+TEST_F(DeviceModels, RunTimeDeviceStaysWhenTheResetComesTooLateOrWithoutDetach)
 {
     add_device("runtime,detach-timeout=0");
     dfu_link link(0x0483, 0x5740, 1);
@@ -92,7 +92,7 @@ TEST_F(device_models, run_time_device_stays_when_the_reset_comes_too_late_or_wit
     EXPECT_EQ(find(link.context(), 0x0483, 0x5740).count, 1);
 }
 
-TEST_F(device_models, run_time_device_comes_back_after_its_boot_loader_leaves)
+TEST_F(DeviceModels, RunTimeDeviceComesBackAfterItsBootLoaderLeaves)
 {
     emulator::emulated_device& instrument = add_device("runtime,will-detach");
     {
@@ -110,14 +110,14 @@ TEST_F(device_models, run_time_device_comes_back_after_its_boot_loader_leaves)
     EXPECT_EQ(instrument.address(), 4u);
 }
 
-TEST_F(device_models, run_time_getstatus_may_stall)
+TEST_F(DeviceModels, RunTimeGetstatusMayStall)
 {
     add_device("runtime,no-getstatus");
     dfu_link link(0x0483, 0x5740, 1);
     EXPECT_EQ(link.getstatus().result, LIBUSB_ERROR_PIPE);
 }
 
-TEST_F(device_models, plain_device_stores_blocks_manifests_and_waits_for_reset)
+TEST_F(DeviceModels, PlainDeviceStoresBlocksManifestsAndWaitsForReset)
 {
     emulator::emulated_device& device = add_device("dfu,transfer=64");
     dfu_link link(0x1209, 0x0001);
@@ -149,7 +149,7 @@ TEST_F(device_models, plain_device_stores_blocks_manifests_and_waits_for_reset)
     EXPECT_EQ(again.getstatus().state, 2);
 }
 
-TEST_F(device_models, tolerant_plain_device_returns_to_idle_after_manifestation)
+TEST_F(DeviceModels, TolerantPlainDeviceReturnsToIdleAfterManifestation)
 {
     add_device("dfu,manifest=tolerant");
     dfu_link link(0x1209, 0x0001);
@@ -160,7 +160,7 @@ TEST_F(device_models, tolerant_plain_device_returns_to_idle_after_manifestation)
     EXPECT_EQ(link.getstatus().state, 2);
 }
 
-TEST_F(device_models, plain_device_refuses_more_than_it_can_hold)
+TEST_F(DeviceModels, PlainDeviceRefusesMoreThanItCanHold)
 {
     add_device("dfu,size=100,transfer=64");
     dfu_link link(0x1209, 0x0001);

@@ -9,9 +9,9 @@
 
 namespace {
 
-class fault : public emulated_usb_test {};
+class Fault : public emulated_usb_test {};
 
-TEST_F(fault, stall_hits_only_the_counted_requests_and_the_device_never_sees_them)
+TEST_F(Fault, StallHitsOnlyTheCountedRequestsAndTheDeviceNeverSeesThem)
 {
     struct case_ {
         const char* rule;
@@ -38,7 +38,7 @@ TEST_F(fault, stall_hits_only_the_counted_requests_and_the_device_never_sees_the
     }
 }
 
-TEST_F(fault, status_makes_the_device_report_an_error)
+TEST_F(Fault, StatusMakesTheDeviceReportAnError)
 {
     add_device("tessaro,fault=status=4@erase,fault=status=14@getstatus#5");
     dfu_link link(0x0483, 0xDF11);
@@ -53,7 +53,7 @@ TEST_F(fault, status_makes_the_device_report_an_error)
     EXPECT_EQ(reported.code, 14);
 }
 
-TEST_F(fault, ignore_acknowledges_what_the_device_never_sees_and_poll_rewrites_the_timeout)
+TEST_F(Fault, IgnoreAcknowledgesWhatTheDeviceNeverSeesAndPollRewritesTheTimeout)
 {
     emulator::emulated_device& loader = add_device("tessaro,fault=ignore@abort,fault=poll=10000@getstatus#1");
     dfu_link link(0x0483, 0xDF11);
@@ -71,7 +71,7 @@ TEST_F(fault, ignore_acknowledges_what_the_device_never_sees_and_poll_rewrites_t
     EXPECT_EQ(log[log.size() - 4], "getstatus a1 03 0000 0000 0006 001027000400 ok");
 }
 
-TEST_F(fault, drop_takes_the_device_off_the_bus_before_or_after_answering)
+TEST_F(Fault, DropTakesTheDeviceOffTheBusBeforeOrAfterAnswering)
 {
     emulator::emulated_device& before = add_device("tessaro,fault=drop@getstatus#2");
     {
@@ -94,7 +94,7 @@ TEST_F(fault, drop_takes_the_device_off_the_bus_before_or_after_answering)
     EXPECT_FALSE(after.present());
 }
 
-TEST_F(fault, delay_answers_later)
+TEST_F(Fault, DelayAnswersLater)
 {
     add_device("tessaro,fault=delay=150@getstatus#2");
     dfu_link link(0x0483, 0xDF11);
@@ -104,7 +104,7 @@ TEST_F(fault, delay_answers_later)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
 }
 
-TEST_F(fault, hang_ends_with_the_host_timeout_and_the_device_answers_again)
+TEST_F(Fault, HangEndsWithTheHostTimeoutAndTheDeviceAnswersAgain)
 {
     emulator::emulated_device& loader = add_device("tessaro,fault=hang@getstatus#1");
     dfu_link link(0x0483, 0xDF11);
@@ -114,7 +114,7 @@ TEST_F(fault, hang_ends_with_the_host_timeout_and_the_device_answers_again)
     EXPECT_TRUE(loader.present());
 }
 
-TEST_F(fault, string_requests_can_be_cut)
+TEST_F(Fault, StringRequestsCanBeCut)
 {
     add_device("tessaro,fault=short=2@string#2");
     dfu_link link(0x0483, 0xDF11);

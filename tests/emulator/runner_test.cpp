@@ -49,7 +49,7 @@ command_result run_emulated(const std::vector<std::string>& arguments)
     return run_command(argv);
 }
 
-TEST(dfu_emulator, lsusb_reads_the_boot_loader_descriptors_and_interface_names)
+TEST(DfuEmulator, LsusbReadsTheBootLoaderDescriptorsAndInterfaceNames)
 {
     const command_result result = run_emulated({"--", "lsusb", "-v", "-d", "0483:df11"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -68,7 +68,7 @@ TEST(dfu_emulator, lsusb_reads_the_boot_loader_descriptors_and_interface_names)
         EXPECT_NE(result.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << result.out;
 }
 
-TEST(dfu_emulator, a_libusb_client_erases_programs_and_reads_back_a_page)
+TEST(DfuEmulator, ALibusbClientErasesProgramsAndReadsBackAPage)
 {
     scratch_directory scratch;
     const std::string dump = scratch.file("flash.bin");
@@ -89,7 +89,7 @@ TEST(dfu_emulator, a_libusb_client_erases_programs_and_reads_back_a_page)
         << read_text(state);
 }
 
-TEST(dfu_emulator, programming_a_page_that_is_not_erased_fails_as_on_flash)
+TEST(DfuEmulator, ProgrammingAPageThatIsNotErasedFailsAsOnFlash)
 {
     scratch_directory scratch;
     const std::string image = scratch.file("image.bin");
@@ -105,13 +105,13 @@ TEST(dfu_emulator, programming_a_page_that_is_not_erased_fails_as_on_flash)
     EXPECT_TRUE(std::all_of(flash.begin() + 0x4000, flash.begin() + 0x4800, [](uint8_t byte) { return byte == 0x12; }));
 }
 
-TEST(dfu_emulator, passes_the_command_exit_status_through)
+TEST(DfuEmulator, PassesTheCommandExitStatusThrough)
 {
     EXPECT_EQ(run_emulated({"--", "sh", "-c", "exit 3"}).status, 3);
     EXPECT_EQ(run_emulated({"--", "sh", "-c", "kill -TERM $$"}).status, 128 + 15);
 }
 
-TEST(dfu_emulator, refuses_bad_descriptions_with_usage_status)
+TEST(DfuEmulator, RefusesBadDescriptionsWithUsageStatus)
 {
     for (const char* description : {"nonesuch", "tessaro,colour=red", "tessaro,fault=melt@getstatus",
                                     "tessaro,bus=0", "tessaro,transfer=70000", "tessaro,timing=slow",

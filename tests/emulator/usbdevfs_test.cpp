@@ -16,7 +16,7 @@
 
 namespace {
 
-class usbdevfs : public emulated_usb_test {
+class Usbdevfs : public emulated_usb_test {
 protected:
     static int open_node(const emulator::emulated_device& device)
     {
@@ -49,7 +49,7 @@ int result_of(int returned)
     return returned < 0 ? -errno : returned;
 }
 
-TEST_F(usbdevfs, capabilities_claims_and_the_synchronous_control_ioctl)
+TEST_F(Usbdevfs, CapabilitiesClaimsAndTheSynchronousControlIoctl)
 {
     emulator::emulated_device& loader = add_device("tessaro");
     const int fd = open_node(loader);
@@ -78,7 +78,7 @@ TEST_F(usbdevfs, capabilities_claims_and_the_synchronous_control_ioctl)
     close(fd);
 }
 
-TEST_F(usbdevfs, a_blocking_reap_waits_for_a_late_answer)
+TEST_F(Usbdevfs, ABlockingReapWaitsForALateAnswer)
 {
     emulator::emulated_device& loader = add_device("tessaro,fault=delay=100@getstatus");
     const int fd = open_node(loader);
@@ -96,7 +96,7 @@ TEST_F(usbdevfs, a_blocking_reap_waits_for_a_late_answer)
     close(fd);
 }
 
-TEST_F(usbdevfs, a_discarded_urb_is_reaped_as_unlinked)
+TEST_F(Usbdevfs, ADiscardedUrbIsReapedAsUnlinked)
 {
     emulator::emulated_device& loader = add_device("tessaro,fault=hang@getstatus");
     const int fd = open_node(loader);
@@ -111,7 +111,7 @@ TEST_F(usbdevfs, a_discarded_urb_is_reaped_as_unlinked)
     close(fd);
 }
 
-TEST_F(usbdevfs, requests_in_flight_end_when_the_device_goes_and_later_ones_fail)
+TEST_F(Usbdevfs, RequestsInFlightEndWhenTheDeviceGoesAndLaterOnesFail)
 {
     emulator::emulated_device& loader = add_device("tessaro,fault=hang@getstatus");
     const int fd = open_node(loader);

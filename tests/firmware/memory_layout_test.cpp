@@ -98,6 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {0x20000002, 0x20100001, 1048576, 6}},
                     ""},
         layout_case{"@Flash/0x0x10/ 2* 8Bc,+1*-4Bc", {{0x10, 0x1F, 8, 3}}, "Invalid size or address for segment 2\n"},
+        // An entry that names no memory is lost alone; the entries behind its separator stay.
+        layout_case{"@Flash/0x08000000/00*1Ka,04*016Kg", {{0x08000000, 0x0800FFFF, 16384, all_rights}},
+                    "Invalid size or address for segment 1\n"},
         layout_case{"@Flash/0x08000000/00*1Kg/0x0/1*0Kg/0x0/-1*1Kg/0x0/1*-22444444444444446Kg/0x0/1*4194304Kg", {},
                     "Invalid size or address for segment 1\n"
                     "Invalid size or address for segment 2\n"

@@ -292,6 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
                       [](all_settings& o) { o.mode = run_mode::list; ids(o, 0x1234, any, 0x1234, 0x5678); }},
         settings_case{{"-l", "-d", "0483,:-"},
                       [](all_settings& o) { o.mode = run_mode::list; ids(o, 0x483, any, 0x483, none); }},
+        // Digits must start the identifier: a blank or a sign keeps the filter.
+        settings_case{{"-l", "-d", " 1234: 5678"}, [](all_settings& o) { o.mode = run_mode::list; }},
+        settings_case{{"-l", "-d", "+1234:+5678"}, [](all_settings& o) { o.mode = run_mode::list; }},
         settings_case{{"-l", "-d", "xyz:123456789"},
                       [](all_settings& o) { o.mode = run_mode::list; ids(o, any, 0x7fffffff, any, any); }},
         // Serial numbers.

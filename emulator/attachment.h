@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "device_model.h"
+
+namespace emulator {
+
+class emulated_device;
+
+// One stay of a device on the bus, from its "add" to its "remove": the device node
+// that sessions opened belongs to it, so a device that comes back is a new attachment.
+struct attachment {
+    emulated_device* device = nullptr;
+    std::string devnode;
+    std::string syspath;
+    bool connected = true;
+    std::optional<bench_clock::time_point> departs_at;
+    bus_change departure;
+};
+
+}  // namespace emulator
