@@ -315,7 +315,8 @@ TEST_F(Probing, EmptyBusListsNothingAndOtherModesReportTheMissingDevice)
 
 TEST_F(Probing, WaitingRescansUntilADeviceComes)
 {
-    emulator::emulated_device& loader = add_device("tessaro");
+    // One alternate setting: with two the run would end at the selection with status 74.
+    emulator::emulated_device& loader = add_device("tessaro,alts=1");
     loader.unplug();
     std::thread plugger([&loader] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
