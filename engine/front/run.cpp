@@ -20,6 +20,11 @@
 
 namespace {
 
+constexpr auto rescan_interval = std::chrono::milliseconds(20);
+constexpr const char* more_than_one_device =
+    "More than one DFU capable USB device found! Try `--list' and specify the serial number or disconnect all but "
+    "one device";
+
 usb_context start_libusb()
 {
     libusb_context* context = nullptr;
@@ -60,11 +65,6 @@ void prepare_download(dfu_file& file)
         file.bcdDFU = 0;
     }
 }
-
-constexpr auto rescan_interval = std::chrono::milliseconds(20);
-constexpr const char* more_than_one_device =
-    "More than one DFU capable USB device found! Try `--list' and specify the serial number or disconnect all but "
-    "one device";
 
 void sleep_ms(std::uint32_t milliseconds)
 {
