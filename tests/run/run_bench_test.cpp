@@ -147,6 +147,21 @@ TEST_F(RunInProcess, UnfinishedTransfersAreAbortedFirst)
     }
 }
 
+TEST_F(RunInProcess, RefusedAbortEndsTheRun)
+{
+    emulator::emulated_device& device = add_device("dfu,transfer=16,mps0=8,fault=stall@abort");
+    {
+        dfu_link link(0x1209, 0x0001);
+        ASSERT_TRUE(link.is_open());
+        ASSERT_EQ(link.dnload(0, pattern(16)), 16);
+        ASSERT_EQ(link.wait_while_busy().state, 5);
+    }
+    const entry_result result = enter({"-U", folder.file("upload.bin")});
+    EXPECT_EQ(result.status, 74);
+    EXPECT_EQ(result.err, "can't send DFU_ABORT\n");
+    EXPECT_EQ(wire(device.log_lines()).back(), "abort 21 06 0000 0000 0000 - stall");
+}
+
 // The block number is 16 bits: the 65537th request of a transfer is block 0 again.
 TEST_F(RunInProcess, BlockNumberWrapsAfter0xFFFF)
 {
