@@ -147,6 +147,7 @@ TEST_P(Run, StatusStreamsAndWireOfTheRealBinary)
     folder.write("suffix_only.bin", with_suffix({}, 0xFFFF, 0xFFFF));
     folder.write("foreign.bin", with_suffix(one_block, 0x1234, 0x5678));
     folder.write("any_vendor.bin", with_suffix(one_block, 0xFFFF, 0x0001));
+    folder.write("application.bin", with_suffix(one_block, 0x0483, 0x5740));
     folder.write("dfuse_file.bin", with_suffix(one_block, 0xFFFF, 0xFFFF, 0x011A));
     folder.write("existing.bin", {1, 2, 3});
 
@@ -198,6 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
                  application_detached + "Resetting USB...\nOpening DFU USB Device...\n" + preparation("0110") +
                      "Device returned transfer size 1024\n" + download_text + manifested_text,
                  no_suffix_warning,
+                 joined(application_wire_start,
+                        std::vector<std::string>{detach_request, "reset", "unplug 1-1 devnum=2", "plug 1-1 devnum=3",
+                                                 set_alt_0, getstatus_line(2)},
+                        blocks_sent(one_block, 1024), manifested(3))},
+        // The file names the application; its boot loader is another device and passes for it.
+        run_case{"file for the application, downloaded into its boot loader",
+                 {"runtime,loader=dfu,transfer=16"},
+                 {"-D", "{dir}/application.bin", "-E", "0"},
+                 0,
+                 "Match vendor ID from file: 0483\nMatch product ID from file: 5740\n" + application_detached +
+                     "Resetting USB...\nOpening DFU USB Device...\n" + preparation("0110") +
+                     "Device returned transfer size 1024\n" + download_text + manifested_text,
+                 "",
                  joined(application_wire_start,
                         std::vector<std::string>{detach_request, "reset", "unplug 1-1 devnum=2", "plug 1-1 devnum=3",
                                                  set_alt_0, getstatus_line(2)},
