@@ -166,8 +166,9 @@ TEST_P(Run, StatusStreamsAndWireOfTheRealBinary)
     EXPECT_EQ(without_progress_bars(result.out), in_folder(given.out, folder));
     EXPECT_EQ(result.err, in_folder(given.err, folder));
     EXPECT_EQ(wire(read_lines(folder.file("wire.log"))), given.wire);
-    if (!given.output_file.empty())
+    if (!given.output_file.empty()) {
         EXPECT_EQ(folder.read(given.output_file), given.output);
+    }
 }
 
 // -e, and -D with a short -E, on the instrument's application; its boot loader is
