@@ -21,6 +21,7 @@ const action_name actions[] = {
     {"delay", fault_action::delay, true},          {"hang", fault_action::hang, false},
     {"ignore", fault_action::ignore, false},       {"poll", fault_action::poll, true},
     {"busy", fault_action::busy, false},
+    {"reply-status", fault_action::reply_status, true},
 };
 
 }  // namespace
@@ -47,8 +48,9 @@ fault_rule fault_rule::parse(const std::string& text)
         throw description_error(known->takes_value ? "fault " + action + " needs a value (" + action + "=N)"
                                                    : "fault " + action + " takes no value");
     rule.action = known->action;
+    const bool takes_status = rule.action == fault_action::status || rule.action == fault_action::reply_status;
     if (value)
-        rule.value = parse_number(*value, rule.action == fault_action::status ? 0xFF : 0xFFFFFF, text);
+        rule.value = parse_number(*value, takes_status ? 0xFF : 0xFFFFFF, text);
 
     if (const size_t hash = target.find('#'); hash != std::string::npos) {
         std::string count = target.substr(hash + 1);

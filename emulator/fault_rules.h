@@ -19,6 +19,7 @@ enum class fault_action {
     ignore,       // the request is acknowledged, but the device never sees it
     poll,         // a GETSTATUS reply says `value` ms as its poll timeout
     busy,         // a GETSTATUS reply says dfuDNBUSY, whatever the device's state
+    reply_status, // a GETSTATUS reply says DFU status `value`; the device's state is unchanged
 };
 
 // "ACTION[=VALUE]@KIND[#N[+]]": the N-th request of KIND (1 when not given), or with
