@@ -7,6 +7,7 @@
 #include "memory_layout.h"
 #include "output.h"
 #include "quirks.h"
+#include "status_line.h"
 
 #include <chrono>
 #include <thread>
@@ -55,15 +56,10 @@ void sleep_ms(std::uint32_t milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-const char* state_name_text(int state)
-{
-    const char* name = dfu_state_name(state);
-    return name != nullptr ? name : "unknown";
-}
-
+// The status line of the run sequence, on standard error: these polls report failures.
 void print_state_line(const dfu_status& status)
 {
-    err_printf("DFU state(%u) = %s, status(%u) = %s\n", status.bState, state_name_text(status.bState),
+    err_printf("DFU state(%u) = %s, status(%u) = %s\n", status.bState, printable_state_name(status.bState),
                status.bStatus, dfu_status_text(status.bStatus));
 }
 
@@ -158,7 +154,7 @@ int dfuse_command(const dfu_interface& record, std::uint32_t address, dfuse_spec
         }
         if (verbose_level >= 2)
             err_printf("   Poll timeout %i ms on command %s (state=%s)\n", static_cast<int>(poll_timeout), form.name,
-                       state_name_text(status.bState));
+                       printable_state_name(status.bState));
 
         // The device moves its pointer at once; there is nothing to wait for.
         if (command == SET_ADDRESS)
@@ -202,7 +198,7 @@ int dfuse_write_chunk(const dfu_interface& record, const unsigned char* data, st
         } else {
             if (verbose_level >= 2)
                 err_printf("   Poll timeout %i ms on download (state=%s)\n", static_cast<int>(status.bwPollTimeout),
-                           state_name_text(status.bState));
+                           printable_state_name(status.bState));
             if (!dfuse_options.fast && status.bState == dfu_state_dnbusy && status.bwPollTimeout != 0)
                 sleep_ms(status.bwPollTimeout);
         }
