@@ -1,8 +1,8 @@
 #include "firmware_file.h"
 
 #include "diagnostics.h"
+#include "file_access.h"
 #include "little_endian.h"
-#include "diagnostics.h"
 
 #include <algorithm>
 #include <array>
@@ -11,39 +11,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
-
-// Byte-exact file access on both platforms.
-#ifdef _WIN32
-using file_offset = long long;
-int open_for_reading(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
-file_offset seek(int descriptor, file_offset offset, int origin) { return _lseeki64(descriptor, offset, origin); }
-long long read_bytes(int descriptor, void* buffer, std::size_t count)
-{
-    return _read(descriptor, buffer, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
-}
-long long write_bytes(int descriptor, const void* data, std::size_t count)
-{
-    return _write(descriptor, data, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
-}
-void close_file(int descriptor) { _close(descriptor); }
-void binary_standard_input() { _setmode(0, _O_BINARY); }
-#else
-using file_offset = off_t;
-int open_for_reading(const char* path) { return open(path, O_RDONLY); }
-file_offset seek(int descriptor, file_offset offset, int origin) { return lseek(descriptor, offset, origin); }
-long long read_bytes(int descriptor, void* buffer, std::size_t count) { return read(descriptor, buffer, count); }
-long long write_bytes(int descriptor, const void* data, std::size_t count) { return write(descriptor, data, count); }
-void close_file(int descriptor) { close(descriptor); }
-void binary_standard_input() {}
-#endif
 
 constexpr std::array<std::uint32_t, 256> crc_table = [] {
     std::array<std::uint32_t, 256> table{};
@@ -61,16 +30,6 @@ constexpr std::size_t input_step = 65536;
 // A single read never asks for more than this.
 constexpr std::size_t largest_read = 0x7FFFF000;
 
-class file_descriptor {
-public:
-    explicit file_descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~file_descriptor() { close_file(descriptor_); }
-    file_descriptor(const file_descriptor&) = delete;
-    file_descriptor& operator=(const file_descriptor&) = delete;
-
-private:
-    int descriptor_;
-};
 
 bool verbose()
 {

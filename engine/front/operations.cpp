@@ -3,48 +3,16 @@
 #include "dfu_requests.h"
 #include "dfuse_driver.h"
 #include "diagnostics.h"
+#include "file_access.h"
 #include "options.h"
 #include "output.h"
 #include "plain_transfers.h"
-
-#include <fcntl.h>
-#ifdef _WIN32
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <libusb.h>
 
 namespace {
 
 constexpr int status_leave_failed = 1;
-
-// A new file only: an existing one is never overwritten.
-#ifdef _WIN32
-int create_new_file(const char* path)
-{
-    return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-void close_file(int descriptor) { _close(descriptor); }
-#else
-int create_new_file(const char* path) { return open(path, O_WRONLY | O_CREAT | O_EXCL, 0666); }
-void close_file(int descriptor) { close(descriptor); }
-#endif
-
-class output_file {
-public:
-    explicit output_file(int descriptor) : descriptor_(descriptor) {}
-    ~output_file() { close_file(descriptor_); }
-    output_file(const output_file&) = delete;
-    output_file& operator=(const output_file&) = delete;
-
-    int descriptor() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 bool speaks_dfuse(const prepared_device& device, const dfu_file& file)
 {
@@ -65,12 +33,12 @@ int upload(const prepared_device& device)
         report_system_error("Cannot open file %s for writing", settings.file_path);
         return status_cannot_create;
     }
-    const output_file file(descriptor);
+    const file_descriptor file(descriptor);
     dfu_interface& record = device.chain.front();
     const int result =
         device.dfuse || settings.dfuse_string != nullptr
-            ? dfuse_run_upload(record, device.transfer_size, file.descriptor(), settings.dfuse_string)
-            : plain_upload(record, device.transfer_size, settings.upload_size, file.descriptor());
+            ? dfuse_run_upload(record, device.transfer_size, file.get(), settings.dfuse_string)
+            : plain_upload(record, device.transfer_size, settings.upload_size, file.get());
     return result < 0 ? status_io_error : 0;
 }
 

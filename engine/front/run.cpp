@@ -4,6 +4,7 @@
 #include "dfu_names.h"
 #include "dfu_requests.h"
 #include "diagnostics.h"
+#include "sleep.h"
 #include "firmware_file.h"
 #include "operations.h"
 #include "options.h"
@@ -64,12 +65,6 @@ void prepare_download(dfu_file& file)
         file.idVendor = file.idProduct = suffix_id_any;
         file.bcdDFU = 0;
     }
-}
-
-void sleep_ms(std::uint32_t milliseconds)
-{
-    if (milliseconds != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 // The interface claimed on the run's open handle, released before the handle closes.

@@ -1,6 +1,7 @@
 #include "dfuse_commands.h"
 
 #include "diagnostics.h"
+#include "sleep.h"
 #include "dfu_names.h"
 #include "dfu_requests.h"
 #include "dfuse_target.h"
@@ -49,11 +50,6 @@ command_form form_of(dfuse_special_command command)
         return {"READ_UNPROTECT", 0x92, false};
     }
     fatal_error(status_software, "Non-supported special command %d", static_cast<int>(command));
-}
-
-void sleep_ms(std::uint32_t milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 // The status line of the run sequence, on standard error: these polls report failures.

@@ -2,6 +2,7 @@
 
 #include "dfu_requests.h"
 #include "diagnostics.h"
+#include "sleep.h"
 #include "output.h"
 #include "progress.h"
 #include "status_line.h"
@@ -19,12 +20,6 @@ namespace {
 constexpr int status_reply_size = 6;
 constexpr int bad_device_status = -1;
 constexpr auto manifestation_wait = std::chrono::milliseconds(1000);
-
-void sleep_ms(std::uint32_t milliseconds)
-{
-    if (milliseconds != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 // Polls until the device has taken the block in, or has failed it.
 void await_block(const dfu_interface& record, dfu_status& status)

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+// The waits a device asks for, in milliseconds; no wait asks for no system call.
+inline void sleep_ms(std::uint32_t milliseconds)
+{
+    if (milliseconds != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
