@@ -20,6 +20,7 @@ const action_name actions[] = {
     {"drop-before", fault_action::drop_before, false}, {"drop-after", fault_action::drop_after, false},
     {"delay", fault_action::delay, true},          {"hang", fault_action::hang, false},
     {"ignore", fault_action::ignore, false},       {"poll", fault_action::poll, true},
+    {"reply-status", fault_action::reply_status, true},
 };
 
 }  // namespace
@@ -46,8 +47,9 @@ fault_rule fault_rule::parse(const std::string& text)
         throw description_error(known->takes_value ? "fault " + action + " needs a value (" + action + "=N)"
                                                    : "fault " + action + " takes no value");
     rule.action = known->action;
+    const bool takes_status = rule.action == fault_action::status || rule.action == fault_action::reply_status;
     if (value)
-        rule.value = parse_number(*value, rule.action == fault_action::status ? 0xFF : 0xFFFFFF, text);
+        rule.value = parse_number(*value, takes_status ? 0xFF : 0xFFFFFF, text);
 
     if (const size_t hash = target.find('#'); hash != std::string::npos) {
         std::string count = target.substr(hash + 1);

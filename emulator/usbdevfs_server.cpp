@@ -356,6 +356,8 @@ usbdevfs_server::urb_outcome usbdevfs_server::control_transfer(client_session& s
             outcome.in_data[2] = static_cast<uint8_t>((fault->value >> 8) & 0xFF);
             outcome.in_data[3] = static_cast<uint8_t>((fault->value >> 16) & 0xFF);
         }
+        if (fires(fault_action::reply_status) && getstatus && !outcome.in_data.empty())
+            outcome.in_data[0] = static_cast<uint8_t>(fault->value);
         if (outcome.in_data.size() > setup.length)
             outcome.in_data.resize(setup.length);
         if (fires(fault_action::short_reply) && outcome.in_data.size() > fault->value)

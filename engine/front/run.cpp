@@ -1,14 +1,19 @@
 #include "run.h"
 
 #include "device_filters.h"
+#include "dfu_names.h"
+#include "dfu_requests.h"
 #include "diagnostics.h"
 #include "firmware_file.h"
+#include "operations.h"
 #include "options.h"
+#include "output.h"
 #include "probing.h"
+#include "status_line.h"
 #include "usb_resources.h"
 
 #include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <thread>
 
 #include <libusb.h>
@@ -16,6 +21,9 @@
 namespace {
 
 constexpr auto rescan_interval = std::chrono::milliseconds(20);
+constexpr const char* more_than_one_device =
+    "More than one DFU capable USB device found! Try `--list' and specify the serial number or disconnect all but "
+    "one device";
 
 usb_context start_libusb()
 {
@@ -34,7 +42,6 @@ public:
     probed_list_guard(const probed_list_guard&) = delete;
     probed_list_guard& operator=(const probed_list_guard&) = delete;
 };
-
 
 // Loads the download file and matches the vendor and product of its suffix unless -d
 // chose them. A DfuSe target string alone makes a download without a file.
@@ -57,6 +64,249 @@ void prepare_download(dfu_file& file)
         file.idVendor = file.idProduct = suffix_id_any;
         file.bcdDFU = 0;
     }
+}
+
+void sleep_ms(std::uint32_t milliseconds)
+{
+    if (milliseconds != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// The interface claimed on the run's open handle, released before the handle closes.
+class claimed_interface {
+public:
+    claimed_interface() = default;
+    ~claimed_interface() { release(); }
+    claimed_interface(const claimed_interface&) = delete;
+    claimed_interface& operator=(const claimed_interface&) = delete;
+
+    int claim(libusb_device_handle* handle, int interface_number)
+    {
+        const int result = libusb_claim_interface(handle, interface_number);
+        if (result >= 0) {
+            handle_ = handle;
+            interface_number_ = interface_number;
+        }
+        return result;
+    }
+
+    void release()
+    {
+        if (handle_ != nullptr)
+            libusb_release_interface(handle_, interface_number_);
+        handle_ = nullptr;
+    }
+
+private:
+    libusb_device_handle* handle_ = nullptr;
+    int interface_number_ = 0;
+};
+
+// The device a run works on: its open handle and the interface claimed on it. The
+// record borrows the handle.
+struct open_device {
+    usb_handle handle;
+    claimed_interface claim;
+
+    void close(dfu_interface& record)
+    {
+        claim.release();
+        handle.reset();
+        record.handle = nullptr;
+    }
+};
+
+void check_selection(const dfu_file& file)
+{
+    if (file.bcdDFU == dfuse_file_version && records_share_interface(probed_interfaces)) {
+        out_printf("Multiple alternate interfaces for DfuSe file\n");
+        return;
+    }
+    if (probed_interfaces.size() > 1)
+        fatal_error(status_io_error, "%s\n", more_than_one_device);
+}
+
+int open_record(open_device& device, dfu_interface& record)
+{
+    libusb_device_handle* handle = nullptr;
+    const int result = libusb_open(record.device.get(), &handle);
+    if (result < 0)
+        return result;
+    device.handle.reset(handle);
+    record.handle = handle;
+    return result;
+}
+
+void describe_device(const dfu_interface& record)
+{
+    const dfu_functional_descriptor& descriptor = record.functional_descriptor;
+    out_printf("Device ID %04x:%04x\n", record.vendor_id, record.product_id);
+    out_printf(record.interface_number != 0 ? "Run-Time device" : "Device");
+    out_printf(" DFU version %04x\n", descriptor.bcdDFUVersion);
+    if (verbose_level < 1)
+        return;
+    out_printf("DFU attributes: (0x%02x)", descriptor.bmAttributes);
+    if (descriptor.bmAttributes & bitCanDnload)
+        out_printf(" bitCanDnload");
+    if (descriptor.bmAttributes & bitCanUpload)
+        out_printf(" bitCanUpload");
+    if (descriptor.bmAttributes & bitManifestationTolerant)
+        out_printf(" bitManifestationTolerant");
+    if (descriptor.bmAttributes & bitWillDetach)
+        out_printf(" bitWillDetach");
+    out_printf("\n");
+    out_printf("Detach timeout %d ms\n", descriptor.wDetachTimeOut);
+}
+
+
+enum class runtime_outcome { detached, already_in_dfu_mode };
+
+// Claims the run-time interface, asks the device to detach and resets it. A device
+// that is in its boot loader already keeps its handle and the claim is dropped.
+runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record)
+{
+    out_printf("Claiming USB DFU (Run-Time) Interface...\n");
+    int result = device.claim.claim(record.handle, record.interface_number);
+    if (result < 0)
+        fatal_error(status_io_error, "Cannot claim interface %d: %s", record.interface_number,
+                    libusb_error_name(result));
+    if (record.interface_number != 0 || (record.flags & select_alt) != 0) {
+        out_printf("Setting Alternate Interface zero...\n");
+        result = libusb_set_interface_alt_setting(record.handle, record.interface_number, 0);
+        if (result < 0)
+            fatal_error(status_io_error, "Cannot set alternate interface zero: %s", libusb_error_name(result));
+    }
+
+    out_printf("Determining device status...\n");
+    dfu_status status;
+    result = dfu_req_getstatus(record, status);
+    if (result == LIBUSB_ERROR_PIPE) {
+        out_printf("Device does not implement get_status, assuming appIDLE\n");
+        status = {dfu_status_ok, 0, dfu_state_app_idle, 0};
+    } else if (result < 0) {
+        fatal_error(status_io_error, "error get_status: %s", libusb_error_name(result));
+    } else {
+        print_status_line(status);
+        sleep_ms(status.bwPollTimeout);
+    }
+
+    if (status.bState != dfu_state_app_idle && status.bState != dfu_state_app_detach) {
+        if (status.bState == dfu_state_error) {
+            out_printf("dfuERROR, clearing status\n");
+            if (dfu_req_clrstatus(record.handle, record.interface_number) < 0)
+                fatal_error(status_io_error, "error clear_status");
+        }
+        report_error("WARNING: Device already in DFU mode? (bState=%d %s)", status.bState,
+                     printable_state_name(status.bState));
+        device.claim.release();
+        return runtime_outcome::already_in_dfu_mode;
+    }
+
+    out_printf("Device really in Run-Time Mode, send DFU detach request...\n");
+    if (dfu_req_detach(record.handle, record.interface_number, detach_timeout_ms) < 0)
+        report_error("error detaching");
+    if (record.functional_descriptor.bmAttributes & bitWillDetach) {
+        out_printf("Device will detach and reattach...\n");
+    } else {
+        out_printf("Resetting USB...\n");
+        result = libusb_reset_device(record.handle);
+        if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND)
+            fatal_error(status_io_error, "error resetting after detach: %s", libusb_error_name(result));
+    }
+    device.close(record);
+    release_probed_interfaces();
+    return runtime_outcome::detached;
+}
+
+// Finds the device again in its boot loader: only DFU-mode interfaces may match now.
+dfu_interface& find_boot_loader(libusb_context* context, open_device& device)
+{
+    sleep_ms(static_cast<std::uint32_t>(engine_settings.detach_delay) * 1000);
+    probe_filters.filter_vendor = filter_none;
+    probe_filters.filter_product = filter_none;
+    probe_usb_devices(context);
+    if (probed_interfaces.empty())
+        fatal_error(status_io_error, "Lost device after RESET?");
+    if (probed_interfaces.size() > 1)
+        fatal_error(status_io_error, "%s", more_than_one_device);
+    dfu_interface& record = probed_interfaces.front();
+    out_printf("Opening DFU USB Device...\n");
+    if (open_record(device, record) < 0)
+        fatal_error(status_io_error, "Cannot open device");
+    return record;
+}
+
+// Claims the DFU interface and brings the device to a state with a clean status.
+void prepare_dfu_interface(open_device& device, dfu_interface& record)
+{
+    out_printf("Claiming USB DFU Interface...\n");
+    int result = device.claim.claim(record.handle, record.interface_number);
+    if (result < 0)
+        fatal_error(status_io_error, "Cannot claim interface - %s", libusb_error_name(result));
+    if ((record.flags & select_alt) != 0) {
+        out_printf("Setting Alternate Interface #%d ...\n", record.alt_setting);
+        result = libusb_set_interface_alt_setting(record.handle, record.interface_number, record.alt_setting);
+        if (result < 0)
+            fatal_error(status_io_error, "Cannot set alternate interface: %s", libusb_error_name(result));
+    }
+
+    dfu_status status;
+    for (;;) {
+        out_printf("Determining device status...\n");
+        result = dfu_req_getstatus(record, status);
+        if (result < 0)
+            fatal_error(status_io_error, "error get_status: %s", libusb_error_name(result));
+        print_status_line(status);
+        sleep_ms(status.bwPollTimeout);
+        switch (status.bState) {
+        case dfu_state_app_idle:
+        case dfu_state_app_detach:
+            fatal_error(status_protocol, "Device still in Run-Time Mode!");
+        case dfu_state_dnload_idle:
+        case dfu_state_upload_idle:
+            out_printf("Aborting previous incomplete transfer\n");
+            if (dfu_req_abort(record.handle, record.interface_number) < 0)
+                fatal_error(status_io_error, "can't send DFU_ABORT");
+            continue;
+        case dfu_state_error:
+            out_printf("Clearing status\n");
+            if (dfu_req_clrstatus(record.handle, record.interface_number) < 0)
+                fatal_error(status_io_error, "error clear_status");
+            continue;
+        default:
+            break;
+        }
+        break;
+    }
+    if (status.bStatus == dfu_status_ok)
+        return;
+    out_printf("WARNING: DFU Status: '%s'\n", dfu_status_text(status.bStatus));
+    if (dfu_req_clrstatus(record.handle, record.interface_number) < 0 || dfu_req_getstatus(record, status) < 0)
+        fatal_error(status_io_error, "USB communication error");
+    if (status.bStatus != dfu_status_ok)
+        fatal_error(status_protocol, "Status is not OK: %d", status.bStatus);
+    sleep_ms(status.bwPollTimeout);
+}
+
+int settle_transfer_size(const dfu_interface& record)
+{
+    const int requested = engine_settings.transfer_size;
+    const int reported = record.functional_descriptor.wTransferSize;
+    int size = requested;
+    if (reported != 0) {
+        out_printf("Device returned transfer size %i\n", reported);
+        if (requested != 0)
+            out_printf("Warning: Overriding device-reported transfer size\n");
+        else
+            size = reported;
+    } else if (requested == 0) {
+        fatal_error(status_usage, "Transfer size must be specified");
+    }
+    if (static_cast<unsigned>(size) < record.max_packet_size0) {
+        out_printf("Adjusted transfer size to %i\n", record.max_packet_size0);
+        size = record.max_packet_size0;
+    }
+    return size;
 }
 
 }  // namespace
@@ -85,6 +335,41 @@ int run_sequence()
         probe_usb_devices(context.get());
     }
 
-    report_error("Device operations are not available yet in this build of vornix");
-    return status_software;
+
+    check_selection(file);
+    out_printf("Opening DFU capable USB device...\n");
+    open_device device;
+    dfu_interface* record = &probed_interfaces.front();
+    if (const int result = open_record(device, *record); result < 0)
+        fatal_error(status_io_error, "Cannot open device: %s", libusb_error_name(result));
+    describe_device(*record);
+
+    std::uint16_t runtime_vendor = record->vendor_id;
+    std::uint16_t runtime_product = record->product_id;
+    if ((record->flags & dfu_mode) != 0) {
+        // Identifiers given on the command line say what the application looks like.
+        if (probe_filters.filter_vendor >= 0)
+            runtime_vendor = static_cast<std::uint16_t>(probe_filters.filter_vendor);
+        if (probe_filters.filter_product >= 0)
+            runtime_product = static_cast<std::uint16_t>(probe_filters.filter_product);
+    } else if (detach_runtime_device(device, *record) == runtime_outcome::detached) {
+        if (settings.mode == run_mode::detach)
+            return 0;
+        record = &find_boot_loader(context.get(), device);
+    }
+
+    prepare_dfu_interface(device, *record);
+    const std::uint16_t version = record->functional_descriptor.bcdDFUVersion;
+    out_printf("DFU mode device DFU version %04x\n", version);
+    const bool dfuse = version == dfuse_version;
+    if (!dfuse && settings.dfuse_string != nullptr)
+        out_printf("Warning: DfuSe option used on non-DfuSe device\n");
+    const prepared_device prepared{
+        .chain = probed_interfaces,
+        .transfer_size = settle_transfer_size(*record),
+        .dfuse = dfuse,
+        .runtime_vendor = runtime_vendor,
+        .runtime_product = runtime_product,
+    };
+    return run_operation(prepared, file);
 }

@@ -15,18 +15,17 @@
 
 namespace {
 
-const std::string no_suffix_warning = "Warning: Invalid DFU suffix signature\n"
-                                      "A valid DFU suffix will be required in a future vornix release\n";
+const std::string future_release = "A valid DFU suffix will be required in a future vornix release\n";
+const std::string no_suffix_warning = "Warning: Invalid DFU suffix signature\n" + future_release;
+// There is no device on the build machines: a run that got as far as the device search
+// ends with this.
+const std::string no_device = "No DFU capable USB device available\n";
+constexpr int no_device_status = 74;
 
 command_result vornix(std::vector<std::string> arguments, const std::string* input = nullptr)
 {
     arguments.insert(arguments.begin(), VORNIX_BINARY);
     return run_command(arguments, {}, input);
-}
-
-bool starts_with(const std::string& text, const std::string& start)
-{
-    return text.compare(0, start.size(), start) == 0;
 }
 
 // The stdout of -v begins with the libusb version line; what follows it.
@@ -39,35 +38,42 @@ TEST(DownloadFile, RawImageWarnsAndMatchesAnyDevice)
 {
     const temporary_file image(pattern(5000));
     const command_result result = vornix({"-D", image.path()});
-    EXPECT_TRUE(starts_with(result.err, no_suffix_warning)) << result.err;
-    EXPECT_EQ(result.out.find("Match"), std::string::npos) << result.out;
+    EXPECT_EQ(result.status, no_device_status);
+    EXPECT_EQ(result.err, no_suffix_warning + no_device);
+    EXPECT_EQ(result.out, "");
 }
 
 TEST(DownloadFile, SuffixIdentifiersBecomeTheDeviceFilter)
 {
     const temporary_file image(with_suffix(pattern(5000), 0x0483, 0xDF11, 0x011A));
     const command_result result = vornix({"-v", "-D", image.path()});
-    EXPECT_TRUE(starts_with(after_first_line(result.out), "DFU suffix version 11a\n"
-                                                          "Match vendor ID from file: 0483\n"
-                                                          "Match product ID from file: df11\n"))
-        << result.out;
-    EXPECT_FALSE(starts_with(result.err, "Warning")) << result.err;
+    EXPECT_EQ(result.status, no_device_status);
+    EXPECT_EQ(after_first_line(result.out), "DFU suffix version 11a\n"
+                                            "Match vendor ID from file: 0483\n"
+                                            "Match product ID from file: df11\n");
+    EXPECT_EQ(result.err, no_device);
 }
 
 TEST(DownloadFile, DeviceOptionKeepsItsIdentifiers)
 {
     const temporary_file image(with_suffix(pattern(100), 0x0483, 0xDF11));
-    EXPECT_EQ(vornix({"-d", "1234:5678", "-D", image.path()}).out.find("Match"), std::string::npos);
+    const command_result both = vornix({"-d", "1234:5678", "-D", image.path()});
+    EXPECT_EQ(both.status, no_device_status);
+    EXPECT_EQ(both.out, "");
+    EXPECT_EQ(both.err, no_device);
     const command_result vendor_only = vornix({"-d", "1234", "-D", image.path()});
-    EXPECT_TRUE(starts_with(vendor_only.out, "Match product ID from file: df11\n")) << vendor_only.out;
+    EXPECT_EQ(vendor_only.status, no_device_status);
+    EXPECT_EQ(vendor_only.out, "Match product ID from file: df11\n");
+    EXPECT_EQ(vendor_only.err, no_device);
 }
 
 TEST(DownloadFile, AnyIdentifierInTheSuffixMatchesNothingNew)
 {
     const temporary_file image(with_suffix(pattern(100), 0xFFFF, 0x1234));
     const command_result result = vornix({"-D", image.path()});
-    EXPECT_TRUE(starts_with(result.out, "Match product ID from file: 1234\n")) << result.out;
-    EXPECT_EQ(result.out.find("Match vendor"), std::string::npos);
+    EXPECT_EQ(result.status, no_device_status);
+    EXPECT_EQ(result.out, "Match product ID from file: 1234\n");
+    EXPECT_EQ(result.err, no_device);
 }
 
 class DownloadFromStandardInput : public testing::TestWithParam<std::size_t> {};
@@ -76,10 +82,10 @@ TEST_P(DownloadFromStandardInput, ReadsEveryByte)
 {
     const std::string input(GetParam(), 'x');
     const command_result result = vornix({"-v", "-D", "-"}, &input);
-    EXPECT_TRUE(starts_with(after_first_line(result.out), "Read " + std::to_string(GetParam()) + " bytes from stdin\n"))
-        << result.out;
+    EXPECT_EQ(result.status, no_device_status);
+    EXPECT_EQ(after_first_line(result.out), "Read " + std::to_string(GetParam()) + " bytes from stdin\n");
     const char* reason = GetParam() < 16 ? "File too short for DFU suffix" : "Invalid DFU suffix signature";
-    EXPECT_TRUE(starts_with(result.err, std::string("Warning: ") + reason + "\n")) << result.err;
+    EXPECT_EQ(result.err, std::string("Warning: ") + reason + "\n" + future_release + no_device);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DownloadFromStandardInput, testing::Values(0, 10, 65536, 4 * 1024 * 1024 + 1));
@@ -89,8 +95,9 @@ TEST(DownloadFromStandardInput, SuffixIdentifiersToo)
     const bytes content = with_suffix(pattern(70000), 0x0483, 0xDF11);
     const std::string input(content.begin(), content.end());
     const command_result result = vornix({"-D", "-"}, &input);
-    EXPECT_TRUE(starts_with(result.out, "Match vendor ID from file: 0483\nMatch product ID from file: df11\n"))
-        << result.out;
+    EXPECT_EQ(result.status, no_device_status);
+    EXPECT_EQ(result.out, "Match vendor ID from file: 0483\nMatch product ID from file: df11\n");
+    EXPECT_EQ(result.err, no_device);
 }
 
 struct failing_file {
@@ -124,6 +131,7 @@ TEST(DownloadFileFailure, MissingFile)
     const command_result result = vornix({"-D", "/nonexistent/image.bin"});
     EXPECT_EQ(result.status, 66);
     EXPECT_EQ(result.err, "No such file or directory: Could not open file /nonexistent/image.bin for reading\n");
+    EXPECT_EQ(result.out, "");
 }
 
 // The identifiers taken from a file stay as filters for later entries of the process.
@@ -139,8 +147,9 @@ TEST(DownloadFileEntry, FiltersKeepTheFileIdentifiers)
 TEST(DownloadFileEntry, TargetStringAloneLoadsNoFile)
 {
     const command_result result = vornix({"-s", "0x08000000:mass-erase:force"});
-    EXPECT_EQ(result.err.find("Warning"), std::string::npos) << result.err;
-    EXPECT_EQ(result.out.find("Match"), std::string::npos) << result.out;
+    EXPECT_EQ(result.status, no_device_status);
+    EXPECT_EQ(result.err, no_device);
+    EXPECT_EQ(result.out, "");
 }
 
 }  // namespace

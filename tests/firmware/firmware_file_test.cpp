@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -187,6 +189,50 @@ TEST(FirmwareFile, MissingFileIsNoInput)
     EXPECT_EQ(result.err, "No such file or directory: Could not open file /nonexistent/image.bin for reading\n");
 }
 
+// A FIFO whose writing end this object holds, so that opening it for reading does not
+// block.
+class named_pipe {
+public:
+    named_pipe()
+    {
+        char folder[] = "/tmp/fifo-XXXXXX";
+        folder_ = mkdtemp(folder);
+        path_ = folder_ + "/image.bin";
+        mkfifo(path_.c_str(), 0600);
+        writer_ = open(path_.c_str(), O_RDWR);
+    }
+    ~named_pipe()
+    {
+        close(writer_);
+        unlink(path_.c_str());
+        rmdir(folder_.c_str());
+    }
+    named_pipe(const named_pipe&) = delete;
+    named_pipe& operator=(const named_pipe&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
+    int writer_;
+};
+
+TEST(FirmwareFile, FileOfUnknownSizeIsTooBig)
+{
+    dfu_file file;
+    file.path = "/proc/self/status";
+    const outcome procfs = load(file);
+    EXPECT_EQ(procfs.status, 70);
+    EXPECT_EQ(procfs.err, "Invalid argument: File size is too big\n");
+
+    const named_pipe fifo;
+    ASSERT_TRUE(std::filesystem::is_fifo(fifo.path()));
+    file.path = fifo.path().c_str();
+    const outcome piped = load(file);
+    EXPECT_EQ(piped.status, 70);
+    EXPECT_EQ(piped.err, "Illegal seek: File size is too big\n");
+}
+
 TEST(FirmwareFile, SuffixIsForbiddenSilentlyAbsent)
 {
     dfu_file file;
@@ -285,6 +331,23 @@ TEST(StandardInputRules, SuffixRequiredOnlyWarns)
     EXPECT_EQ(loaded_bytes(file), pattern(65536));
 }
 
+TEST(StandardInputRules, DirectoryIsAReadError)
+{
+    const int folder = open("/tmp", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    dfu_file file;
+    file.path = "-";
+    outcome result;
+    {
+        const standard_input_from redirect(folder);
+        result = load(file);
+    }
+    close(folder);
+    EXPECT_EQ(result.status, 74);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Is a directory: Could not read firmware from standard input\n");
+}
+
 TEST(StandardInputRules, PipeThatDeliversInSmallPiecesIsReadToItsEnd)
 {
     const bytes content = pattern(1024 * 1024 + 3);
@@ -324,8 +387,10 @@ TEST(WriteBlock, WritesAllOrEndsTheRun)
     });
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.out + written.err, "");
-    bytes back(data.size());
-    EXPECT_EQ(pread(descriptor, back.data(), back.size() + 1, 0), static_cast<ssize_t>(data.size()));
+    // One byte of room more than was written, to see that nothing follows.
+    bytes back(data.size() + 1);
+    EXPECT_EQ(pread(descriptor, back.data(), back.size(), 0), static_cast<ssize_t>(data.size()));
+    back.pop_back();
     EXPECT_EQ(back, data);
     close(descriptor);
 

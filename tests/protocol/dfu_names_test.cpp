@@ -30,20 +30,30 @@ TEST(DfuNames, StateNamesAndLabelsCoverEveryCode)
     }
 }
 
-TEST(DfuNames, StatusTexts)
+TEST(DfuNames, StatusTextsCoverEveryCode)
 {
-    EXPECT_EQ(or_none(dfu_status_text(0)), "No error condition is present");
-    EXPECT_EQ(or_none(dfu_status_text(1)), "File is not targeted for use by this device");
-    EXPECT_EQ(or_none(dfu_status_text(9)),
-              "Received DFU_DNLOAD with wLength = 0, but device does not think that it has all data yet");
-    EXPECT_EQ(or_none(dfu_status_text(10)),
-              "Device's firmware is corrupt. It cannot return to run-time (non-DFU) operations");
-    EXPECT_EQ(or_none(dfu_status_text(14)), "Something went wrong, but the device does not know what it was");
-    EXPECT_EQ(or_none(dfu_status_text(15)), "Device stalled an unexpected request");
+    const char* const texts[] = {
+        "No error condition is present",
+        "File is not targeted for use by this device",
+        "File is for this device but fails some vendor-specific test",
+        "Device is unable to write memory",
+        "Memory erase function failed",
+        "Memory erase check failed",
+        "Program memory function failed",
+        "Programmed memory failed verification",
+        "Cannot program memory due to received address that is out of range",
+        "Received DFU_DNLOAD with wLength = 0, but device does not think that it has all data yet",
+        "Device's firmware is corrupt. It cannot return to run-time (non-DFU) operations",
+        "iString indicates a vendor specific error",
+        "Device detected unexpected USB reset signalling",
+        "Device detected unexpected power on reset",
+        "Something went wrong, but the device does not know what it was",
+        "Device stalled an unexpected request",
+    };
+    for (int code = 0; code <= 15; ++code)
+        EXPECT_EQ(or_none(dfu_status_text(code)), texts[code]) << code;
     for (const int code : {16, 255})
         EXPECT_EQ(or_none(dfu_status_text(code)), "INVALID") << code;
-    for (int code = 0; code <= 15; ++code)
-        EXPECT_NE(or_none(dfu_status_text(code)), "INVALID") << code;
 }
 
 }  // namespace

@@ -238,6 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                      line({.name = "UNKNOWN"}), "Failed to retrieve language identifiers\n"},
         listing_case{"stalled string request", {"tessaro,fault=stall@string#4"}, {"-l", "-a", "0"}, 1,
                      line({.serial = "UNKNOWN"}), "Failed to retrieve string descriptor 3\n"},
+        listing_case{"string reply of one byte", {"tessaro,fault=short=1@string#4"}, {"-l", "-a", "0"}, 1,
+                     line({.serial = "UNKNOWN"}), "String descriptor 3 too short\n"},
         listing_case{"no serial number", {"tessaro,serial="}, {"-l", "-a", "0"}, 1, line({.serial = "UNKNOWN"})},
         listing_case{"serial filter against a missing serial", {"tessaro,serial="}, {"-l", "-S", "UNKNOWN"}, 2,
                      lines({{.serial = "UNKNOWN"}, {.alt = 1, .name = option_bytes, .serial = "UNKNOWN"}})},

@@ -315,7 +315,8 @@ TEST_F(Probing, EmptyBusListsNothingAndOtherModesReportTheMissingDevice)
 
 TEST_F(Probing, WaitingRescansUntilADeviceComes)
 {
-    emulator::emulated_device& loader = add_device("tessaro");
+    // One alternate setting: with two the run would end at the selection with status 74.
+    emulator::emulated_device& loader = add_device("tessaro,alts=1");
     loader.unplug();
     std::thread plugger([&loader] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -324,6 +325,9 @@ TEST_F(Probing, WaitingRescansUntilADeviceComes)
     const entry_result waited = enter({"-w", "-s", "0x08000000"});
     plugger.join();
     EXPECT_EQ(waited.out.rfind("Waiting for device, exit with ctrl-C\n", 0), 0u) << waited.out;
+    // The run went on past the device search: neither the status nor the report of a missing device.
+    EXPECT_NE(waited.status, 74);
+    EXPECT_EQ(waited.err.find("No DFU capable USB device available"), std::string::npos) << waited.err;
     EXPECT_TRUE(loader.present());
     EXPECT_TRUE(probed_interfaces.empty());
 }

@@ -1,0 +1,151 @@
+#include "operations.h"
+
+#include "dfu_requests.h"
+#include "dfuse_driver.h"
+#include "diagnostics.h"
+#include "options.h"
+#include "output.h"
+#include "plain_transfers.h"
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <libusb.h>
+
+namespace {
+
+constexpr int status_leave_failed = 1;
+
+// A new file only: an existing one is never overwritten.
+#ifdef _WIN32
+int create_new_file(const char* path)
+{
+    return _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+void close_file(int descriptor) { _close(descriptor); }
+#else
+int create_new_file(const char* path) { return open(path, O_WRONLY | O_CREAT | O_EXCL, 0666); }
+void close_file(int descriptor) { close(descriptor); }
+#endif
+
+class output_file {
+public:
+    explicit output_file(int descriptor) : descriptor_(descriptor) {}
+    ~output_file() { close_file(descriptor_); }
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
+    int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
+bool speaks_dfuse(const prepared_device& device, const dfu_file& file)
+{
+    return device.dfuse || engine_settings.dfuse_string != nullptr || file.bcdDFU == dfuse_file_version;
+}
+
+void send_detach(const dfu_interface& record)
+{
+    if (dfu_req_detach(record.handle, record.interface_number, detach_timeout_ms) < 0)
+        report_error("can't detach");
+}
+
+int upload(const prepared_device& device)
+{
+    const engine_options& settings = engine_settings;
+    const int descriptor = create_new_file(settings.file_path);
+    if (descriptor < 0) {
+        report_system_error("Cannot open file %s for writing", settings.file_path);
+        return status_cannot_create;
+    }
+    const output_file file(descriptor);
+    dfu_interface& record = device.chain.front();
+    const int result =
+        device.dfuse || settings.dfuse_string != nullptr
+            ? dfuse_run_upload(record, device.transfer_size, file.descriptor(), settings.dfuse_string)
+            : plain_upload(record, device.transfer_size, settings.upload_size, file.descriptor());
+    return result < 0 ? status_io_error : 0;
+}
+
+// A file without suffix says 0xFFFF, which matches any identifier.
+bool identifier_matches(std::uint16_t from_file, std::uint16_t from_device)
+{
+    return from_file == suffix_id_any || from_file == from_device;
+}
+
+void check_file_identifiers(const prepared_device& device, const dfu_file& file)
+{
+    const dfu_interface& record = device.chain.front();
+    const bool matches_runtime = identifier_matches(file.idVendor, device.runtime_vendor) &&
+                                 identifier_matches(file.idProduct, device.runtime_product);
+    const bool matches_record =
+        identifier_matches(file.idVendor, record.vendor_id) && identifier_matches(file.idProduct, record.product_id);
+    if (!matches_runtime && !matches_record)
+        fatal_error(status_usage, "Error: File ID %04x:%04x does not match device (%04x:%04x or %04x:%04x)",
+                    file.idVendor, file.idProduct, device.runtime_vendor, device.runtime_product, record.vendor_id,
+                    record.product_id);
+}
+
+int download(const prepared_device& device, const dfu_file& file)
+{
+    check_file_identifiers(device, file);
+    const int result =
+        speaks_dfuse(device, file)
+            ? dfuse_run_download(device.chain, device.transfer_size, file, engine_settings.dfuse_string)
+            : plain_download(device.chain.front(), device.transfer_size, file);
+    return result < 0 ? status_io_error : 0;
+}
+
+int leave(const prepared_device& device, const dfu_file& file)
+{
+    if (!speaks_dfuse(device, file))
+        fatal_error(status_io_error, "Non-dfuse leave unsupported");
+    return dfuse_leave(&device.chain.front(), engine_settings.dfuse_string) < 0 ? status_leave_failed : 0;
+}
+
+int reset_to_runtime(dfu_interface& record)
+{
+    send_detach(record);
+    out_printf("Resetting USB to switch back to Run-Time mode\n");
+    const int result = libusb_reset_device(record.handle);
+    if (!device_reset_done(result)) {
+        report_error("error resetting after download: %s", libusb_error_name(result));
+        return status_io_error;
+    }
+    return 0;
+}
+
+int carry_out(const prepared_device& device, const dfu_file& file)
+{
+    switch (engine_settings.mode) {
+    case run_mode::detach:
+        send_detach(device.chain.front());
+        return 0;
+    case run_mode::upload:
+        return upload(device);
+    case run_mode::download:
+        return download(device, file);
+    case run_mode::leave:
+        return leave(device, file);
+    default:
+        // The other modes end before a device is prepared.
+        return 0;
+    }
+}
+
+}  // namespace
+
+int run_operation(const prepared_device& device, const dfu_file& file)
+{
+    const int result = carry_out(device, file);
+    if (result != 0 || !engine_settings.final_reset)
+        return result;
+    return reset_to_runtime(device.chain.front());
+}

@@ -1,0 +1,170 @@
+#include "plain_transfers.h"
+
+#include "dfu_requests.h"
+#include "diagnostics.h"
+#include "output.h"
+#include "progress.h"
+#include "status_line.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <thread>
+
+#include <libusb.h>
+
+namespace {
+
+constexpr int status_reply_size = 6;
+constexpr int bad_device_status = -1;
+constexpr auto manifestation_wait = std::chrono::milliseconds(1000);
+
+void sleep_ms(std::uint32_t milliseconds)
+{
+    if (milliseconds != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Polls until the device has taken the block in, or has failed it.
+void await_block(const dfu_interface& record, dfu_status& status)
+{
+    for (;;) {
+        const int result = dfu_req_getstatus(record, status);
+        if (result < 0)
+            fatal_error(status_io_error, "Error during download get_status (%s)", libusb_error_name(result));
+        if (status.bState == dfu_state_dnload_idle || status.bState == dfu_state_error)
+            return;
+        sleep_ms(status.bwPollTimeout);
+        if (verbose_level > 1)
+            err_printf("Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
+    }
+}
+
+// After the completion packet: waits out manifestation and resets the device when it
+// waits for that. A device left with a bad status has not taken the image.
+int finish_manifestation(dfu_interface& record, dfu_status& status)
+{
+    for (;;) {
+        print_status_line(status);
+        sleep_ms(status.bwPollTimeout);
+        if (status.bState == dfu_state_manifest_sync || status.bState == dfu_state_manifest) {
+            std::this_thread::sleep_for(manifestation_wait);
+            const int result = dfu_req_getstatus(record, status);
+            if (result < 0) {
+                err_printf("unable to read DFU status after completion (%s)\n", libusb_error_name(result));
+                return result;
+            }
+            continue;
+        }
+        if (status.bState == dfu_state_manifest_wait_reset) {
+            out_printf("Resetting USB to switch back to runtime mode\n");
+            const int result = libusb_reset_device(record.handle);
+            if (!device_reset_done(result)) {
+                err_printf("error resetting after download (%s)\n", libusb_error_name(result));
+                out_printf("Done!\n");
+                return result;
+            }
+            out_printf("Done!\n");
+            return 0;
+        }
+        out_printf("Done!\n");
+        if (status.bStatus != dfu_status_ok || status.bState == dfu_state_error)
+            return bad_device_status;
+        return status_reply_size;
+    }
+}
+
+}  // namespace
+
+bool device_reset_done(int libusb_result)
+{
+    return libusb_result >= 0 || libusb_result == LIBUSB_ERROR_NOT_FOUND || libusb_result == LIBUSB_ERROR_NO_DEVICE;
+}
+
+int plain_download(dfu_interface& record, int transfer_size, const dfu_file& file)
+{
+    out_printf("Copying data from PC to DFU device\n");
+    const std::int64_t image_size = file.total_size - file.suffix_length;
+    show_progress("Download", 0, 1);
+    std::uint16_t block_number = 0;
+    std::int64_t bytes_sent = 0;
+    dfu_status status;
+    while (bytes_sent < image_size) {
+        const std::int64_t remaining = image_size - bytes_sent;
+        const auto chunk = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, transfer_size));
+        const int result =
+            dfu_req_dnload(record.handle, record.interface_number, chunk, block_number++, file.data.get() + bytes_sent);
+        if (result < 0) {
+            err_printf("Error during download (%s)\n", libusb_error_name(result));
+            return result;
+        }
+        bytes_sent += chunk;
+        await_block(record, status);
+        if (status.bStatus != dfu_status_ok) {
+            out_printf(" failed!\n");
+            print_status_line(status);
+            return bad_device_status;
+        }
+        show_progress("Download", static_cast<std::uint64_t>(bytes_sent),
+                      static_cast<std::uint64_t>(remaining + bytes_sent));
+    }
+
+    const int completion = dfu_req_dnload(record.handle, record.interface_number, 0, block_number, nullptr);
+    if (completion < 0)
+        fatal_error(status_io_error, "Error sending completion packet (%s)", libusb_error_name(completion));
+    show_progress("Download", static_cast<std::uint64_t>(bytes_sent), static_cast<std::uint64_t>(bytes_sent));
+    if (verbose_level >= 1)
+        out_printf("Sent a total of %lli bytes\n", static_cast<long long>(bytes_sent));
+
+    const int result = dfu_req_getstatus(record, status);
+    if (result < 0) {
+        err_printf("unable to read DFU status after completion (%s)\n", libusb_error_name(result));
+        return result;
+    }
+    return finish_manifestation(record, status);
+}
+
+int plain_upload(dfu_interface& record, int transfer_size, int expected_size, int file_descriptor)
+{
+    firmware_buffer buffer(static_cast<std::uint8_t*>(dfu_malloc(static_cast<std::size_t>(transfer_size))));
+    out_printf("Copying data from DFU device to PC\n");
+    const auto expected = static_cast<std::uint64_t>(expected_size);
+    show_progress("Upload", 0, expected);
+    std::uint16_t block_number = 0;
+    std::int32_t total = 0;
+    int result = 0;
+    for (;;) {
+        const int received = dfu_req_upload(record.handle, record.interface_number,
+                                            static_cast<std::uint16_t>(transfer_size), block_number++, buffer.get());
+        if (received < 0) {
+            report_error("\nError during upload (%s)", libusb_error_name(received));
+            show_progress("Upload", static_cast<std::uint64_t>(total), expected);
+            out_printf("\n");
+            result = received;
+            break;
+        }
+        write_block(file_descriptor, buffer.get(), static_cast<std::size_t>(received));
+        const std::int64_t new_total = std::int64_t{total} + received;
+        if (new_total > INT32_MAX)
+            fatal_error(status_software, "\nReceived too many bytes (wraparound)");
+        total = static_cast<std::int32_t>(new_total);
+        if (received < transfer_size) {
+            show_progress("Upload", static_cast<std::uint64_t>(total), static_cast<std::uint64_t>(total));
+            break;
+        }
+        show_progress("Upload", static_cast<std::uint64_t>(total), expected);
+    }
+
+    if (total != 0) {
+        out_printf("Received a total of %lli bytes\n", static_cast<long long>(total));
+    } else {
+        out_printf("\nFailed.\n");
+        // An empty upload has read nothing from the device: not a success.
+        if (result == 0)
+            result = bad_device_status;
+    }
+    if (expected_size != 0 && expected_size != total)
+        err_printf("Unexpected number of bytes uploaded from device\n");
+    return result;
+}
