@@ -161,10 +161,12 @@ private slots:
         QStringList descriptions;
         for (const QList<QVariant>& report : reports)
             descriptions << report[0].toString();
-        QCOMPARE(descriptions.mid(descriptions.size() - 2),
-                 QStringList({"Writing success flag: ", "Success flag written!"}));
+        // The image's reports, then the flag's announcement, its own write, its report.
+        QCOMPARE(descriptions.count("Writing success flag: "), 1);
+        QCOMPARE(descriptions.count("Success flag written!"), 1);
+        QCOMPARE(descriptions.last(), QString("Success flag written!"));
         QCOMPARE(reports.last()[1].toULongLong(), 100ull);
-        QVERIFY(descriptions.contains("Download"));
+        QVERIFY(descriptions.indexOf("Download") < descriptions.indexOf("Writing success flag: "));
 
         QTRY_COMPARE(window.updater.deviceStatus(), QString("Update success! Please power cycle your device."));
         QCOMPARE(window.status(), QString("Update complete! Please power cycle your device."));
