@@ -298,6 +298,33 @@ private slots:
         QCOMPARE(updater.deviceStatus(), QString("DFU Device: Detected"));
     }
 
+    // Every progress report comes before the result; no device check runs during the
+    // update (the first status change is the result), the next one a second after it.
+    void successfulUpdateReportsThenCompletes()
+    {
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage();
+        const QString path = writeFile(directory.filePath("firmware.bin"), image);
+        emulator::emulated_device& loader = bench->add("tessaro");
+        DFUUpdater updater;
+        updaterInstance = &updater;
+        QStringList events;
+        connect(&updater, &DFUUpdater::progressUpdated, this,
+                [&](const QString& desc, qulonglong progress) { events << QStringLiteral("%1 %2").arg(desc).arg(progress); });
+        connect(&updater, &DFUUpdater::deviceStatusChanged, this, [&] { events << updater.deviceStatus(); });
+
+        updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains("Update success! Please power cycle your device."), 60000);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(events.mid(events.size() - 2),
+                 QStringList({"Success flag written! 100", "Update success! Please power cycle your device."}));
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+
+        QTRY_COMPARE(events.last(), QString("DFU Device: Detected"));
+        QVERIFY(clock.elapsed() >= 900);
+    }
+
     // A retry that fails exactly as the run before still announces its result: the
     // window leaves its updating state on it.
     void sameFailureTwiceIsAnnouncedTwice()
