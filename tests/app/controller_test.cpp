@@ -311,7 +311,11 @@ private slots:
         QStringList events;
         connect(&updater, &DFUUpdater::progressUpdated, this,
                 [&](const QString& desc, qulonglong progress) { events << QStringLiteral("%1 %2").arg(desc).arg(progress); });
-        connect(&updater, &DFUUpdater::deviceStatusChanged, this, [&] { events << updater.deviceStatus(); });
+        QStringList statuses;
+        connect(&updater, &DFUUpdater::deviceStatusChanged, this, [&] {
+            events << updater.deviceStatus();
+            statuses << updater.deviceStatus();
+        });
 
         updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false);
         QTRY_VERIFY_WITH_TIMEOUT(events.contains("Update success! Please power cycle your device."), 60000);
@@ -319,6 +323,7 @@ private slots:
         clock.start();
         QCOMPARE(events.mid(events.size() - 2),
                  QStringList({"Success flag written! 100", "Update success! Please power cycle your device."}));
+        QCOMPARE(statuses, QStringList({"Update success! Please power cycle your device."}));
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
 
         QTRY_COMPARE(events.last(), QString("DFU Device: Detected"));
