@@ -129,7 +129,9 @@ void DFUUpdater::finishUpdate(int result)
     updateThread->quit();
     updateThread->wait();
     pollTimer->start(pollInterval);
-    updateWorker->deleteLater();
+    // The worker belongs to a thread whose event loop has ended: a deferred delete would
+    // never run there.
+    delete updateWorker;
     updateThread->deleteLater();
     updateWorker = nullptr;
     updateThread = nullptr;

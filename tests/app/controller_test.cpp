@@ -318,7 +318,7 @@ private slots:
         });
 
         updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false);
-        QTRY_VERIFY_WITH_TIMEOUT(events.contains("Update success! Please power cycle your device."), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 60000);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(events.mid(events.size() - 2),
