@@ -20,6 +20,7 @@ const action_name actions[] = {
     {"drop-before", fault_action::drop_before, false}, {"drop-after", fault_action::drop_after, false},
     {"delay", fault_action::delay, true},          {"hang", fault_action::hang, false},
     {"ignore", fault_action::ignore, false},       {"poll", fault_action::poll, true},
+    {"busy", fault_action::busy, false},
     {"reply-status", fault_action::reply_status, true},
 };
 

@@ -18,6 +18,7 @@ enum class fault_action {
     hang,         // no answer at all; the host's timeout ends the request
     ignore,       // the request is acknowledged, but the device never sees it
     poll,         // a GETSTATUS reply says `value` ms as its poll timeout
+    busy,         // a GETSTATUS reply says dfuDNBUSY, whatever the device's state
     reply_status, // a GETSTATUS reply says DFU status `value`; the device's state is unchanged
 };
 

@@ -356,6 +356,8 @@ usbdevfs_server::urb_outcome usbdevfs_server::control_transfer(client_session& s
             outcome.in_data[2] = static_cast<uint8_t>((fault->value >> 8) & 0xFF);
             outcome.in_data[3] = static_cast<uint8_t>((fault->value >> 16) & 0xFF);
         }
+        if (fires(fault_action::busy) && getstatus && outcome.in_data.size() >= 5)
+            outcome.in_data[4] = 4;  // dfuDNBUSY
         if (fires(fault_action::reply_status) && getstatus && !outcome.in_data.empty())
             outcome.in_data[0] = static_cast<uint8_t>(fault->value);
         if (outcome.in_data.size() > setup.length)

@@ -215,7 +215,7 @@ TEST_F(RunLeftovers, EveryEndingReleasesEverythingForTheNextRun)
     for (const ending& given : {ending{"fatal error after the claim", {"-e"}, 74},
                                 ending{"download", {"-D", folder.file("image.bin")}, 0},
                                 ending{"refused output file", {"-U", folder.file("image.bin")}, 73},
-                                ending{"fatal error inside an operation", {"-s", "0x08000000", "-D", folder.file("image.bin")}, 70},
+                                ending{"fatal error inside an operation", {"-s", "0x08000000", "-D", folder.file("image.bin")}, 74},
                                 ending{"detach of a run-time device", {"-d", "0483:5740,-", "-e"}, 0}}) {
         SCOPED_TRACE(given.title);
         if (std::string(given.title) == "detach of a run-time device")

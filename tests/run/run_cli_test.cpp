@@ -100,7 +100,7 @@ const std::string detach_request = "detach 21 00 03e8 0001 0000 - ok";
 const std::string more_than_one =
     "More than one DFU capable USB device found! Try `--list' and specify the serial number or disconnect all but "
     "one device\n";
-const std::string dfuse_unavailable = "DfuSe operations are not available yet in this build of vornix\n";
+const std::string flash_layout_name = "DfuSe interface name: \"Internal Flash  \"\n";
 
 struct run_case {
     const char* title;
@@ -349,11 +349,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         run_case{"two devices", {plain, plain + ",serial=2"}, {"-D", "{dir}/one_block.bin"}, 74, "",
                  no_suffix_warning + more_than_one + "\n", {plain_plugged}},
+        // Every alternate setting goes to the DfuSe download, which checks the container.
         run_case{"a DfuSe file on a boot loader with two alternate settings", {"tessaro"},
-                 {"-D", "{dir}/dfuse_file.bin"}, 70,
+                 {"-D", "{dir}/dfuse_file.bin"}, 65,
                  "Multiple alternate interfaces for DfuSe file\n" + opening("0483:df11", "Device", "011a") +
-                     preparation("011a") + "Device returned transfer size 2048\n",
-                 dfuse_unavailable, {plain_plugged, set_alt_0, getstatus_line(2)}},
+                     preparation("011a") + "Device returned transfer size 2048\n" + flash_layout_name +
+                     "DfuSe interface name: \"Option Bytes  \"\n",
+                 "Non-valid multiplier ' ', assuming bytes\nFile too small for a DfuSe file\n",
+                 {plain_plugged, set_alt_0, getstatus_line(2)}},
         run_case{"no device", {"dfu,vid=1234"}, {"-d", ",1209:0001", "-U", "{dir}/upload.bin"}, 74, "",
                  "No DFU capable USB device available\n", {plain_plugged}}));
 
@@ -469,17 +472,28 @@ INSTANTIATE_TEST_SUITE_P(
         run_case{"file for any vendor", {plain + ",dump={dir}/memory.bin"}, {"-D", "{dir}/any_vendor.bin"}, 0,
                  "Match product ID from file: 0001\n" + plain_ready + download_text + manifested_text, "",
                  joined(plain_prepared, blocks_sent(one_block), manifested()), "memory.bin", one_block},
-        run_case{"DfuSe download is not available yet", {"tessaro,alts=1"}, {"-D", "{dir}/one_block.bin"}, 70,
-                 opening("0483:df11", "Device", "011a") + preparation("011a") + "Device returned transfer size 2048\n",
-                 no_suffix_warning + dfuse_unavailable, {plain_plugged, set_alt_0, getstatus_line(2)}},
-        run_case{"DfuSe target string on a plain device", {plain}, {"-s", "0x08000000", "-D", "{dir}/one_block.bin"}, 70,
+        run_case{"a raw image on a DfuSe boot loader needs an address", {"tessaro,alts=1"},
+                 {"-D", "{dir}/one_block.bin"}, 64,
+                 opening("0483:df11", "Device", "011a") + preparation("011a") +
+                     "Device returned transfer size 2048\n" + flash_layout_name,
+                 no_suffix_warning +
+                     "Only DfuSe file version 1.1a is supported\n(for raw binary download, use the --dfuse-address "
+                     "option)\n",
+                 {plain_plugged, set_alt_0, getstatus_line(2)}},
+        run_case{"DfuSe target string on a plain device", {plain}, {"-s", "0x08000000", "-D", "{dir}/one_block.bin"}, 74,
                  opening("1209:0001", "Device", "0110") + preparation("0110") +
                      "Warning: DfuSe option used on non-DfuSe device\nDevice returned transfer size 16\n",
-                 no_suffix_warning + dfuse_unavailable, plain_prepared},
+                 no_suffix_warning +
+                     "Could not read name, sscanf returned 0\nFailed to parse memory layout for alternate interface 0\n",
+                 plain_prepared},
         run_case{"leave on a plain device", {plain}, {"-L"}, 74, plain_ready, "Non-dfuse leave unsupported\n", plain_prepared},
-        run_case{"leave on the boot loader is not available yet", {"tessaro,alts=1"}, {"-L"}, 70,
-                 opening("0483:df11", "Device", "011a") + preparation("011a") + "Device returned transfer size 2048\n",
-                 dfuse_unavailable, {plain_plugged, set_alt_0, getstatus_line(2)}},
+        // The boot loader answers dfuMANIFEST and leaves the bus: it did as asked.
+        run_case{"leave on the boot loader", {"tessaro,alts=1"}, {"-L"}, 0,
+                 opening("0483:df11", "Device", "011a") + preparation("011a") + "Device returned transfer size 2048\n" +
+                     "Submitting leave request...\nTransitioning to dfuMANIFEST state\n",
+                 "",
+                 {plain_plugged, set_alt_0, getstatus_line(2), getstatus_line(2), "leave 21 01 0002 0000 0000 - ok",
+                  getstatus_line(7), "unplug 1-1 devnum=2"}},
         run_case{"final reset after the device has gone", {plain}, {"-D", "{dir}/one_block.bin", "-R"}, 0,
                  plain_ready + download_text + manifested_text + "Resetting USB to switch back to Run-Time mode\n",
                  no_suffix_warning + "can't detach\n", joined(plain_prepared, blocks_sent(one_block), manifested())},

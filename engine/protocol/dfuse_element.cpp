@@ -1,0 +1,161 @@
+#include "dfuse_element.h"
+
+#include "diagnostics.h"
+#include "dfuse_commands.h"
+#include "dfuse_target.h"
+#include "memory_layout.h"
+#include "output.h"
+#include "progress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Erasing and programming go by this unit whatever page size the layout reports.
+constexpr std::uint32_t page_unit = 2048;
+constexpr int flag_page_refused = -2;
+constexpr std::size_t label_size = 50;
+
+void report_page(const char* format, std::uint32_t page_number, std::uint64_t done, std::uint64_t total)
+{
+    char label[label_size];
+    std::snprintf(label, sizeof label, format, static_cast<int>(page_number));
+    show_progress(label, done, total);
+}
+
+bool may_erase(const memory_segment* segment)
+{
+    return segment != nullptr && (segment->access & SEGMENT_ERASABLE) && !dfuse_options.mass_erase;
+}
+
+// Erases what the unit at step_address (step_length bytes) covers, unless it is the
+// page erased last. Layout pages of the unit's size or larger get one ERASE_PAGE per
+// unit; smaller ones (1024 bytes on a corrected GD32VF103) one for each page the unit
+// touches, so that no byte is programmed over flash that was not erased.
+void erase_step(const dfu_interface& record, const memory_segment& segment, std::uint32_t step_address,
+                std::uint32_t step_length)
+{
+    if (segment.page_size >= page_unit) {
+        if ((step_address & ~(page_unit - 1)) != last_erased_page)
+            dfuse_command(record, step_address, ERASE_PAGE);
+        return;
+    }
+    const std::uint64_t last_byte = std::min<std::uint64_t>(std::uint64_t{step_address} + step_length - 1, segment.end);
+    const std::uint32_t first_page = step_address & (0u - segment.page_size);
+    for (std::uint64_t page = first_page; page <= last_byte; page += segment.page_size) {
+        if (page != last_erased_page)
+            dfuse_command(record, std::max<std::uint32_t>(static_cast<std::uint32_t>(page), step_address), ERASE_PAGE);
+    }
+}
+
+const memory_segment* writeable_segment(const dfu_interface& record, std::uint32_t address)
+{
+    const memory_segment* segment = memory_layout_find(record.memory_layout, address);
+    if (!dfuse_options.force && (segment == nullptr || !(segment->access & SEGMENT_WRITEABLE)))
+        fatal_error(status_usage, "Page at 0x%08x is not writeable", address);
+    return segment;
+}
+
+struct region {
+    std::uint32_t address;
+    std::uint32_t size;
+    std::uint32_t pages;
+
+    std::uint32_t page_address(std::uint32_t index) const { return address + index * page_unit; }
+    std::uint32_t page_length(std::uint32_t index) const
+    {
+        return index + 1 < pages ? page_unit : size - index * page_unit;
+    }
+};
+
+int erase_in_reverse_order(const dfu_interface& record, const region& area, const memory_segment* last_segment)
+{
+    out_printf("\nErasing pages in reverse order...\n");
+    if (verbose_level == 0)
+        report_page("Erase page[%03d]", area.pages + 1, 0, area.size);
+    out_printf("Attempting to erase FLAG PAGE...\n");
+    if (!may_erase(last_segment)) {
+        out_printf("ERROR: Unable to erase FLAG PAGE!\n");
+        return flag_page_refused;
+    }
+    // Without the flag page, an update that stops part-way leaves no success flag.
+    dfuse_command(record, flag_page_address, ERASE_PAGE);
+    out_printf("Successfully erased FLAG PAGE\n");
+
+    for (std::uint32_t number = area.pages; number >= 1; --number) {
+        const std::uint32_t index = number - 1;
+        const std::uint32_t page = area.page_address(index);
+        const std::uint64_t done = std::uint64_t{area.pages - number + 1} * page_unit;
+        const memory_segment* segment = writeable_segment(record, page);
+        if (may_erase(segment)) {
+            erase_step(record, *segment, page, area.page_length(index));
+            if (verbose_level == 0)
+                report_page("Erase page[%03d]", number, done, area.size);
+        } else {
+            report_page("Skip  page[%03d]", number, done, area.size);
+        }
+    }
+    return 0;
+}
+
+void erase_in_standard_order(const dfu_interface& record, const region& area)
+{
+    out_printf("Erasing pages in standard order...\n");
+    for (std::uint32_t index = 0; index < area.pages; ++index) {
+        const std::uint32_t page = area.page_address(index);
+        const memory_segment* segment = writeable_segment(record, page);
+        if (!may_erase(segment))
+            continue;
+        erase_step(record, *segment, page, area.page_length(index));
+        if (verbose_level == 0)
+            report_page("Erase page[%03d]", index + 1, page - area.address, area.size);
+    }
+}
+
+void program(const dfu_interface& record, const region& area, const unsigned char* data, int transfer_size)
+{
+    const std::uint32_t chunk_limit = static_cast<std::uint32_t>(transfer_size);
+    for (std::uint32_t index = 0; index < area.pages; ++index) {
+        const std::uint32_t page = area.page_address(index);
+        const std::uint32_t length = area.page_length(index);
+        for (std::uint32_t offset = 0; offset < length; offset += chunk_limit) {
+            const std::uint32_t chunk = std::min(chunk_limit, length - offset);
+            if (verbose_level == 0)
+                report_page("Download page[%03d]", index + 1, std::uint64_t{index} * page_unit + offset, area.size);
+            else
+                err_printf(" Download from memory %08x-%08x, size %i\n", page + offset, page + offset + chunk - 1,
+                           static_cast<int>(chunk));
+            dfuse_command(record, page + offset, SET_ADDRESS);
+            const int written = dfuse_write_chunk(record, data + std::size_t{index} * page_unit + offset,
+                                                  static_cast<std::uint16_t>(chunk), dfuse_data_block);
+            if (written != static_cast<int>(chunk))
+                fatal_error(status_io_error, "Failed to write whole chunk: %i of %i bytes", written,
+                            static_cast<int>(chunk));
+        }
+    }
+}
+
+}  // namespace
+
+int dfuse_write_element(const dfu_interface& record, std::uint32_t address, std::uint32_t size,
+                        const unsigned char* data, int transfer_size)
+{
+    const std::uint32_t last_byte = address + size - 1;
+    const memory_segment* last_segment = memory_layout_find(record.memory_layout, last_byte);
+    if (!dfuse_options.force && (last_segment == nullptr || !(last_segment->access & SEGMENT_WRITEABLE)))
+        fatal_error(status_usage, "Last page at 0x%08x is not writeable", last_byte);
+
+    const region area{address, size, static_cast<std::uint32_t>((std::uint64_t{size} + page_unit - 1) / page_unit)};
+    if (dfuse_options.reverse_erase) {
+        const int result = erase_in_reverse_order(record, area, last_segment);
+        if (result != 0)
+            return result;
+    } else {
+        erase_in_standard_order(record, area);
+    }
+    program(record, area, data, transfer_size);
+    if (verbose_level == 0)
+        show_progress("Download", size, size);
+    return 0;
+}

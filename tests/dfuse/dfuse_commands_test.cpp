@@ -1,0 +1,185 @@
+// DfuSe special commands and data blocks on the wire, and how their status polling
+// treats stalls, zero poll timeouts, busy devices and error states.
+
+#include "captured_streams.h"
+#include "dfuse_bench.h"
+#include "dfuse_commands.h"
+#include "dfuse_target.h"
+#include "memory_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class DfuseCommands : public dfuse_bench_test {
+protected:
+    dfu_interface& open(const std::string& description)
+    {
+        open_device(description);
+        record().memory_layout = memory_layout_parse(record().interface_name.c_str());
+        return record();
+    }
+};
+
+TEST_F(DfuseCommands, SendEachCommandAsItsDfuseBytes)
+{
+    dfu_interface& loader = open("tessaro");
+    EXPECT_EQ(dfuse_command(loader, 0x08000000, SET_ADDRESS), 6);
+    EXPECT_EQ(dfuse_command(loader, 0x08000123, ERASE_PAGE), 6);
+    EXPECT_EQ(last_erased_page, 0x08000000u);
+    EXPECT_EQ(dfuse_command(loader, 0, MASS_ERASE), 6);
+    // The part answers busy once, then wipes itself and resets without another word.
+    EXPECT_EQ(dfuse_command(loader, 0, READ_UNPROTECT), 6);
+
+    const std::vector<std::string> expected = {
+        "set-address 21 01 0000 0000 0005 2100000008 ok",
+        "getstatus a1 03 0000 0000 0006 000000000400 ok",
+        "getstatus a1 03 0000 0000 0006 000000000500 ok",
+        "erase 21 01 0000 0000 0005 4123010008 ok",
+        "getstatus a1 03 0000 0000 0006 000000000400 ok",
+        "getstatus a1 03 0000 0000 0006 000000000500 ok",
+        "mass-erase 21 01 0000 0000 0001 41 ok",
+        "getstatus a1 03 0000 0000 0006 000000000400 ok",
+        "getstatus a1 03 0000 0000 0006 000000000500 ok",
+        "unprotect 21 01 0000 0000 0001 92 ok",
+        "getstatus a1 03 0000 0000 0006 000000000400 ok",
+    };
+    std::vector<std::string> sent = requests_since_open();
+    // The part then leaves the bus and comes back; the log goes on with that.
+    sent.resize(std::min(sent.size(), expected.size()));
+    EXPECT_EQ(sent, expected);
+}
+
+enum class step { erase_page, mass_erase, set_address, write_chunk };
+
+struct polling_case {
+    const char* name;
+    const char* device;
+    step action;
+    std::optional<int> exit_status;  // nothing: the operation returns result
+    int result;
+    std::size_t getstatus_requests;
+    std::string err;
+    std::string out;
+    int verbose = 0;
+    bool fast = false;
+    bool will_reset = false;
+};
+
+void PrintTo(const polling_case& given, std::ostream* out)
+{
+    *out << given.name;
+}
+
+class Polling : public DfuseCommands, public testing::WithParamInterface<polling_case> {};
+
+const std::vector<unsigned char> block(2048, 0x5A);
+
+TEST_P(Polling, FollowsTheDevicesReplies)
+{
+    const polling_case& given = GetParam();
+    dfu_interface& loader = open(given.device);
+    dfuse_options.fast = given.fast;
+    dfuse_options.will_reset = given.will_reset;
+    verbose_level = given.verbose;
+
+    int result = 0;
+    captured_streams streams;
+    const std::optional<int> status = exit_status_of([&] {
+        switch (given.action) {
+        case step::erase_page:
+            result = dfuse_command(loader, 0x08000000, ERASE_PAGE);
+            break;
+        case step::mass_erase:
+            result = dfuse_command(loader, 0, MASS_ERASE);
+            break;
+        case step::set_address:
+            result = dfuse_command(loader, 0x08000000, SET_ADDRESS);
+            break;
+        case step::write_chunk:
+            result = dfuse_write_chunk(loader, block.data(), static_cast<std::uint16_t>(block.size()), 2);
+            break;
+        }
+    });
+    verbose_level = 0;
+
+    EXPECT_EQ(status, given.exit_status);
+    if (!given.exit_status) {
+        EXPECT_EQ(result, given.result);
+    }
+    EXPECT_EQ(streams.err(), given.err);
+    EXPECT_EQ(streams.out(), given.out);
+    const std::vector<std::string> sent = requests_since_open();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& line) { return line.rfind("getstatus", 0) == 0; }),
+              static_cast<std::ptrdiff_t>(given.getstatus_requests));
+}
+
+const std::string pipe_error = "-9 (LIBUSB_ERROR_PIPE)";
+const std::string erase_trace = "Erasing page size 2048 at address 0x08000000, page starting at 0x08000000\n";
+const std::string stall_trace = "* Device stalled USB pipe, reusing last poll timeout\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Polling,
+    testing::Values(
+        polling_case{"ThreeStallsAfterAnEraseAreTolerated",
+                     "tessaro,fault=stall@getstatus#1,fault=stall@getstatus#2,fault=stall@getstatus#3",
+                     step::erase_page, std::nullopt, 6, 5, erase_trace + stall_trace + stall_trace + stall_trace, "", 1},
+        polling_case{"TheFourthStallIsFatal", "tessaro,fault=stall@getstatus#1+", step::erase_page, 74, 0, 4,
+                     "Error during special command \"ERASE_PAGE\" get_status: " + pipe_error + "\n", ""},
+        polling_case{"AStallAfterAZeroPollTimeoutIsFatal", "tessaro,fault=stall@getstatus#2", step::erase_page, 74, 0,
+                     2, "Error during special command \"ERASE_PAGE\" get_status: " + pipe_error + "\n", ""},
+        // SET_ADDRESS never waits, so its later polls have no timeout to fall back on.
+        polling_case{"SetAddressWaitsForNothing", "tessaro,fault=poll=5000@getstatus#1,fault=stall@getstatus#2",
+                     step::set_address, 74, 0, 2,
+                     "Error during special command \"SET_ADDRESS\" get_status: " + pipe_error + "\n", ""},
+        polling_case{"AHundredZeroTimeoutRepliesMeanStuck", "tessaro,fault=busy@getstatus#1+", step::erase_page, 74, 0,
+                     100, "Device stuck after special command request\n", ""},
+        polling_case{"ACommandFirstAnsweredWithIdleIsAProtocolError", "tessaro,fault=ignore@erase", step::erase_page,
+                     76, 0, 1,
+                     "DFU state(2) = dfuIDLE, status(0) = No error condition is present\n"
+                     "Wrong state after command \"ERASE_PAGE\" download\n",
+                     ""},
+        polling_case{"ARefusedCommandIsFatal", "tessaro,fault=stall@erase", step::erase_page, 74, 0, 0,
+                     "dfuse_download: libusb_control_transfer returned " + pipe_error + "\n" +
+                         "Error during special command \"ERASE_PAGE\" download: " + pipe_error + "\n",
+                     ""},
+        polling_case{"ACommandEndingInAnErrorStatusIsFatal", "tessaro,fault=status=4@erase", step::erase_page, 74, 0,
+                     2, "ERASE_PAGE not correctly executed\n", ""},
+        polling_case{"AMassEraseAnnouncingAHundredMillisecondsWaitsThirtyFiveSeconds",
+                     "tessaro,fault=poll=100@getstatus#1", step::mass_erase, std::nullopt, 6, 2,
+                     "   Poll timeout 35000 ms on command MASS_ERASE (state=dfuDNBUSY)\n"
+                     "   Poll timeout 0 ms on command MASS_ERASE (state=dfuDNLOAD-IDLE)\n",
+                     "Setting timeout to 35 seconds\n", 2, true},
+        polling_case{"AChunkWithWillResetEndsAtBusy", "tessaro", step::write_chunk, std::nullopt, 2048, 1, "", "", 0,
+                     false, true},
+        polling_case{"AChunkWithWillResetEndsAtAStall", "tessaro,fault=stall@getstatus#1", step::write_chunk,
+                     std::nullopt, -1, 1,
+                     "DFU state(4) = dfuDNBUSY, status(14) = Something went wrong, but the device does not know "
+                     "what it was\n",
+                     " failed!\n", 0, false, true},
+        polling_case{"AChunkEndingInErrorReturnsMinusOne", "tessaro,fault=status=3@write", step::write_chunk,
+                     std::nullopt, -1, 2, "DFU state(10) = dfuERROR, status(3) = Device is unable to write memory\n",
+                     " failed!\n"},
+        polling_case{"AChunkWhoseStatusStallsFourTimesReturnsTheCode", "tessaro,fault=stall@getstatus#1+",
+                     step::write_chunk, std::nullopt, -9, 4, "Error during download get_status: " + pipe_error + "\n",
+                     ""},
+        polling_case{"ARefusedChunkIsFatal", "tessaro,fault=stall@write", step::write_chunk, 74, 0, 0,
+                     "dfuse_download: libusb_control_transfer returned " + pipe_error + "\n" +
+                         "Error during download: " + pipe_error + "\n",
+                     ""}),
+    [](const testing::TestParamInfo<polling_case>& named) { return std::string(named.param.name); });
+
+TEST_F(DfuseCommands, EraseOutsideTheLayoutIsRefusedBeforeTheWire)
+{
+    dfu_interface& loader = open("tessaro");
+    captured_streams streams;
+    EXPECT_EQ(exit_status_of([&] { dfuse_command(loader, 0x08080000, ERASE_PAGE); }), 64);
+    EXPECT_EQ(streams.err(), "Page at 0x08080000 can not be erased\n");
+    EXPECT_TRUE(requests_since_open().empty());
+    EXPECT_EQ(last_erased_page, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The DfuSe download driver, element writes and leave request against the emulated
+// boot loader in this process.
+
+#include "captured_streams.h"
+#include "dfuse_bench.h"
+#include "dfuse_commands.h"
+#include "dfuse_driver.h"
+#include "dfuse_element.h"
+#include "dfuse_target.h"
+#include "engine_entry.h"
+#include "memory_layout.h"
+#include "progress_calls.h"
+#include "test_files.h"
+#include "update_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t desktop_image_size = 492000;
+
+dfu_file raw_file(const bytes& content)
+{
+    dfu_file file;
+    file.path = "image.bin";
+    file.data.reset(static_cast<std::uint8_t*>(std::malloc(content.size())));
+    std::memcpy(file.data.get(), content.data(), content.size());
+    file.total_size = static_cast<std::int32_t>(content.size());
+    file.idVendor = file.idProduct = suffix_id_any;
+    return file;
+}
+
+class DfuseDownload : public dfuse_bench_test {};
+
+// The update the window runs, through the engine's entry with the progress hook
+// installed: the flag page, the image pages from the top down, then every page upward
+// with its own address, then the flag, each report in its order.
+TEST_F(DfuseDownload, DesktopUpdateWritesTheImageBetweenFlagPageEraseAndFlag)
+{
+    emulator::emulated_device& loader = add_device("tessaro");
+    reset_engine_settings();
+    const bytes image = pattern(desktop_image_size);
+    const temporary_file file(image);
+    const std::size_t before = loader.log_lines().size();
+    recorded_progress progress;
+    const entry_result run = enter(
+        {"-a", "0", "-d", "0483:df11", "--dfuse-address", "0x08000000:492000:reverse-erase", "-D", file.path()});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> log = loader.log_lines();
+    const auto first_erase = std::find_if(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(),
+                                          [](const std::string& line) { return line.rfind("erase ", 0) == 0; });
+    EXPECT_EQ(std::vector<std::string>(first_erase, log.end()), desktop_update_log(image));
+    EXPECT_EQ(loader.memory(), flash_after_update(image));
+
+    const std::vector<progress_call>& seen = progress.calls();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_TRUE(in_order_within(seen, desktop_update_progress(desktop_image_size)));
+    EXPECT_EQ(seen.back(), (progress_call{"Success flag written!", 100, 100}));
+    const auto writing = std::find(seen.begin(), seen.end(), progress_call{"Writing success flag: ", 1, 100});
+    ASSERT_NE(writing, seen.end());
+    ASSERT_NE(writing, seen.begin());
+    // The window shows each direct report for a moment before the next one comes.
+    EXPECT_GE(writing->when - (writing - 1)->when, std::chrono::milliseconds(2000));
+    EXPECT_GE(seen.back().when - (seen.end() - 2)->when, std::chrono::milliseconds(2000));
+
+    for (const char* line :
+         {"Downloading element to address = 0x08000000, size = 492000\n", "\nErasing pages in reverse order...\n",
+          "Attempting to erase FLAG PAGE...\n", "Successfully erased FLAG PAGE\n", "File downloaded successfully\n",
+          "Flag written successfully after firmware update.\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line;
+}
+
+// Mass erase clears the flag page, so the reverse order may not erase it: the window
+// learns of the failure from the hook.
+TEST_F(DfuseDownload, ReverseEraseAfterMassEraseReportsTheFailureToTheHook)
+{
+    add_device("tessaro");
+    reset_engine_settings();
+    const temporary_file file(pattern(3000));
+    recorded_progress progress;
+    const entry_result run = enter({"-a", "0", "-d", "0483:df11", "--dfuse-address",
+                                    "0x08000000:reverse-erase:mass-erase:force", "-D", file.path()});
+    EXPECT_EQ(run.status, 74);
+    ASSERT_FALSE(progress.calls().empty());
+    EXPECT_EQ(progress.calls().back(),
+              (progress_call{"FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100}));
+    EXPECT_NE(run.err.find("Error: Failed to write firmware, aborting, success flag has not been written!. Error "
+                           "code: -2\n"),
+              std::string::npos)
+        << run.err;
+}
+
+// Layouts built for a download live in the records only while it runs, also when it
+// ends early or with a fatal error.
+TEST_F(DfuseDownload, LayoutsAreReleasedOnEveryWayOut)
+{
+    std::span<dfu_interface> chain = open_device("tessaro,alts=3");
+    const dfu_file none;
+    captured_streams streams;
+    EXPECT_EQ(dfuse_run_download(chain, 2048, none, ":unprotect:force"), 6);
+    for (const dfu_interface& one : chain)
+        EXPECT_TRUE(one.memory_layout.empty()) << one.interface_name;
+
+    dfuse_options = dfuse_target{};
+    const dfu_file image = raw_file(pattern(16));
+    EXPECT_EQ(exit_status_of([&] { dfuse_run_download(chain, 2048, image, "0x1FFFF800"); }), 64);
+    for (const dfu_interface& one : chain)
+        EXPECT_TRUE(one.memory_layout.empty()) << one.interface_name;
+}
+
+// Layouts with pages below 2048 bytes (a GD32VF103 once its layout is corrected): each
+// 2048-byte step covers two pages, and both must be erased before they are programmed.
+TEST_F(DfuseDownload, PagesSmallerThanTheStepAreEachErased)
+{
+    dfu_interface& loader = open_device("tessaro,alts=1,name=@Internal Flash  /0x08000000/512*01Kg").front();
+    loader.memory_layout = memory_layout_parse(loader.interface_name.c_str());
+    captured_streams streams;
+    const bytes image = pattern(4000);
+    EXPECT_EQ(dfuse_write_element(loader, 0x08000000, 4000, image.data(), 2048), 0);
+
+    std::vector<std::string> erases;
+    for (const std::string& line : requests_since_open())
+        if (line.rfind("erase ", 0) == 0)
+            erases.push_back(line);
+    std::vector<std::string> expected;
+    for (std::uint32_t address : {0x08000000u, 0x08000400u, 0x08000800u, 0x08000C00u})
+        expect_command(expected, "erase", 0x41, address);
+    std::erase_if(expected, [](const std::string& line) { return line.rfind("erase ", 0) != 0; });
+    EXPECT_EQ(erases, expected);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), device().memory().begin()));
+}
+
+}  // namespace

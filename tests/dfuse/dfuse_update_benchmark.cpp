@@ -1,0 +1,136 @@
+// The desktop update (a 492000-byte raw image, "0x08000000:492000:reverse-erase") run
+// by the real vornix binary against the emulated boot loader hosted here, once per
+// timing profile: wall time, vornix's CPU time and peak memory, the control requests,
+// the waits the device asked for and the time its flash was really busy. Run by hand:
+//     build/tests/dfuse/dfuse_update_benchmark [zero|realistic|rom]... [--fast]
+// Not a test.
+
+#include "usb_bench.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t image_size = 492000;
+
+struct run_figures {
+    int exit_status = -1;
+    double wall_seconds = 0;
+    double cpu_seconds = 0;
+    long peak_kib = 0;
+};
+
+run_figures run_vornix(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null_output = open("/dev/null", O_WRONLY);
+        dup2(null_output, STDOUT_FILENO);
+        dup2(null_output, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    run_figures figures;
+    figures.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    figures.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    figures.peak_kib = usage.ru_maxrss;
+    return figures;
+}
+
+std::uint32_t poll_timeout_of(const emulator::logged_request& reply)
+{
+    return static_cast<std::uint32_t>(reply.data[1] | reply.data[2] << 8 | reply.data[3] << 16);
+}
+
+struct log_figures {
+    std::size_t requests = 0;
+    double asked_seconds = 0;  // busy replies' poll timeouts after erases and writes
+    double flash_seconds = 0;  // what the profile says the flash really needed
+};
+
+log_figures read_log(const emulator::emulated_device& loader, const emulator::timing_profile& timing)
+{
+    log_figures figures;
+    std::string last_command;
+    for (const emulator::logged_request& request : loader.requests()) {
+        if (!request.on_wire)
+            continue;
+        ++figures.requests;
+        if (request.kind == "erase") {
+            figures.flash_seconds += std::chrono::duration<double>(timing.erase_busy).count();
+        } else if (request.kind == "write") {
+            figures.flash_seconds +=
+                std::chrono::duration<double>(timing.program_per_halfword * ((request.setup.length + 1) / 2)).count();
+        }
+        if (request.kind == "erase" || request.kind == "write" || request.kind == "set-address")
+            last_command = request.kind;
+        // The engine never waits after SET_ADDRESS, whatever the device asks.
+        const bool busy_reply = request.kind == "getstatus" && request.data.size() == 6 && request.data[4] == 4;
+        if (busy_reply && last_command != "set-address")
+            figures.asked_seconds += poll_timeout_of(request) / 1000.0;
+    }
+    return figures;
+}
+
+void measure(const std::string& vornix, const std::string& image_path, const std::string& profile, bool fast)
+{
+    emulator::usb_bench bench(profile);
+    const emulator::emulated_device& loader = bench.add("tessaro");
+    const std::string target = std::string("0x08000000:492000:reverse-erase") + (fast ? ":fast" : "");
+    const run_figures run = run_vornix({vornix, "-a", "0", "-d", "0483:df11", "--dfuse-address", target, "-D", image_path});
+    const log_figures log = read_log(loader, emulator::timing_named(profile));
+    std::printf("%-10s %-5s exit %d  wall %8.3f s  vornix cpu %6.3f s  peak %6ld KiB  requests %5zu  "
+                "device asked %7.3f s  flash busy %7.3f s  wall/asked %s\n",
+                profile.c_str(), fast ? "fast" : "", run.exit_status, run.wall_seconds, run.cpu_seconds, run.peak_kib,
+                log.requests, log.asked_seconds, log.flash_seconds,
+                log.asked_seconds > 0 ? std::to_string(run.wall_seconds / log.asked_seconds).c_str() : "-");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    emulator::ensure_umockdev_preload(argv);
+    emulator::reduce_timer_slack();
+
+    const std::string image_path = "/tmp/dfuse-update-benchmark.bin";
+    {
+        std::ofstream image(image_path, std::ios::binary);
+        for (std::size_t i = 0; i < image_size; ++i)
+            image.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
+    }
+    bool fast = false;
+    std::vector<std::string> profiles;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fast") == 0)
+            fast = true;
+        else
+            profiles.push_back(argv[i]);
+    }
+    if (profiles.empty())
+        profiles = {"zero", "realistic"};
+    for (const std::string& profile : profiles)
+        measure(VORNIX_BINARY, image_path, profile, fast);
+    std::remove(image_path.c_str());
+    return 0;
+}

@@ -1,0 +1,74 @@
+#include "update_log.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint32_t flash_start = 0x08000000;
+constexpr std::uint32_t flash_size = 512 * 1024;
+constexpr std::uint32_t flag_address = 0x0807C000;
+constexpr std::uint32_t page = 2048;
+const std::vector<std::uint8_t> flag = {0xEF, 0xBE, 0xAD, 0xDE};
+
+void expect_polls(std::vector<std::string>& log)
+{
+    log.push_back("getstatus a1 03 0000 0000 0006 000000000400 ok");
+    log.push_back("getstatus a1 03 0000 0000 0006 000000000500 ok");
+}
+
+void expect_region(std::vector<std::string>& log, std::uint32_t address, const std::uint8_t* data, std::size_t size)
+{
+    for (std::size_t offset = 0; offset < size; offset += page) {
+        expect_command(log, "set-address", 0x21, address + static_cast<std::uint32_t>(offset));
+        expect_block(log, data + offset, std::min<std::size_t>(page, size - offset));
+    }
+}
+
+}  // namespace
+
+void expect_command(std::vector<std::string>& log, const char* kind, std::uint8_t command, std::uint32_t address)
+{
+    char line[80];
+    std::snprintf(line, sizeof line, "%s 21 01 0000 0000 0005 %02x%02x%02x%02x%02x ok", kind, command,
+                  address & 0xFF, (address >> 8) & 0xFF, (address >> 16) & 0xFF, address >> 24);
+    log.push_back(line);
+    expect_polls(log);
+}
+
+void expect_block(std::vector<std::string>& log, const std::uint8_t* data, std::size_t size)
+{
+    char head[40];
+    std::snprintf(head, sizeof head, "write 21 01 0002 0000 %04zx ", size);
+    std::string line = head;
+    for (std::size_t i = 0; i < size; ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", data[i]);
+        line += hex;
+    }
+    log.push_back(line + " ok");
+    expect_polls(log);
+}
+
+std::vector<std::string> desktop_update_log(const std::vector<std::uint8_t>& image)
+{
+    std::vector<std::string> log;
+    const std::uint32_t pages = static_cast<std::uint32_t>((image.size() + page - 1) / page);
+    expect_command(log, "erase", 0x41, flag_address);
+    for (std::uint32_t number = pages; number >= 1; --number)
+        expect_command(log, "erase", 0x41, flash_start + (number - 1) * page);
+    expect_region(log, flash_start, image.data(), image.size());
+    // The flag's own page is the one erased last, so it is not erased twice.
+    expect_command(log, "erase", 0x41, flag_address);
+    expect_region(log, flag_address, flag.data(), flag.size());
+    log.push_back("abort 21 06 0000 0000 0000 - ok");
+    log.push_back("getstatus a1 03 0000 0000 0006 000000000200 ok");
+    return log;
+}
+
+std::vector<std::uint8_t> flash_after_update(const std::vector<std::uint8_t>& image)
+{
+    std::vector<std::uint8_t> flash(flash_size, 0xFF);
+    std::copy(image.begin(), image.end(), flash.begin());
+    std::copy(flag.begin(), flag.end(), flash.begin() + (flag_address - flash_start));
+    return flash;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "command.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One run of the real vornix binary under the dfu-emulator runner with one boot loader
+// plugged, on the zero timing profile, and what the device looked like afterwards.
+struct vornix_run {
+    command_result result;
+    std::vector<std::string> log;  // the boot loader's request log
+    std::vector<std::uint8_t> flash;
+    std::string state;
+
+    // The log from the first line that starts with kind on.
+    std::vector<std::string> log_from(const std::string& kind) const;
+    bool success_flag() const { return state.find("success-flag: present\n") != std::string::npos; }
+    bool present() const { return state.find("present: yes\n") != std::string::npos; }
+};
+
+// device: options added to "tessaro" (",image=...,fault=..."); arguments follow "vornix".
+vornix_run run_vornix(const std::string& device, const std::vector<std::string>& arguments);
+
+// A scratch directory for the test's files, removed with its content.
+class scratch_directory {
+public:
+    scratch_directory();
+    ~scratch_directory();
+    scratch_directory(const scratch_directory&) = delete;
+    scratch_directory& operator=(const scratch_directory&) = delete;
+
+    std::string path(const std::string& name) const { return path_ + "/" + name; }
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& content) const;
+    std::vector<std::uint8_t> read(const std::string& name) const;
+
+private:
+    std::string path_;
+};
