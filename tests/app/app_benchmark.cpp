@@ -3,6 +3,8 @@
 //   build/tests/app/app_benchmark [timing]      (timing: realistic (default), rom, zero)
 
 #include <QElapsedTimer>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -42,11 +44,13 @@ void measureUpdate(Window& window, const QString& image)
 {
     qint64 longestGap = 0;
     qint64 ticks = 0;
+    qint64 gapsOverFrame = 0;
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
+        gapsOverFrame += sinceTick.nsecsElapsed() > 16'000'000;
         sinceTick.restart();
         ++ticks;
     });
@@ -57,12 +61,16 @@ void measureUpdate(Window& window, const QString& image)
     window.clickButton();
     sinceTick.start();
     ticker.start(1);
-    while (!window.state("updateComplete").toBool() && !window.state("updateFailed").toBool())
+    // Until the controller has its result: polling rests meanwhile, so the next status
+    // change is the completion handler's, which waits for the worker's thread.
+    bool ended = false;
+    QObject::connect(&window.updater, &DFUUpdater::deviceStatusChanged, [&ended] { ended = true; });
+    while (!ended)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     ticker.stop();
-    std::printf("update (%s) in %.1f s: longest UI-thread stall %.2f ms over %lld ticks of 1 ms\n",
+    std::printf("update (%s) in %.1f s: longest UI-thread stall %.2f ms; %lld of %lld ticks of 1 ms came over 16 ms late\n",
                 window.state("updateComplete").toBool() ? "complete" : "failed", milliseconds(total.nsecsElapsed()) / 1000,
-                milliseconds(longestGap), static_cast<long long>(ticks));
+                milliseconds(longestGap), static_cast<long long>(gapsOverFrame), static_cast<long long>(ticks));
 }
 
 }  // namespace
@@ -79,6 +87,9 @@ int main(int argc, char** argv)
 
     std::printf("emulated instrument, %s timing\n", timing.c_str());
     Window window;
+    // The first frame (the picture's upload) is the window's start, not the update's.
+    QSignalSpy firstFrame(window.root, &QQuickWindow::frameSwapped);
+    firstFrame.wait(5000);
     measureDeviceCheck(window);
     measureUpdate(window, image);
     return 0;
