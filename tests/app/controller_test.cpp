@@ -259,6 +259,27 @@ private slots:
         engineProgressBridge("Download", 1, 2);
     }
 
+    // The window refuses to close during an update, but should the controller go
+    // anyway, it waits for the engine's run: no progress report or result can reach it
+    // afterwards, and the instrument is not left half-written.
+    void controllerGoneDuringAnUpdateWaitsForTheEngine()
+    {
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage();
+        const QString path = writeFile(directory.filePath("firmware.bin"), image);
+        emulator::emulated_device& loader = bench->add("tessaro");
+        auto updater = std::make_unique<DFUUpdater>();
+        updaterInstance = updater.get();
+        QSignalSpy reports(updater.get(), &DFUUpdater::progressUpdated);
+        updater->updateFirmware(path, false);
+        QVERIFY(reports.wait(10000));
+
+        updater.reset();
+        QCOMPARE(updaterInstance, nullptr);
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        QCoreApplication::processEvents();
+    }
+
     // A fatal engine error (here: the image cannot be read) no longer ends the process:
     // its status reaches the worker's signal, and the engine's words are kept.
     void workerPassesFailuresOn()
