@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# The main job: set up, build, and run vornix with the given arguments.
+# The main job: set up, build, and open TessaroUpdate's window.
+#   scripts/run.sh                the window, for the instrument on the USB bus
+#   scripts/run.sh --emulated     the window with an emulated TessaroStation PRO attached
+#                                 (realistic timing), for a whole update without one
+#   scripts/run.sh ARGUMENT...    vornix, the engine's command line, with these arguments
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,4 +12,8 @@ if ! build_log=$(scripts/build.sh release 2>&1); then
   printf '%s\n' "$build_log" >&2
   exit 1
 fi
-exec build/cli/vornix "$@"
+case "${1-}" in
+  "")         exec build/app/TessaroUpdate ;;
+  --emulated) exec build/emulator/dfu-emulator --timing realistic -- build/app/TessaroUpdate ;;
+  *)          exec build/cli/vornix "$@" ;;
+esac

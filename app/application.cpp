@@ -1,0 +1,36 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QTranslator>
+
+#include "dfu_updater.h"
+#include "driver_installer_launcher.h"
+#include "engine_progress_bridge.h"
+#include "translation.h"
+
+int runApplication(QApplication& application, const QUrl& windowUrl)
+{
+    QTranslator translator;
+    const QStringList languages = QLocale::system().uiLanguages();
+    installTranslation(application, translator, languages);
+
+    DFUUpdater updater;
+    updaterInstance = &updater;
+    DriverInstallerLauncher launcher;
+
+    QQmlApplicationEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
+    engine.rootContext()->setContextProperty(QStringLiteral("driverInstallerLauncher"), &launcher);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreated, &application,
+        [windowUrl](QObject* object, const QUrl& url) {
+            if (!object && url == windowUrl)
+                QCoreApplication::exit(-1);
+        },
+        Qt::QueuedConnection);
+    engine.load(windowUrl);
+    return application.exec();
+}

@@ -1,0 +1,42 @@
+#include "engine_arguments.h"
+
+#include <QUrl>
+
+namespace {
+
+const QString commandName = QStringLiteral("vornix");
+const QString bootLoaderId = QStringLiteral("0483:df11");
+
+}  // namespace
+
+QStringList deviceCheckArguments(bool quiet)
+{
+    QStringList arguments{commandName, "-d", bootLoaderId, "-l"};
+    if (quiet)
+        arguments << "-q";
+    return arguments;
+}
+
+QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory)
+{
+    const QString target = eraseAllMemory ? QStringLiteral("0x08000000:492000:mass-erase:force")
+                                          : QStringLiteral("0x08000000:492000:reverse-erase");
+    return {commandName, "-a", "0", "-d", bootLoaderId, "--dfuse-address", target, "-D", localFilePath};
+}
+
+QStringList eraseArguments()
+{
+    return {commandName, "-a", "0", "-d", bootLoaderId, "--dfuse-address", "0x08000000:mass-erase:force"};
+}
+
+QStringList restartArguments()
+{
+    return {commandName, "-a", "0", "--dfuse-address", "0x08000000", "-L"};
+}
+
+QString localFilePath(const QString& filePath)
+{
+    if (filePath.startsWith(QStringLiteral("file:///"), Qt::CaseSensitive))
+        return QUrl(filePath, QUrl::TolerantMode).toLocalFile();
+    return filePath;
+}

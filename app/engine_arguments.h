@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The engine command lines of the controller's actions, argv[0] first.
+QStringList deviceCheckArguments(bool quiet);
+QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory);
+QStringList eraseArguments();
+QStringList restartArguments();
+
+// The window hands over a file URL; the engine wants a local path. Text that does not
+// begin with "file:///" is taken as a path already.
+QString localFilePath(const QString& filePath);

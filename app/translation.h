@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+class QCoreApplication;
+class QTranslator;
+
+// Walks the user's interface languages in order and installs the first catalogue of
+// the resources that loads. Returns whether one was installed.
+bool installTranslation(QCoreApplication& application, QTranslator& translator, const QStringList& languages);

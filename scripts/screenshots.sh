@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Takes a picture of every state of the window (no file, file chosen, updating, complete,
+# failed) under Xvfb against the emulated instrument, into docs/screenshots/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target window_screenshots
+mkdir -p docs/screenshots
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 640x640x24" \
+  build/tests/app/window_screenshots docs/screenshots

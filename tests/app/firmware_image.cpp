@@ -1,0 +1,33 @@
+#include "firmware_image.h"
+
+#include <QFile>
+#include <cstring>
+#include <stdexcept>
+
+QByteArray firmwareImage(std::size_t size)
+{
+    QByteArray image(static_cast<qsizetype>(size), '\0');
+    std::uint32_t state = 0x2545F491;
+    for (char& byte : image) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<char>(state >> 24);
+    }
+    return image;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+    return path;
+}
+
+bool holdsImageAndFlag(const std::vector<std::uint8_t>& flash, const QByteArray& image)
+{
+    static const std::uint8_t flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
+    const auto imageSize = static_cast<std::size_t>(image.size());
+    return flash.size() >= successFlagOffset + sizeof flag && imageSize <= successFlagOffset &&
+           std::memcmp(flash.data(), image.constData(), imageSize) == 0 &&
+           std::memcmp(flash.data() + successFlagOffset, flag, sizeof flag) == 0;
+}

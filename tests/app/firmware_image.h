@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// A firmware image of the instrument's usual size with varied bytes, and where the
+// boot loader keeps the success flag.
+QByteArray firmwareImage(std::size_t size = 492000);
+constexpr std::size_t successFlagOffset = 0x7C000;
+
+// Writes bytes to a file; the path is returned for convenience.
+QString writeFile(const QString& path, const QByteArray& bytes);
+
+// Whether flash (from 0x08000000) holds the image and then the success flag.
+bool holdsImageAndFlag(const std::vector<std::uint8_t>& flash, const QByteArray& image);
