@@ -225,14 +225,17 @@ void usb_bench::plug_locked(emulated_device& device)
     attached->devnode = device_node(device.bus_, device.address_);
     attached->syspath = sysfs_path(device.bus_, device.ports());
 
+    // Served before it appears: a host that rescans the bus may open the node the moment
+    // the record exists, and its first requests must already reach the device.
+    server_->serve(attached->devnode);
     GError* error = nullptr;
     const std::string record = sysfs_record(sysfs_view(device));
     if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
+        server_->stop_serving(attached->devnode);
         throw std::runtime_error("cannot add " + device.port_path() + " to the testbed: " + message);
     }
-    server_->serve(attached->devnode);
     if (device.unopenable_) {
         // As root every file opens, so a directory stands in for the node: open() fails
         // with EISDIR, which libusb reports as LIBUSB_ERROR_IO.

@@ -326,7 +326,7 @@ TEST_F(Probing, WaitingRescansUntilADeviceComes)
     plugger.join();
     EXPECT_EQ(waited.out.rfind("Waiting for device, exit with ctrl-C\n", 0), 0u) << waited.out;
     // The run went on past the device search: neither the status nor the report of a missing device.
-    EXPECT_NE(waited.status, 74);
+    EXPECT_NE(waited.status, 74) << waited.out << waited.err;
     EXPECT_EQ(waited.err.find("No DFU capable USB device available"), std::string::npos) << waited.err;
     EXPECT_TRUE(loader.present());
     EXPECT_TRUE(probed_interfaces.empty());
