@@ -31,7 +31,7 @@ std::vector<std::uint8_t> erased_flash()
 
 TEST(DfuseCli, DesktopUpdateWritesImageAndFlag)
 {
-    const scratch_directory files;
+    const scratch_folder files;
     const bytes image = pattern(492000);
     const vornix_run run = run_vornix(
         "", with_instrument({"--dfuse-address", "0x08000000:492000:reverse-erase", "-D", files.write("image.bin", image)}));
@@ -43,7 +43,7 @@ TEST(DfuseCli, DesktopUpdateWritesImageAndFlag)
 
 TEST(DfuseCli, MassEraseUpdateWritesImageAndFlagWithoutPageErases)
 {
-    const scratch_directory files;
+    const scratch_folder files;
     const bytes image = pattern(492000);
     const vornix_run run =
         run_vornix(",image=" + files.write("old.bin", bytes(512 * 1024, 0x00)),
@@ -76,7 +76,7 @@ class DfuseModes : public testing::TestWithParam<mode_case> {};
 TEST_P(DfuseModes, EndWithTheirStatus)
 {
     const mode_case& given = GetParam();
-    const scratch_directory files;
+    const scratch_folder files;
     const std::string old_image = files.write("old.bin", pattern(8192));
     std::vector<std::string> arguments = with_instrument(given.arguments);
     for (std::string& argument : arguments)
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DfuseCli, WillResetSkipsTheReturnToIdle)
 {
-    const scratch_directory files;
+    const scratch_folder files;
     const bytes image = pattern(3000);
     const vornix_run run =
         run_vornix("", with_instrument({"-s", "0x08000000:will-reset", "-D", files.write("image.bin", image)}));
@@ -139,27 +139,27 @@ TEST(DfuseCli, WillResetSkipsTheReturnToIdle)
 
 TEST(DfuseCli, UploadOfAWholeSegmentEqualsTheFlash)
 {
-    const scratch_directory files;
+    const scratch_folder files;
     const vornix_run run = run_vornix(",image=" + files.write("flash.bin", pattern(512 * 1024)),
-                                      with_instrument({"-s", "0x08000000", "-U", files.path("upload.bin")}));
+                                      with_instrument({"-s", "0x08000000", "-U", files.file("upload.bin")}));
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_EQ(files.read("upload.bin"), run.flash);
 }
 
 TEST(DfuseCli, UploadWithAShortLastBlockEqualsTheFlash)
 {
-    const scratch_directory files;
+    const scratch_folder files;
     const vornix_run run = run_vornix(",image=" + files.write("flash.bin", pattern(512 * 1024)),
-                                      with_instrument({"-t", "2048", "-s", "0x08000000:5000", "-U", files.path("upload.bin")}));
+                                      with_instrument({"-t", "2048", "-s", "0x08000000:5000", "-U", files.file("upload.bin")}));
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_EQ(files.read("upload.bin"), bytes(run.flash.begin(), run.flash.begin() + 5000));
 }
 
 TEST(DfuseCli, UploadFromAWriteOnlySegmentIsRefused)
 {
-    const scratch_directory files;
+    const scratch_folder files;
     const vornix_run run = run_vornix(",name=@Internal Flash  /0x08000000/256*02Kd",
-                                      with_instrument({"-s", "0x08000000", "-U", files.path("upload.bin")}));
+                                      with_instrument({"-s", "0x08000000", "-U", files.file("upload.bin")}));
     EXPECT_EQ(run.result.status, 64);
     EXPECT_TRUE(contains(run.result.err, "Page at 0x08000000 is not readable\n")) << run.result.err;
 }

@@ -107,7 +107,7 @@ class DfuseContainer : public testing::TestWithParam<order_case> {};
 TEST_P(DfuseContainer, WritesEachElementAtItsAddress)
 {
     const order_case& given = GetParam();
-    const scratch_directory files;
+    const scratch_folder files;
     std::vector<std::string> arguments = {"-d", "0483:df11", "-a", "0"};
     arguments.insert(arguments.end(), given.target.begin(), given.target.end());
     arguments.push_back("-D");

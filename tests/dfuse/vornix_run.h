@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command.h"
+#include "scratch_folder.h"
 
 #include <cstdint>
 #include <string>
@@ -22,19 +23,3 @@ struct vornix_run {
 
 // device: options added to "tessaro" (",image=...,fault=..."); arguments follow "vornix".
 vornix_run run_vornix(const std::string& device, const std::vector<std::string>& arguments);
-
-// A scratch directory for the test's files, removed with its content.
-class scratch_directory {
-public:
-    scratch_directory();
-    ~scratch_directory();
-    scratch_directory(const scratch_directory&) = delete;
-    scratch_directory& operator=(const scratch_directory&) = delete;
-
-    std::string path(const std::string& name) const { return path_ + "/" + name; }
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& content) const;
-    std::vector<std::uint8_t> read(const std::string& name) const;
-
-private:
-    std::string path_;
-};

@@ -9,26 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "command.h"
+#include "scratch_folder.h"
 #include "page_pattern.h"
 
 namespace {
-
-// A directory of its own for one test's files, removed afterwards.
-class scratch_directory {
-public:
-    scratch_directory()
-        : path_(std::filesystem::temp_directory_path() /
-                ("emulator-test-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-    {
-        std::filesystem::create_directories(path_);
-    }
-    ~scratch_directory() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 std::vector<uint8_t> read_bytes(const std::string& path)
 {
@@ -70,7 +54,7 @@ TEST(DfuEmulator, LsusbReadsTheBootLoaderDescriptorsAndInterfaceNames)
 
 TEST(DfuEmulator, ALibusbClientErasesProgramsAndReadsBackAPage)
 {
-    scratch_directory scratch;
+    scratch_folder scratch;
     const std::string dump = scratch.file("flash.bin");
     const std::string state = scratch.file("state.txt");
     const command_result result =
@@ -91,7 +75,7 @@ TEST(DfuEmulator, ALibusbClientErasesProgramsAndReadsBackAPage)
 
 TEST(DfuEmulator, ProgrammingAPageThatIsNotErasedFailsAsOnFlash)
 {
-    scratch_directory scratch;
+    scratch_folder scratch;
     const std::string image = scratch.file("image.bin");
     const std::string dump = scratch.file("flash.bin");
     std::ofstream(image, std::ios::binary) << std::string(0x4800, '\x12');

@@ -41,37 +41,6 @@ bytes with_suffix(bytes data, std::uint16_t vendor, std::uint16_t product, std::
     return data;
 }
 
-scratch_folder::scratch_folder()
-{
-    std::string name = (std::filesystem::temp_directory_path() / "vornix-run-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-}
-
-scratch_folder::~scratch_folder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void scratch_folder::write(const std::string& name, const bytes& content) const
-{
-    std::ofstream out(file(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-}
-
-bytes scratch_folder::read(const std::string& name) const
-{
-    std::ifstream in(file(name), std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool scratch_folder::holds(const std::string& name) const
-{
-    return std::filesystem::exists(file(name));
-}
-
 std::vector<std::string> wire(const std::vector<std::string>& log_lines)
 {
     static const std::set<std::string> probing = {"get-descriptor", "string", "get-configuration",

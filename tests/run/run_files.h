@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scratch_folder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,24 +14,6 @@ bytes pattern(std::size_t count);
 // Data followed by a DFU suffix; its checksum comes from zlib's CRC-32, independent of
 // the engine's own.
 bytes with_suffix(bytes data, std::uint16_t vendor, std::uint16_t product, std::uint16_t dfu_version = 0x0100);
-
-// A fresh folder under the temporary directory, removed with everything in it.
-class scratch_folder {
-public:
-    scratch_folder();
-    ~scratch_folder();
-    scratch_folder(const scratch_folder&) = delete;
-    scratch_folder& operator=(const scratch_folder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const bytes& content) const;
-    bytes read(const std::string& name) const;
-    bool holds(const std::string& name) const;
-
-private:
-    std::string path_;
-};
 
 // The DFU class requests and bus events of a request log, without the descriptor reads
 // of probing.

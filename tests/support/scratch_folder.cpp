@@ -1,0 +1,40 @@
+#include "scratch_folder.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+scratch_folder::scratch_folder()
+{
+    std::string name = (std::filesystem::temp_directory_path() / "vornix-test-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr)
+        throw std::runtime_error("cannot create a scratch folder");
+    path_ = name;
+}
+
+scratch_folder::~scratch_folder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string scratch_folder::write(const std::string& name, const std::vector<std::uint8_t>& content) const
+{
+    std::ofstream out(file(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    return file(name);
+}
+
+std::vector<std::uint8_t> scratch_folder::read(const std::string& name) const
+{
+    std::ifstream in(file(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool scratch_folder::holds(const std::string& name) const
+{
+    return std::filesystem::exists(file(name));
+}
