@@ -8,7 +8,6 @@
 #include "output.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include <libusb.h>
 
@@ -34,8 +33,8 @@ dfu_interface* select_alternate_setting(std::span<dfu_interface> chain, std::uin
 void pre_erase(const dfu_interface& record, const std::vector<dfuse_element>& elements)
 {
     if (dfuse_options.reverse_erase) {
-        for (const dfuse_element& element : std::views::reverse(elements))
-            dfuse_command(record, element.address, ERASE_PAGE);
+        for (auto element = elements.rbegin(); element != elements.rend(); ++element)
+            dfuse_command(record, element->address, ERASE_PAGE);
     } else {
         for (const dfuse_element& element : elements)
             dfuse_command(record, element.address, ERASE_PAGE);
