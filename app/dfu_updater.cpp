@@ -17,11 +17,18 @@ constexpr int pollInterval = 1000;
 bool deviceSeenLastCheck = false;
 bool shortDotsNext = false;
 
-// The poll reports an interface it cannot open with this text; the device is there but
-// out of the user's reach, which is a permission or driver matter, not a cable one.
+// The device is there but out of the user's reach, which is a permission or driver
+// matter, not a cable one.
 bool deviceFoundButUnopenable()
 {
-    return QString::fromUtf8(engine_last_error()).startsWith(QStringLiteral("Cannot open DFU device"));
+    switch (engine_last_failure_kind()) {
+    case engine_failure_kind::device_access_denied:
+    case engine_failure_kind::device_busy:
+    case engine_failure_kind::device_unopenable:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString unopenableStatus()

@@ -43,6 +43,9 @@ VORNIX_PRINTF(1, 2) void report_system_error(const char* format, ...);
 const std::string& last_error_text();
 void clear_last_error();
 
+// Names the kind of the last report, which record_error sets to other.
+void set_last_failure_kind(engine_failure_kind kind);
+
 // Keeps text as the last error and writes it with its line end, for failures that are
 // not the engine's own reports (an exception from the standard library).
 void record_error(const std::string& text);

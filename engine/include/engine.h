@@ -31,3 +31,16 @@ void set_output_callback(output_function callback);
 // The last error the most recent entry reported, without its line end; "" when it
 // reported none. Valid until the next entry begins.
 const char* engine_last_error();
+
+// Why the most recent entry's last error happened, so that a caller can give advice in
+// its own words; the engine's text stays in engine_last_error().
+enum class engine_failure_kind {
+    none,                // no error was reported
+    device_access_denied,  // a DFU device is attached but this user may not open it
+    device_busy,         // a DFU device is attached but another program holds it
+    device_unopenable,   // a DFU device is attached but cannot be opened for another reason
+    other,
+};
+
+// The kind of the error engine_last_error() returns. Valid until the next entry begins.
+engine_failure_kind engine_last_failure_kind();

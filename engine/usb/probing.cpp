@@ -155,6 +155,18 @@ void record_interface(const probe_target& target, const libusb_interface_descrip
     probed_interfaces.push_back(std::move(record));
 }
 
+engine_failure_kind open_failure_kind(int libusb_result)
+{
+    switch (libusb_result) {
+    case LIBUSB_ERROR_ACCESS:
+        return engine_failure_kind::device_access_denied;
+    case LIBUSB_ERROR_BUSY:
+        return engine_failure_kind::device_busy;
+    default:
+        return engine_failure_kind::device_unopenable;
+    }
+}
+
 void probe_interface(const probe_target& target, const libusb_interface& interface)
 {
     const libusb_device_descriptor& device = target.device_descriptor;
@@ -172,6 +184,7 @@ void probe_interface(const probe_target& target, const libusb_interface& interfa
         if (result != 0) {
             report_error("Cannot open DFU device %04x:%04x found on devnum %i (%s)", device.idVendor,
                          device.idProduct, device_address, libusb_error_name(result));
+            set_last_failure_kind(open_failure_kind(result));
             return;
         }
         usb_handle handle(opened);

@@ -3,6 +3,7 @@
 #include "bench_fixture.h"
 #include "captured_streams.h"
 #include "dfu_interface.h"
+#include "engine.h"
 #include "engine_entry.h"
 #include "options.h"
 #include "probing.h"
@@ -311,6 +312,20 @@ TEST_F(Probing, EmptyBusListsNothingAndOtherModesReportTheMissingDevice)
     // The process goes on, and the next poll finds a device that has come.
     add_device("tessaro");
     EXPECT_EQ(enter({"-l"}).status, 2);
+}
+
+TEST_F(Probing, FailureKindNamesADeviceThatCannotBeOpened)
+{
+    EXPECT_EQ(enter({"-l"}).status, 0);
+    EXPECT_EQ(engine_last_failure_kind(), engine_failure_kind::none);
+
+    add_device("tessaro,unopenable");
+    const entry_result listed = enter({"-d", "0483:df11", "-l"});
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(engine_last_failure_kind(), engine_failure_kind::device_unopenable) << listed.err;
+
+    EXPECT_EQ(enter({"-s", "0x08000000:mass-erase:force"}).status, 74);
+    EXPECT_EQ(engine_last_failure_kind(), engine_failure_kind::other);
 }
 
 TEST_F(Probing, WaitingRescansUntilADeviceComes)
