@@ -68,10 +68,10 @@ if grep -E 'failed to load component|is not installed|module .* not found' "$log
 fi
 grep -q '/qmldir' "$log" || fail "the window's QML import trace names no module"
 depends=$(dpkg-query -W -f '${Depends}' "$package" | tr -d ' ' | tr ',' '\n' | sed 's/(.*//')
-for qmldir in $(grep -oE '/[^" ]*/qml/[^" ]*/qmldir' "$log" | sort -u); do
+while read -r qmldir; do
   owner=$(dpkg -S "$qmldir" | cut -d: -f1)
   grep -qx "$owner" <<<"$depends" || fail "the window loads $qmldir from $owner, which is not a dependency"
-done
+done < <(grep -oE '/[^" ]*/qml/[^" ]*/qmldir' "$log" | sort -u)
 
 echo "--- apt-get purge $package"
 apt_get purge "$package" >/dev/null
