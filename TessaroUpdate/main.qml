@@ -20,6 +20,9 @@ ApplicationWindow {
     property bool updateFailed: false
     property int failureCode: 0
     property string failureReason: ""
+    // The panel names a failure; the status line shows the device again from the
+    // first check after it.
+    property bool checkedSinceFailure: false
 
     property url chosenFile: ""
     property var fileCheck: ({})
@@ -142,14 +145,36 @@ ApplicationWindow {
     Dialog {
         id: detailsDialog
         objectName: "detailsDialog"
-        anchors.centerIn: parent
-        width: parent.width * 0.9
-        height: parent.height * 0.8
+        // Below the failure panel, which stays readable above it.
+        x: (parent.width - width) / 2
+        y: parent.height - height - 10
+        width: parent.width * 0.94
+        height: parent.height * 0.62
         modal: true
         title: qsTr("Engine output of the last update")
 
+        Column {
+            id: detailsSummary
+            width: parent.width
+            spacing: 4
+            Label {
+                text: qsTr("Firmware programming failed with error code: %1").arg(failureCode)
+                width: parent.width
+                wrapMode: Text.Wrap
+                font.bold: true
+                color: "#b00000"
+            }
+            Label {
+                visible: failureReason !== ""
+                text: failureReason
+                width: parent.width
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            }
+        }
+
         ScrollView {
             anchors.fill: parent
+            anchors.topMargin: detailsSummary.height + 8
             TextArea {
                 id: detailsText
                 objectName: "detailsText"
@@ -209,8 +234,10 @@ ApplicationWindow {
             console.log("UI reset to initial state")
         }
 
+        // The picture gives way to a failure's explanation in a window of fixed size.
         Image {
             source: "qrc:/Images/tessarostation.jpg"
+            visible: !updateFailed
             width: 550
             height: 110
             anchors.horizontalCenter: parent.horizontalCenter
@@ -223,6 +250,7 @@ ApplicationWindow {
             objectName: "deviceStatus"
             text: isUpdating ? qsTr("Updating firmware...")
                 : updateComplete ? qsTr("Update complete! Please power cycle your device.")
+                : updateFailed && !checkedSinceFailure ? qsTr("Update failed")
                 : dfuUpdater.deviceStatus
             width: parent.width
             wrapMode: Text.Wrap
@@ -384,6 +412,7 @@ ApplicationWindow {
                 }
                 contentItem: Text {
                     text: updateButton.text
+                    font.pixelSize: 16
                     color: buttonForegroundColor
                     opacity: updateButton.enabled ? 1.0 : 0.4
                     horizontalAlignment: Text.AlignHCenter
@@ -415,6 +444,7 @@ ApplicationWindow {
                 }
                 contentItem: Text {
                     text: chooseAnotherButton.text
+                    font.pixelSize: 16
                     color: buttonTextColor
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -490,6 +520,10 @@ ApplicationWindow {
 
             // The window leaves its updating state only when the engine's run has
             // ended, not on the success report, so that nothing can start while it runs.
+            function onDeviceChecked() {
+                checkedSinceFailure = true
+            }
+
             function onUpdateFinished(status, reason) {
                 isUpdating = false
                 if (status === 0) {
@@ -497,6 +531,7 @@ ApplicationWindow {
                 } else {
                     failureCode = status
                     failureReason = reason
+                    checkedSinceFailure = false
                     updateFailed = true
                 }
             }

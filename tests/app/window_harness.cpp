@@ -62,6 +62,8 @@ bool Window::chooseFile(const QString& path)
     if (!name)
         return false;
     name->clear();
+    // Its completion list would outlive the dialog on the X screen of the screenshots.
+    name->setCompleter(nullptr);
     // Key by key, with each character as the key's text: the names hold non-ASCII.
     for (const QChar character : path)
         QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(character), Qt::NoModifier);

@@ -1,5 +1,6 @@
 // Takes a picture of each state of the window under X (Xvfb): not detected, cannot be
-// opened, file chosen, updating, complete, failed with its details open, close refused.
+// opened, file chosen, updating, close refused, complete, failed, failed with its details
+// open.
 // Run by scripts/screenshots.sh.
 //   window_screenshots OUTPUT_DIRECTORY
 
@@ -71,7 +72,8 @@ int main(int argc, char** argv)
     healthy.unplug();
     bench.add("tessaro,timing=zero,fault=status=10@write#120");
     taken = taken && window.click("updateButton") && window.chooseFile(image) && window.click("updateButton") &&
-            waitFor([&] { return window.state("updateFailed").toBool(); }) && window.click("detailsButton") &&
+            waitFor([&] { return window.state("updateFailed").toBool(); }) && shoot(output, "failed") &&
+            window.click("detailsButton") &&
             waitFor([&] { return window.popupShown("detailsDialog"); }) && shoot(output, "failed-details");
     return taken ? 0 : 1;
 }

@@ -45,7 +45,8 @@ QStringList textsOutsideTheWindow(const Window& window)
         if (item->inherits("QQuickText")) {
             const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             const double contentWidth = item->property("contentWidth").toDouble();
-            if (box.left() < 0 || box.right() > window.root->width() || contentWidth > item->width() + 0.5)
+            if (box.left() < 0 || box.right() > window.root->width() || box.top() < 0 ||
+                box.bottom() > window.root->height() || contentWidth > item->width() + 0.5)
                 outside << item->property("text").toString();
         }
         for (QQuickItem* child : item->childItems())
@@ -315,6 +316,7 @@ private slots:
         QVERIFY(window.click("updateButton"));
         QVERIFY(waitUntilEnded(window));
         QCOMPARE(window.state("updateFailed").toBool(), true);
+        QCOMPARE(window.status(), QString("Update failed"));
         QVERIFY(window.shown("failurePanel"));
         QVERIFY(window.text("failureHeadline").startsWith("Firmware programming failed with error code: "));
         QVERIFY(!window.text("failureReason").isEmpty());
@@ -335,6 +337,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), details);
         QVERIFY(window.click("closeDetailsButton"));
         QTRY_VERIFY(!window.popupShown("detailsDialog"));
+        QTRY_COMPARE(window.status(), QString("DFU Device: Detected"));
 
         QVERIFY(window.click("updateButton"));
         QVERIFY(window.state("isUpdating").toBool());
