@@ -31,8 +31,8 @@ public:
     BusyClock()
     {
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { awake.start(); });
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &context, [this] { awake.start(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context, [this] {
             if (awake.isValid())
                 busy += awake.nsecsElapsed();
             awake.invalidate();
@@ -46,6 +46,7 @@ public:
     }
 
 private:
+    QObject context;  // ends the connections with the clock
     QElapsedTimer awake;
     qint64 busy = 0;
 };
@@ -120,7 +121,7 @@ void measureSlowStrings(Window& window, int seconds)
     QTest::qWait(seconds * 1000);
     char what[120];
     std::snprintf(what, sizeof what, "%d s of device checks, strings 4 s late (status: %s)", seconds,
-                  qPrintable(window.status().section('\n', 0, 0)));
+                  qPrintable(window.updater.deviceStatus().section('\n', 0, 0)));
     meter.print(what);
 }
 

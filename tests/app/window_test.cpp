@@ -271,7 +271,8 @@ private slots:
         window.pressKey(Qt::Key_Return);
         window.clickAt("eraseSwitch");
         QCOMPARE(window.state("eraseAllMemory").toBool(), eraseAll);
-        QTRY_VERIFY_WITH_TIMEOUT(window.text("stageLabel").contains(QRegularExpression(" · 0:[0-5][1-9] elapsed$")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.state("elapsedSeconds").toInt() >= 1, 5000);
+        QVERIFY(window.text("stageLabel").contains(QRegularExpression("^\\w.* · \\d+:[0-5]\\d elapsed$")));
 
         window.root->close();
         QVERIFY(window.root->isVisible());
