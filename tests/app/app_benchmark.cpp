@@ -108,10 +108,11 @@ void measureUpdate(Window& window, const QString& image)
     window.chooseFile(image);
     StallMeter meter;
     window.click("updateButton");
-    QTest::qWaitFor([&] { return window.updateEnded(); }, 600000);
+    const bool ended = QTest::qWaitFor([&] { return window.updateEnded(); }, 600000);
     char what[120];
     std::snprintf(what, sizeof what, "update (%s) in %.1f s",
-                  window.state("updateComplete").toBool() ? "complete" : "failed", milliseconds(total.nsecsElapsed()) / 1000);
+                  !ended ? "not ended" : window.state("updateComplete").toBool() ? "complete" : "failed",
+                  milliseconds(total.nsecsElapsed()) / 1000);
     meter.print(what);
 }
 

@@ -14,8 +14,8 @@ Window::Window()
     engine.rootContext()->setContextProperty("driverInstallerLauncher", &launcher);
     engine.load(mainWindowUrl);
     root = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    if (root)
-        QTest::qWaitForWindowExposed(root);
+    if (root && !QTest::qWaitForWindowExposed(root))
+        qWarning("The window was not exposed");
 }
 
 QQuickItem* Window::item(const char* name) const
