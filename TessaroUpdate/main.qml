@@ -12,17 +12,29 @@ ApplicationWindow {
 
     property bool isUpdating: false
     property bool eraseAllMemory: false
+    // A file has been chosen; firmwareAccepted when it passed the image check.
     property bool firmwareSelected: false
+    property bool firmwareAccepted: false
     property bool updateComplete: false
-    // The update ended without its success report; failureText is what the
-    // controller said then, kept while the device checks go on.
+    // The update ended with a failure: its status and the engine's words for it.
     property bool updateFailed: false
-    property string failureText: ""
+    property int failureCode: 0
+    property string failureReason: ""
+    // The panel names a failure; the status line shows the device again from the
+    // first check after it.
+    property bool checkedSinceFailure: false
+
+    property url chosenFile: ""
+    property var fileCheck: ({})
+    property string stage: ""
+    property double updateStartedAt: 0
+    property int elapsedSeconds: 0
 
     property color backgroundColor: "#000000"
     property color foregroundColor: "#ffffff"
     property color buttonColor: "#333333"
     property color buttonTextColor: "#ffffff"
+    property color failureColor: "#ff6b6b"
     // After a failure the last report stays readable, bar included.
     readonly property bool progressShown: isUpdating || updateFailed
     property color progressBarBackgroundColor: progressShown ? "#444444" : "black"
@@ -50,6 +62,57 @@ ApplicationWindow {
             console.log("Failed to launch KorvelinDfuDriverInstaller.exe")
     }
 
+    // Checks the chosen file again (it may have changed since) and shows what it is.
+    function inspectChosenFile() {
+        fileCheck = dfuUpdater.inspectFirmware(chosenFile.toString())
+        firmwareAccepted = fileCheck.accepted
+        return firmwareAccepted
+    }
+
+    function startUpdate() {
+        if (isUpdating || !inspectChosenFile())
+            return
+        console.log("Sending firmware file: ", chosenFile)
+        updateFailed = false
+        updateComplete = false
+        progressBar.value = 0
+        progressLabel.text = "0% completed (0 bytes)"
+        stage = stages[eraseAllMemory ? 1 : 0]
+        updateStartedAt = Date.now()
+        elapsedSeconds = 0
+        isUpdating = true
+        dfuUpdater.updateFirmware(chosenFile.toString(), eraseAllMemory)
+    }
+
+    // The stage of the update as its progress reports tell it; reports that name none
+    // (a failure, say) leave it as it was.
+    // The stages come in this order; the flag's own write reports erasing and
+    // programming again, which must not send the stage back.
+    readonly property var stages: [qsTr("Starting"), qsTr("Erasing"), qsTr("Programming"), qsTr("Verifying"),
+                                   qsTr("Writing the success flag")]
+
+    function stageOf(desc, current) {
+        const text = desc.toLowerCase()
+        let step = -1
+        if (text.startsWith("fail"))
+            step = -1
+        else if (text.indexOf("verif") !== -1)
+            step = 3
+        else if (text.indexOf("success flag") !== -1)
+            step = 4
+        else if (text.startsWith("erase") || text.startsWith("skip"))
+            step = 1
+        else if (text.startsWith("download"))
+            step = 2
+        return step > stages.indexOf(current) ? stages[step] : current
+    }
+
+    function clockText(seconds) {
+        const minutes = Math.floor(seconds / 60)
+        const rest = seconds % 60
+        return minutes + ":" + (rest < 10 ? "0" : "") + rest
+    }
+
     // The engine run cannot be interrupted, and a half-written instrument has no
     // working firmware: the window stays until the update has ended.
     onClosing: (close) => {
@@ -64,18 +127,97 @@ ApplicationWindow {
         objectName: "closeRefusal"
         anchors.centerIn: parent
         modal: true
-        title: "Update in progress"
-        standardButtons: Dialog.Ok
-        Label {
-            text: "Closing now would leave the instrument half-written.\nPlease wait until the update has ended."
+        title: qsTr("Update in progress")
+        footer: DialogButtonBox {
+            Button {
+                objectName: "closeRefusalButton"
+                text: qsTr("OK")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
         }
+        Label {
+            width: window.width * 0.7
+            wrapMode: Text.Wrap
+            text: qsTr("Closing now would leave the instrument half-written. Please wait until the update has ended.")
+        }
+    }
+
+    Dialog {
+        id: detailsDialog
+        objectName: "detailsDialog"
+        // Below the failure panel, which stays readable above it.
+        x: (parent.width - width) / 2
+        y: parent.height - height - 10
+        width: parent.width * 0.94
+        height: parent.height * 0.62
+        modal: true
+        title: qsTr("Engine output of the last update")
+
+        Column {
+            id: detailsSummary
+            width: parent.width
+            spacing: 4
+            Label {
+                text: qsTr("Firmware programming failed with error code: %1").arg(failureCode)
+                width: parent.width
+                wrapMode: Text.Wrap
+                font.bold: true
+                color: "#b00000"
+            }
+            Label {
+                visible: failureReason !== ""
+                text: failureReason
+                width: parent.width
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            }
+        }
+
+        ScrollView {
+            anchors.fill: parent
+            anchors.topMargin: detailsSummary.height + 8
+            TextArea {
+                id: detailsText
+                objectName: "detailsText"
+                text: dfuUpdater.engineOutput
+                readOnly: true
+                selectByMouse: true
+                selectByKeyboard: true
+                wrapMode: TextEdit.Wrap
+                font.family: "monospace"
+                font.pixelSize: 12
+            }
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "copyDetailsButton"
+                text: qsTr("Copy")
+                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                onClicked: {
+                    detailsText.selectAll()
+                    detailsText.copy()
+                }
+            }
+            Button {
+                objectName: "closeDetailsButton"
+                text: qsTr("Close")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+
+    Timer {
+        interval: 250
+        repeat: true
+        running: isUpdating
+        onTriggered: elapsedSeconds = Math.floor((Date.now() - updateStartedAt) / 1000)
     }
 
     Column {
         id: content
         anchors.centerIn: parent
         width: parent.width * 0.8
-        spacing: 20
+        spacing: 12
 
         function resetUI() {
             progressBar.value = 0
@@ -84,15 +226,20 @@ ApplicationWindow {
             eraseSwitch.checked = false
             eraseAllMemory = false
             firmwareSelected = false
+            firmwareAccepted = false
+            chosenFile = ""
+            fileCheck = {}
             updateComplete = false
             updateFailed = false
             console.log("UI reset to initial state")
         }
 
+        // The picture gives way to a failure's explanation in a window of fixed size.
         Image {
             source: "qrc:/Images/tessarostation.jpg"
+            visible: !updateFailed
             width: 550
-            height: 125
+            height: 110
             anchors.horizontalCenter: parent.horizontalCenter
             fillMode: Image.PreserveAspectFit
             smooth: true
@@ -101,16 +248,29 @@ ApplicationWindow {
         Label {
             id: deviceStatus
             objectName: "deviceStatus"
-            text: isUpdating ? "Updating firmware..."
-                : updateComplete ? "Update complete! Please power cycle your device."
-                : updateFailed ? failureText
+            text: isUpdating ? qsTr("Updating firmware...")
+                : updateComplete ? qsTr("Update complete! Please power cycle your device.")
+                : updateFailed && !checkedSinceFailure ? qsTr("Update failed")
                 : dfuUpdater.deviceStatus
             width: parent.width
             wrapMode: Text.Wrap
             font.pixelSize: 22
             horizontalAlignment: Text.AlignHCenter
-            anchors.horizontalCenter: parent.horizontalCenter
             color: foregroundColor
+        }
+
+        Label {
+            id: fileInfo
+            objectName: "fileInfo"
+            visible: firmwareSelected
+            text: fileCheck.fileName === undefined ? ""
+                : fileCheck.accepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(fileCheck.fileName).arg(fileCheck.size).arg(fileCheck.sha256.substring(0, 16))
+                : qsTr("%1 is refused. %2").arg(fileCheck.fileName).arg(fileCheck.message)
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pixelSize: 15
+            horizontalAlignment: Text.AlignHCenter
+            color: firmwareAccepted ? "#bbbbbb" : failureColor
         }
 
         ProgressBar {
@@ -143,41 +303,153 @@ ApplicationWindow {
             id: progressLabel
             objectName: "progressLabel"
             text: "0% completed (0 bytes)"
+            width: parent.width
+            wrapMode: Text.Wrap
             font.pixelSize: 16
-            anchors.horizontalCenter: parent.horizontalCenter
-            opacity: progressShown ? 1.0 : 0.0
+            horizontalAlignment: Text.AlignHCenter
+            visible: progressShown
             color: foregroundColor
         }
 
-        Button {
-            id: updateButton
-            objectName: "updateButton"
-            text: updateComplete || updateFailed ? "Reset"
-                : firmwareSelected ? "Start Firmware Update"
-                : "Locate firmware.bin"
-            width: parent.width * 0.6
-            height: 50
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: !isUpdating
-            background: Rectangle {
-                color: buttonBackgroundColor
-            }
-            contentItem: Text {
-                text: updateButton.text
-                color: buttonForegroundColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            onClicked: {
-                if (updateComplete || updateFailed) {
-                    content.resetUI()
-                } else if (firmwareSelected) {
-                    console.log("Sending firmware file: ", fileDialog.file)
-                    isUpdating = true
-                    dfuUpdater.updateFirmware(fileDialog.file.toString(), eraseAllMemory)
-                } else {
-                    fileDialog.open()
+        Label {
+            id: stageLabel
+            objectName: "stageLabel"
+            visible: isUpdating
+            text: qsTr("%1 · %2 elapsed").arg(stage).arg(clockText(elapsedSeconds))
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pixelSize: 16
+            horizontalAlignment: Text.AlignHCenter
+            color: foregroundColor
+        }
+
+        Label {
+            objectName: "unplugNotice"
+            visible: isUpdating
+            text: qsTr("Do not unplug the instrument until the update has ended.")
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pixelSize: 16
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            color: "#ffcc00"
+        }
+
+        Rectangle {
+            id: failurePanel
+            objectName: "failurePanel"
+            visible: updateFailed
+            width: parent.width
+            height: failureColumn.implicitHeight + 20
+            color: "#2b0000"
+            border.color: failureColor
+            border.width: 2
+            radius: 6
+
+            Column {
+                id: failureColumn
+                x: 10
+                y: 10
+                width: parent.width - 20
+                spacing: 6
+
+                Label {
+                    objectName: "failureHeadline"
+                    text: qsTr("Firmware programming failed with error code: %1").arg(failureCode)
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 17
+                    font.bold: true
+                    color: failureColor
                 }
+                Label {
+                    objectName: "failureReason"
+                    visible: failureReason !== ""
+                    text: failureReason
+                    width: parent.width
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    font.pixelSize: 15
+                    color: foregroundColor
+                }
+                Label {
+                    objectName: "failureAdvice"
+                    text: qsTr("The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.")
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 15
+                    color: foregroundColor
+                }
+                Button {
+                    id: detailsButton
+                    objectName: "detailsButton"
+                    text: qsTr("Details")
+                    onClicked: detailsDialog.open()
+                }
+            }
+        }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 12
+
+            Button {
+                id: updateButton
+                objectName: "updateButton"
+                text: updateComplete ? qsTr("Reset")
+                    : updateFailed ? qsTr("Try again")
+                    : firmwareSelected ? qsTr("Start Firmware Update")
+                    : qsTr("Locate firmware.bin")
+                width: content.width * (chooseAnotherButton.visible ? 0.44 : 0.6)
+                height: 50
+                // Hidden and disabled during an update, so that neither a click nor a
+                // key on the focused button can start a second one.
+                visible: !isUpdating
+                enabled: !isUpdating && (!firmwareSelected || firmwareAccepted || updateComplete)
+                background: Rectangle {
+                    color: buttonBackgroundColor
+                    opacity: updateButton.enabled ? 1.0 : 0.4
+                    border.color: updateButton.activeFocus ? "#1e90ff" : "transparent"
+                }
+                contentItem: Text {
+                    text: updateButton.text
+                    font.pixelSize: 16
+                    color: buttonForegroundColor
+                    opacity: updateButton.enabled ? 1.0 : 0.4
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: {
+                    if (isUpdating)
+                        return
+                    if (updateComplete)
+                        content.resetUI()
+                    else if (firmwareSelected)
+                        startUpdate()
+                    else
+                        fileDialog.open()
+                }
+            }
+
+            Button {
+                id: chooseAnotherButton
+                objectName: "chooseAnotherButton"
+                text: qsTr("Choose another file")
+                width: content.width * 0.44
+                height: 50
+                visible: firmwareSelected && !isUpdating && !updateComplete
+                enabled: visible
+                background: Rectangle {
+                    color: buttonColor
+                    border.color: chooseAnotherButton.activeFocus ? "#1e90ff" : "transparent"
+                }
+                contentItem: Text {
+                    text: chooseAnotherButton.text
+                    font.pixelSize: 16
+                    color: buttonTextColor
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                onClicked: fileDialog.open()
             }
         }
 
@@ -186,19 +458,22 @@ ApplicationWindow {
             spacing: 10
 
             Label {
-                text: "Erase all memory"
+                text: qsTr("Erase all memory")
                 font.pixelSize: 18
                 color: foregroundColor
+                opacity: eraseSwitch.enabled ? 1.0 : 0.5
             }
 
             Switch {
                 id: eraseSwitch
                 objectName: "eraseSwitch"
                 checked: false
+                enabled: !isUpdating
                 indicator: Rectangle {
                     implicitWidth: 60
                     implicitHeight: 30
                     radius: 15
+                    opacity: eraseSwitch.enabled ? 1.0 : 0.5
                     color: eraseSwitch.checked ? "#AA0000" : "#cccccc"
 
                     Rectangle {
@@ -220,11 +495,14 @@ ApplicationWindow {
         Platform.FileDialog {
             id: fileDialog
             objectName: "fileDialog"
-            title: "Choose a firmware file"
-            nameFilters: ["Firmware Files (*.bin)"]
+            title: qsTr("Choose a firmware file")
+            nameFilters: [qsTr("Firmware Files (*.bin)")]
             onAccepted: {
                 if (file.toString() !== "") {
+                    chosenFile = file
                     firmwareSelected = true
+                    updateFailed = false
+                    inspectChosenFile()
                     console.log("Firmware selected: " + file)
                 }
             }
@@ -236,19 +514,24 @@ ApplicationWindow {
             function onProgressUpdated(desc, progress, bytes) {
                 progressBar.value = progress / 100.0
                 progressLabel.text = desc + ": " + progress + "% completed (" + bytes + " bytes)"
+                stage = stageOf(desc, stage)
                 console.log(" " + desc + ": " + progress + "% (" + bytes + " bytes)")
-                if (desc.indexOf("Success flag written!") !== -1 && progress === 100) {
-                    isUpdating = false
-                    updateComplete = true
-                }
             }
 
-            // The controller's polling rests during an update, so a new status then is
-            // the update's result; a successful one has completed the window already.
-            function onDeviceStatusChanged() {
-                if (isUpdating) {
-                    failureText = dfuUpdater.deviceStatus
-                    isUpdating = false
+            // The window leaves its updating state only when the engine's run has
+            // ended, not on the success report, so that nothing can start while it runs.
+            function onDeviceChecked() {
+                checkedSinceFailure = true
+            }
+
+            function onUpdateFinished(status, reason) {
+                isUpdating = false
+                if (status === 0) {
+                    updateComplete = true
+                } else {
+                    failureCode = status
+                    failureReason = reason
+                    checkedSinceFailure = false
                     updateFailed = true
                 }
             }

@@ -8,7 +8,6 @@
 
 #include "dfu_updater.h"
 #include "driver_installer_launcher.h"
-#include "engine_progress_bridge.h"
 #include "translation.h"
 
 int runApplication(QApplication& application, const QUrl& windowUrl)
@@ -18,7 +17,6 @@ int runApplication(QApplication& application, const QUrl& windowUrl)
     installTranslation(application, translator, languages);
 
     DFUUpdater updater;
-    updaterInstance = &updater;
     DriverInstallerLauncher launcher;
 
     QQmlApplicationEngine engine;

@@ -4,71 +4,41 @@
 #include <QThread>
 #include <QTimer>
 
+#include "device_check.h"
 #include "dfu_worker.h"
-#include "engine.h"
 #include "engine_arguments.h"
-#include "engine_call.h"
 #include "engine_progress_bridge.h"
+#include "firmware_check.h"
 
 namespace {
 
 constexpr int pollInterval = 1000;
 
-bool deviceSeenLastCheck = false;
-bool shortDotsNext = false;
-
-// The device is there but out of the user's reach, which is a permission or driver
-// matter, not a cable one.
-bool deviceFoundButUnopenable()
-{
-    switch (engine_last_failure_kind()) {
-    case engine_failure_kind::device_access_denied:
-    case engine_failure_kind::device_busy:
-    case engine_failure_kind::device_unopenable:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QString unopenableStatus()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("DFU Device: Found but cannot be opened.\nInstall the driver: Hardware > Install Driver.");
-#else
-    return QStringLiteral("DFU Device: Found but cannot be opened.\nInstall the udev rule for 0483:df11 (see the README).");
-#endif
-}
-
-// The engine's own words for a failure, on a line of their own when it gave any.
-QString withEngineReason(const QString& text)
-{
-    const QString reason = QString::fromUtf8(engine_last_error());
-    return reason.isEmpty() ? text : text + '\n' + reason;
-}
-
 }  // namespace
 
 DFUUpdater::DFUUpdater(QObject* parent)
-    : QObject(parent), status(QStringLiteral("DFU Device: Not Detected")), pollTimer(new QTimer(this))
+    : QObject(parent), status(tr("DFU Device: Not Detected")), pollTimer(new QTimer(this))
 {
+    engineQueue.setMaxThreadCount(1);
     connect(pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
     pollTimer->start(pollInterval);
+    attachProgressReceiver(this);
     set_progress_callback(engineProgressBridge);
 }
 
-// The engine run cannot be interrupted: wait for it, so that neither the bridge nor the
-// worker's signal can reach this object after it is gone.
+// An engine run cannot be interrupted: wait for it, so that neither a report nor a
+// result can reach this object after it is gone.
 DFUUpdater::~DFUUpdater()
 {
+    pollTimer->stop();
     if (updateThread) {
         updateThread->quit();
         updateThread->wait();
         delete updateWorker;
         delete updateThread;
     }
-    if (updaterInstance == this)
-        updaterInstance = nullptr;
+    engineQueue.waitForDone();
+    detachProgressReceiver(this);
 }
 
 QString DFUUpdater::deviceStatus() const
@@ -84,84 +54,173 @@ void DFUUpdater::setDeviceStatus(const QString& text)
     emit deviceStatusChanged();
 }
 
-// An update's result is news even when its text equals the last status (a retry that
-// fails as the run before did): the window leaves its updating state on it.
-void DFUUpdater::announceStatus(const QString& text)
+QString DFUUpdater::engineOutput() const
 {
-    status = text;
-    emit deviceStatusChanged();
+    return lastEngineOutput;
+}
+
+bool DFUUpdater::updateRunning() const
+{
+    return updateRequested;
+}
+
+// The job runs on the engine thread; its result comes back to this object's thread.
+void DFUUpdater::enqueueEngineJob(std::function<void()> job)
+{
+    ++queuedEngineJobs;
+    engineQueue.start(std::move(job));
+}
+
+void DFUUpdater::engineJobDone()
+{
+    --queuedEngineJobs;
+    startUpdateWhenIdle();
 }
 
 void DFUUpdater::checkForDevice()
 {
-    const int result = runEngine(deviceCheckArguments(deviceSeenLastCheck));
-    if (result != 0) {
-        setDeviceStatus(QStringLiteral("DFU Device: Detected"));
+    if (checkInFlight || updateRequested)
+        return;
+    checkInFlight = true;
+    const bool quiet = deviceSeenLastCheck && lastDeviceCount == 1;
+    const int expected = lastListedInterfaces;
+    enqueueEngineJob([this, quiet, expected] {
+        const DeviceCheckResult result = runDeviceCheck(quiet, expected);
+        QMetaObject::invokeMethod(this, [this, result] { finishDeviceCheck(result); }, Qt::QueuedConnection);
+    });
+}
+
+void DFUUpdater::finishDeviceCheck(const DeviceCheckResult& result)
+{
+    checkInFlight = false;
+    if (result.devices > 0) {
         deviceSeenLastCheck = true;
-        return;
+        lastListedInterfaces = result.interfaces;
+        lastDeviceCount = result.devices;
+        setDeviceStatus(result.devices == 1
+                            ? tr("DFU Device: Detected")
+                            : tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.devices));
+    } else {
+        deviceSeenLastCheck = false;
+        lastDeviceCount = 0;
+        const QString unopenable = unopenableDeviceStatus(result);
+        if (!unopenable.isEmpty()) {
+            qDebug() << "checkForDevice: Found but cannot be opened:" << result.error;
+            setDeviceStatus(unopenable);
+        } else {
+            qDebug() << "checkForDevice: Not Detected";
+            setDeviceStatus(shortDotsNext ? tr("DFU Device: Not Detected..") : tr("DFU Device: Not Detected..."));
+            shortDotsNext = !shortDotsNext;
+        }
     }
-    deviceSeenLastCheck = false;
-    if (deviceFoundButUnopenable()) {
-        qDebug() << "checkForDevice: Found but cannot be opened";
-        setDeviceStatus(unopenableStatus());
-        return;
-    }
-    qDebug() << "checkForDevice: Not Detected";
-    setDeviceStatus(shortDotsNext ? QStringLiteral("DFU Device: Not Detected..")
-                                  : QStringLiteral("DFU Device: Not Detected..."));
-    shortDotsNext = !shortDotsNext;
+    emit deviceChecked();
+    engineJobDone();
 }
 
 void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
 {
-    if (pollTimer->isActive())
-        pollTimer->stop();
+    if (updateRequested) {
+        qWarning() << "updateFirmware: refused, an update is running";
+        return;
+    }
+    updateRequested = true;
+    pollTimer->stop();
     const QString path = localFilePath(filePath);
     qDebug() << "Processed localFilePath:" << path;
-
-    updateThread = new QThread;
-    updateWorker = new DFUWorker(path, updateArguments(path, eraseAllMemory));
-    updateWorker->moveToThread(updateThread);
-    connect(updateThread, &QThread::started, updateWorker, &DFUWorker::run);
-    connect(updateWorker, &DFUWorker::firmwareUpdateCompleted, this, &DFUUpdater::finishUpdate);
-    updateThread->start();
+    pendingUpdate = {path, updateArguments(path, eraseAllMemory)};
+    startUpdateWhenIdle();
 }
 
-void DFUUpdater::finishUpdate(int result)
+// A device check, an erase or a restart still on the engine thread finishes first: the
+// engine takes one run at a time.
+void DFUUpdater::startUpdateWhenIdle()
 {
-    if (result != 0)
-        announceStatus(withEngineReason(QStringLiteral("Firmware programming failed with error code: %1").arg(result)));
-    else
-        announceStatus(QStringLiteral("Update success! Please power cycle your device."));
-    updateThread->quit();
-    updateThread->wait();
-    pollTimer->start(pollInterval);
-    // The worker belongs to a thread whose event loop has ended: a deferred delete would
-    // never run there.
-    delete updateWorker;
-    updateThread->deleteLater();
-    updateWorker = nullptr;
+    if (!updateRequested || updateThread || queuedEngineJobs > 0)
+        return;
+    auto* thread = new QThread;
+    auto* worker = new DFUWorker(pendingUpdate.path, pendingUpdate.arguments);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &DFUWorker::run);
+    connect(worker, &DFUWorker::firmwareUpdateCompleted, this,
+            [this, thread, worker](int result) { finishUpdate(thread, worker, result); });
+    updateThread = thread;
+    updateWorker = worker;
+    thread->start();
+}
+
+void DFUUpdater::finishUpdate(QThread* thread, DFUWorker* worker, int result)
+{
+    thread->quit();
+    thread->wait();
+    const EngineRun run = worker->outcome();
+    // The worker's thread has ended, so a deferred delete would never run there.
+    delete worker;
+    thread->deleteLater();
     updateThread = nullptr;
+    updateWorker = nullptr;
+    updateRequested = false;
+
+    if (result != 0)
+        setDeviceStatus(tr("Firmware programming failed with error code: %1").arg(result));
+    else
+        setDeviceStatus(tr("Update success! Please power cycle your device."));
+    // The progress bar redraws its line with carriage returns; a text view shows each
+    // drawing on a line of its own.
+    lastEngineOutput = QString(run.output).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    emit engineOutputChanged();
+    pollTimer->start(pollInterval);
+    emit updateFinished(result, result != 0 ? run.error : QString());
 }
 
 void DFUUpdater::eraseAllMemory()
 {
-    if (pollTimer->isActive())
-        pollTimer->stop();
-    setDeviceStatus(QStringLiteral("Erasing all memory..."));
-    const int result = runEngine(eraseArguments());
-    if (result != 0)
-        setDeviceStatus(QStringLiteral("Memory erase failed with error code: %1").arg(result));
+    if (updateRequested) {
+        qWarning() << "eraseAllMemory: refused, an update is running";
+        return;
+    }
+    setDeviceStatus(tr("Erasing all memory..."));
+    enqueueEngineJob([this] {
+        const EngineRun run = runEngine(eraseArguments());
+        QMetaObject::invokeMethod(this, [this, run] { finishErase(run); }, Qt::QueuedConnection);
+    });
+}
+
+void DFUUpdater::finishErase(const EngineRun& run)
+{
+    if (run.status != 0)
+        setDeviceStatus(tr("Memory erase failed with error code: %1").arg(run.status));
     else
-        setDeviceStatus(QStringLiteral("Memory erase successful! You can now program the device."));
-    pollTimer->start(pollInterval);
+        setDeviceStatus(tr("Memory erase successful! You can now program the device."));
+    engineJobDone();
 }
 
 void DFUUpdater::restartDevice()
 {
-    const int result = runEngine(restartArguments());
-    if (result != 0)
-        setDeviceStatus(QStringLiteral("Device restart failed with error code: %1").arg(result));
+    if (updateRequested) {
+        qWarning() << "restartDevice: refused, an update is running";
+        return;
+    }
+    enqueueEngineJob([this] {
+        const EngineRun run = runEngine(restartArguments());
+        QMetaObject::invokeMethod(this, [this, run] { finishRestart(run); }, Qt::QueuedConnection);
+    });
+}
+
+void DFUUpdater::finishRestart(const EngineRun& run)
+{
+    if (run.status != 0)
+        setDeviceStatus(tr("Device restart failed with error code: %1").arg(run.status));
     else
-        setDeviceStatus(QStringLiteral("Device restart successful!"));
+        setDeviceStatus(tr("Device restart successful!"));
+    engineJobDone();
+}
+
+QVariantMap DFUUpdater::inspectFirmware(const QString& fileUrl) const
+{
+    const FirmwareCheck check = checkFirmwareFile(localFilePath(fileUrl));
+    return {{QStringLiteral("accepted"), check.accepted},
+            {QStringLiteral("message"), check.message},
+            {QStringLiteral("fileName"), check.fileName},
+            {QStringLiteral("size"), check.size},
+            {QStringLiteral("sha256"), check.sha256}};
 }

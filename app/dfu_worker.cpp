@@ -2,8 +2,6 @@
 
 #include <QDebug>
 
-#include "engine_call.h"
-
 DFUWorker::DFUWorker(const QString& path, const QStringList& engineArguments, QObject* parent)
     : QObject(parent), filePath(path), arguments(engineArguments)
 {
@@ -12,5 +10,6 @@ DFUWorker::DFUWorker(const QString& path, const QStringList& engineArguments, QO
 void DFUWorker::run()
 {
     qDebug() << "Running dfumain_with_file in a separate thread...";
-    emit firmwareUpdateCompleted(runEngine(arguments, &filePath));
+    lastRun = runEngine(arguments, &filePath);
+    emit firmwareUpdateCompleted(lastRun.status);
 }

@@ -36,7 +36,6 @@ QStringList restartArguments()
 
 QString localFilePath(const QString& filePath)
 {
-    if (filePath.startsWith(QStringLiteral("file:///"), Qt::CaseSensitive))
-        return QUrl(filePath, QUrl::TolerantMode).toLocalFile();
-    return filePath;
+    const QUrl url(filePath, QUrl::TolerantMode);
+    return url.isLocalFile() ? url.toLocalFile() : filePath;
 }

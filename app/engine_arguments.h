@@ -9,6 +9,6 @@ QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory);
 QStringList eraseArguments();
 QStringList restartArguments();
 
-// The window hands over a file URL; the engine wants a local path. Text that does not
-// begin with "file:///" is taken as a path already.
+// The window hands over a file URL; the engine wants a local path. Any file: URL becomes
+// one (a host part makes it a network share); other text is taken as a path already.
 QString localFilePath(const QString& filePath);

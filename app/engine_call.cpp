@@ -3,9 +3,37 @@
 #include <QByteArray>
 #include <vector>
 
-#include "engine.h"
+namespace {
 
-int runEngine(const QStringList& arguments, const QString* path)
+// The output hook carries no context of its own; the engine calls it on the thread that
+// entered it, so each run's capture is found through that thread.
+thread_local QByteArray* capturedOutput = nullptr;
+
+void captureOutput(output_stream, const char* text, std::size_t length)
+{
+    if (capturedOutput)
+        capturedOutput->append(text, static_cast<qsizetype>(length));
+}
+
+class OutputCapture {
+public:
+    explicit OutputCapture(QByteArray& target)
+    {
+        capturedOutput = &target;
+        set_output_callback(captureOutput);
+    }
+    ~OutputCapture()
+    {
+        set_output_callback(nullptr);
+        capturedOutput = nullptr;
+    }
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
+};
+
+}  // namespace
+
+EngineRun runEngine(const QStringList& arguments, const QString* path)
 {
     const int argc = static_cast<int>(arguments.size());
     std::vector<QByteArray> texts;
@@ -16,8 +44,20 @@ int runEngine(const QStringList& arguments, const QString* path)
         texts.push_back(argument.toLocal8Bit());
         argv.push_back(texts.back().data());
     }
-    if (!path)
-        return dfumain(argc, argv.data());
-    QByteArray localPath = path->toLocal8Bit();
-    return dfumain_with_file(argc, argv.data(), localPath.constData());
+
+    QByteArray output;
+    EngineRun run;
+    {
+        const OutputCapture capture(output);
+        if (path) {
+            const QByteArray localPath = path->toLocal8Bit();
+            run.status = dfumain_with_file(argc, argv.data(), localPath.constData());
+        } else {
+            run.status = dfumain(argc, argv.data());
+        }
+    }
+    run.error = QString::fromUtf8(engine_last_error());
+    run.failureKind = engine_last_failure_kind();
+    run.output = QString::fromUtf8(output);
+    return run;
 }

@@ -2,17 +2,41 @@
 
 #include <QMetaObject>
 #include <QString>
+#include <atomic>
 
 #include "dfu_updater.h"
 
-DFUUpdater* updaterInstance = nullptr;
+namespace {
+
+// Written on the controller's thread, read on whichever thread runs the engine.
+std::atomic<DFUUpdater*>& progressReceiver()
+{
+    static std::atomic<DFUUpdater*> receiver{nullptr};
+    return receiver;
+}
+
+}  // namespace
+
+void attachProgressReceiver(DFUUpdater* updater)
+{
+    progressReceiver().store(updater);
+}
+
+void detachProgressReceiver(DFUUpdater* updater)
+{
+    DFUUpdater* expected = updater;
+    progressReceiver().compare_exchange_strong(expected, nullptr);
+}
 
 void engineProgressBridge(const char* description, std::uint64_t done, std::uint64_t total)
 {
-    const unsigned long long percent = done * 100 / total;
+    const qulonglong percent = done * 100 / total;
     const QString text = QString::fromUtf8(description);
-    if (!updaterInstance)
+    DFUUpdater* updater = progressReceiver().load();
+    if (!updater)
         return;
-    QMetaObject::invokeMethod(updaterInstance, "progressUpdated", Qt::QueuedConnection, Q_ARG(QString, text),
-                              Q_ARG(qulonglong, percent), Q_ARG(qulonglong, done));
+    const qulonglong bytes = done;
+    QMetaObject::invokeMethod(
+        updater, [updater, text, percent, bytes] { emit updater->progressUpdated(text, percent, bytes); },
+        Qt::QueuedConnection);
 }

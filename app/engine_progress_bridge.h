@@ -4,10 +4,11 @@
 
 class DFUUpdater;
 
-// The controller that receives the engine's progress reports; set by the process entry,
-// cleared by the controller when it goes.
-extern DFUUpdater* updaterInstance;
+// The engine's progress hook carries no context, so the one controller that receives
+// the reports registers itself here while it exists.
+void attachProgressReceiver(DFUUpdater* updater);
+void detachProgressReceiver(DFUUpdater* updater);
 
 // The engine's progress hook: posts progressUpdated(description, percent, done) to the
-// controller's thread and returns at once.
+// registered controller's thread and returns at once; drops the report without one.
 void engineProgressBridge(const char* description, std::uint64_t done, std::uint64_t total);

@@ -1,7 +1,9 @@
-// How long the window's thread is busy: one device check against the emulated
-// instrument, and the longest stall of its event loop while an update runs.
+// How long the window's thread is busy: per device check against the emulated
+// instrument, the longest stall of its event loop while an update runs, and the longest
+// stall while the device checks meet an instrument whose strings answer 4 s late.
 //   build/tests/app/app_benchmark [timing]      (timing: realistic (default), rom, zero)
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -23,54 +25,105 @@ double milliseconds(qint64 nanoseconds)
     return static_cast<double>(nanoseconds) / 1e6;
 }
 
-void measureDeviceCheck(Window& window)
+// The time the thread's event loop spends awake, between waking and going back to wait.
+class BusyClock {
+public:
+    BusyClock()
+    {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &context, [this] { awake.start(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &context, [this] {
+            if (awake.isValid())
+                busy += awake.nsecsElapsed();
+            awake.invalidate();
+        });
+    }
+    qint64 take()
+    {
+        const qint64 total = busy;
+        busy = 0;
+        return total;
+    }
+
+private:
+    QObject context;  // ends the connections with the clock
+    QElapsedTimer awake;
+    qint64 busy = 0;
+};
+
+// A 1 ms timer on the window's thread: the longest gap between two of its ticks is the
+// longest time the window could not react.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            longest = std::max(longest, sinceTick.nsecsElapsed());
+            overFrame += sinceTick.nsecsElapsed() > 16'000'000;
+            ++ticks;
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        ticker.start(1);
+    }
+    void print(const char* what) const
+    {
+        std::printf("%s: longest stall of the window's thread %.2f ms; %lld of %lld ticks of 1 ms came over 16 ms late\n",
+                    what, milliseconds(longest), static_cast<long long>(overFrame), static_cast<long long>(ticks));
+    }
+
+private:
+    QTimer ticker;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    qint64 ticks = 0;
+    qint64 overFrame = 0;
+};
+
+void measureDeviceCheck()
 {
+    DFUUpdater updater;
+    BusyClock clock;
+    QSignalSpy checked(&updater, &DFUUpdater::deviceChecked);
     std::vector<qint64> times;
     for (int check = 0; check < 25; ++check) {
-        QElapsedTimer clock;
-        clock.start();
-        window.updater.checkForDevice();
-        times.push_back(clock.nsecsElapsed());
+        clock.take();
+        QElapsedTimer call;
+        call.start();
+        updater.checkForDevice();
+        const qint64 callTime = call.nsecsElapsed();
+        checked.wait(30000);
+        times.push_back(std::max(callTime, clock.take()));
     }
     std::sort(times.begin(), times.end());
-    std::printf("device check on the UI thread: median %.2f ms, min %.2f ms, max %.2f ms (%zu checks)\n",
-                milliseconds(times[times.size() / 2]), milliseconds(times.front()), milliseconds(times.back()),
-                times.size());
+    std::printf("device check, time on the window's thread: median %.3f ms, max %.3f ms (%zu checks; goal under 1 ms)\n",
+                milliseconds(times[times.size() / 2]), milliseconds(times.back()), times.size());
 }
 
-// A 1 ms timer on the UI thread: the longest gap between two of its ticks is the
-// longest time the window could not react.
 void measureUpdate(Window& window, const QString& image)
 {
-    qint64 longestGap = 0;
-    qint64 ticks = 0;
-    qint64 gapsOverFrame = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.nsecsElapsed());
-        gapsOverFrame += sinceTick.nsecsElapsed() > 16'000'000;
-        sinceTick.restart();
-        ++ticks;
-    });
-
     QElapsedTimer total;
     total.start();
     window.chooseFile(image);
-    window.clickButton();
-    sinceTick.start();
-    ticker.start(1);
-    // Until the controller has its result: polling rests meanwhile, so the next status
-    // change is the completion handler's, which waits for the worker's thread.
-    bool ended = false;
-    QObject::connect(&window.updater, &DFUUpdater::deviceStatusChanged, [&ended] { ended = true; });
-    while (!ended)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    ticker.stop();
-    std::printf("update (%s) in %.1f s: longest UI-thread stall %.2f ms; %lld of %lld ticks of 1 ms came over 16 ms late\n",
-                window.state("updateComplete").toBool() ? "complete" : "failed", milliseconds(total.nsecsElapsed()) / 1000,
-                milliseconds(longestGap), static_cast<long long>(gapsOverFrame), static_cast<long long>(ticks));
+    StallMeter meter;
+    window.click("updateButton");
+    const bool ended = QTest::qWaitFor([&] { return window.updateEnded(); }, 600000);
+    char what[120];
+    std::snprintf(what, sizeof what, "update (%s) in %.1f s",
+                  !ended ? "not ended" : window.state("updateComplete").toBool() ? "complete" : "failed",
+                  milliseconds(total.nsecsElapsed()) / 1000);
+    meter.print(what);
+}
+
+void measureSlowStrings(Window& window, int seconds)
+{
+    StallMeter meter;
+    QTest::qWait(seconds * 1000);
+    char what[120];
+    std::snprintf(what, sizeof what, "%d s of device checks, strings 4 s late (status: %s)", seconds,
+                  qPrintable(window.updater.deviceStatus().section('\n', 0, 0)));
+    meter.print(what);
 }
 
 }  // namespace
@@ -81,16 +134,22 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const std::string timing = argc > 1 ? argv[1] : "realistic";
     emulator::usb_bench bench(timing);
-    bench.add("tessaro");
+    emulator::emulated_device& instrument = bench.add("tessaro");
     QTemporaryDir directory;
     const QString image = writeFile(directory.filePath("firmware.bin"), firmwareImage());
 
     std::printf("emulated instrument, %s timing\n", timing.c_str());
-    Window window;
-    // The first frame (the picture's upload) is the window's start, not the update's.
-    QSignalSpy firstFrame(window.root, &QQuickWindow::frameSwapped);
-    firstFrame.wait(5000);
-    measureDeviceCheck(window);
-    measureUpdate(window, image);
+    measureDeviceCheck();
+    {
+        Window window;
+        // The first frame (the picture's upload) is the window's start, not the update's.
+        QSignalSpy firstFrame(window.root, &QQuickWindow::frameSwapped);
+        firstFrame.wait(5000);
+        measureUpdate(window, image);
+        instrument.unplug();
+        bench.add("tessaro,fault=delay=4000@string#1+");
+        measureSlowStrings(window, 20);
+        window.root->close();
+    }
     return 0;
 }

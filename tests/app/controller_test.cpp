@@ -2,6 +2,8 @@
 // emulated instrument through the real engine and libusb.
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +16,10 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 #include "bench_qtest_main.h"
 #include "dfu_updater.h"
@@ -21,34 +27,64 @@
 #include "driver_installer_launcher.h"
 #include "engine.h"
 #include "engine_arguments.h"
+#include "device_check.h"
 #include "engine_progress_bridge.h"
 #include "firmware_image.h"
 #include "usb_bench.h"
 
 namespace {
 
-std::string engineOutput;
+// The engine's standard output as the process writes it (the engine makes it unbuffered),
+// caught in a file for the length of one scope.
+class StandardOutputCapture {
+public:
+    StandardOutputCapture()
+    {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        file.open();
+        dup2(file.handle(), STDOUT_FILENO);
+    }
+    ~StandardOutputCapture()
+    {
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+    QString text()
+    {
+        std::fflush(stdout);
+        file.seek(0);
+        return QString::fromUtf8(file.readAll());
+    }
 
-void collectStandardOutput(output_stream stream, const char* text, std::size_t length)
+private:
+    QTemporaryFile file;
+    int saved = -1;
+};
+
+// One device check, waited for: the controller runs it on its engine thread.
+void check(DFUUpdater& updater)
 {
-    if (stream == output_stream::standard_output)
-        engineOutput.append(text, length);
+    QSignalSpy checked(&updater, &DFUUpdater::deviceChecked);
+    updater.checkForDevice();
+    QVERIFY(checked.wait(10000));
 }
 
 // The listing lines of one device check: present without "-q", absent with it.
 bool checkListed(DFUUpdater& updater)
 {
-    engineOutput.clear();
-    updater.checkForDevice();
-    return engineOutput.find("Found DFU: [0483:df11]") != std::string::npos;
+    StandardOutputCapture output;
+    check(updater);
+    return output.text().contains("Found DFU: [0483:df11]");
 }
 
 QStringList missTexts(DFUUpdater& updater, int checks)
 {
     QStringList texts;
-    for (int check = 0; check < checks; ++check) {
+    for (int round = 0; round < checks; ++round) {
         QTest::ignoreMessage(QtDebugMsg, "checkForDevice: Not Detected");
-        updater.checkForDevice();
+        check(updater);
         texts << updater.deviceStatus();
     }
     return texts;
@@ -73,32 +109,32 @@ QStringList signatures(const QMetaObject& meta)
     return list;
 }
 
+QByteArray littleEndianWords(std::uint32_t first, std::uint32_t second, qsizetype size)
+{
+    QByteArray bytes = firmwareImage(static_cast<std::size_t>(size));
+    const std::uint32_t words[] = {first, second};
+    std::memcpy(bytes.data(), words, sizeof words);
+    return bytes;
+}
+
 }  // namespace
 
 class ControllerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        bench = std::make_unique<emulator::usb_bench>("zero");
-        set_output_callback(collectStandardOutput);
-    }
-
-    void cleanup()
-    {
-        set_output_callback(nullptr);
-        updaterInstance = nullptr;
-        bench.reset();
-    }
+    void init() { bench = std::make_unique<emulator::usb_bench>("zero"); }
+    void cleanup() { bench.reset(); }
 
     void metaObjectInterfaces()
     {
         QCOMPARE(signatures(DFUUpdater::staticMetaObject),
                  QStringList({"signal void deviceStatusChanged()",
                               "signal void progressUpdated(QString,qulonglong,qulonglong)",
-                              "method void updateFirmware(QString,bool)", "method void restartDevice()",
-                              "method void checkForDevice()", "method void eraseAllMemory()"}));
+                              "signal void updateFinished(int,QString)", "signal void engineOutputChanged()",
+                              "signal void deviceChecked()", "method void updateFirmware(QString,bool)",
+                              "method void restartDevice()", "method void checkForDevice()",
+                              "method void eraseAllMemory()", "method QVariantMap inspectFirmware(QString)"}));
         const QMetaProperty status = DFUUpdater::staticMetaObject.property(
             DFUUpdater::staticMetaObject.indexOfProperty("deviceStatus"));
         QCOMPARE(status.typeName(), "QString");
@@ -123,19 +159,30 @@ private slots:
         QCOMPARE(restartArguments(), QStringList({"vornix", "-a", "0", "--dfuse-address", "0x08000000", "-L"}));
     }
 
+    // What the window hands over is its file URL as QML turns it into text.
     void localFilePaths_data()
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("path");
 #ifdef Q_OS_WIN
         QTest::newRow("drive URL") << "file:///D:/fw/firmware.bin" << "D:/fw/firmware.bin";
+        QTest::newRow("network share") << "file://server/share/fw/firmware.bin" << "//server/share/fw/firmware.bin";
+        QTest::newRow("upper-case scheme") << "FILE:///D:/fw/firmware.bin" << "D:/fw/firmware.bin";
 #else
         QTest::newRow("drive URL") << "file:///D:/fw/firmware.bin" << "/D:/fw/firmware.bin";
+        QTest::newRow("network share") << "file://server/share/fw/firmware.bin" << "//server/share/fw/firmware.bin";
+        QTest::newRow("upper-case scheme") << "FILE:///D:/fw/firmware.bin" << "/D:/fw/firmware.bin";
 #endif
-        QTest::newRow("unix URL") << "file:///home/ana/fw%20v2/firmware.bin" << "/home/ana/fw v2/firmware.bin";
         QTest::newRow("plain path") << "D:/fw/firmware.bin" << "D:/fw/firmware.bin";
-        QTest::newRow("upper-case scheme") << "FILE:///D:/fw/firmware.bin" << "FILE:///D:/fw/firmware.bin";
-        QTest::newRow("host part") << "file://server/share/firmware.bin" << "file://server/share/firmware.bin";
+        QTest::newRow("plain path with #") << "/home/ana/fw #2.bin" << "/home/ana/fw #2.bin";
+        for (const QString& name : {QString("fw v2/firmware.bin"), QString("fw #2/firmware.bin"),
+                                    QString("100% done/firmware.bin"), QString("Müller/ファーム.bin"),
+                                    QString("a %20 b/c#d%e f.bin")}) {
+            const QString local = "/home/ana/" + name;
+            const QUrl url = QUrl::fromLocalFile(local);
+            QTest::newRow(qPrintable("as shown: " + name)) << url.toString() << local;
+            QTest::newRow(qPrintable("encoded: " + name)) << QString::fromLatin1(url.toEncoded()) << local;
+        }
     }
 
     void localFilePaths()
@@ -143,6 +190,65 @@ private slots:
         QFETCH(QString, given);
         QFETCH(QString, path);
         QCOMPARE(localFilePath(given), path);
+    }
+
+    // The image check: size against the application area, then the vector table.
+    void firmwareFileChecks_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("usual image") << firmwareImage() << true << "";
+        QTest::newRow("fills the area") << firmwareImage(507904) << true << "";
+        QTest::newRow("smallest") << littleEndianWords(0x20000000, 0x08000001, 8) << true << "";
+        QTest::newRow("stack at the end of RAM, handler at the area's end")
+            << littleEndianWords(0x20020000, 0x0807BFFF, 4096) << true << "";
+        QTest::newRow("empty") << QByteArray() << false << "The file is empty.";
+        QTest::newRow("one byte too large") << firmwareImage(507905) << false
+                                            << "The file has 507905 bytes, more than the instrument's application "
+                                               "area holds (507904 bytes).";
+        QTest::newRow("512 000 bytes") << firmwareImage(512000) << false << "512000 bytes";
+        QTest::newRow("too short") << QByteArray("\x00\x00\x02\x20", 4) << false << "too short";
+        QTest::newRow("random bytes") << QByteArray(4096, '\x5a') << false << "initial stack pointer 0x5A5A5A5A";
+        QTest::newRow("stack unaligned") << littleEndianWords(0x2001FFFE, 0x08000101, 64) << false
+                                         << "initial stack pointer 0x2001FFFE";
+        QTest::newRow("stack above RAM") << littleEndianWords(0x20020004, 0x08000101, 64) << false
+                                         << "initial stack pointer 0x20020004";
+        QTest::newRow("stack below RAM") << littleEndianWords(0x1FFFFFFC, 0x08000101, 64) << false
+                                         << "initial stack pointer 0x1FFFFFFC";
+        QTest::newRow("handler even") << littleEndianWords(0x20020000, 0x08000100, 64) << false
+                                      << "reset handler 0x08000100";
+        QTest::newRow("handler in the flag page") << littleEndianWords(0x20020000, 0x0807C001, 64) << false
+                                                  << "reset handler 0x0807C001";
+        QTest::newRow("handler below the area") << littleEndianWords(0x20020000, 0x07FFFFFF, 64) << false
+                                                << "reset handler 0x07FFFFFF";
+    }
+
+    void firmwareFileChecks()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        QFETCH(QString, message);
+        QTemporaryDir directory;
+        const QString path = writeFile(directory.filePath("fw #1 ü.bin"), bytes);
+        DFUUpdater updater;
+        const QVariantMap check = updater.inspectFirmware(QUrl::fromLocalFile(path).toString());
+        QCOMPARE(check["accepted"].toBool(), accepted);
+        QVERIFY2(message.isEmpty() ? check["message"].toString().isEmpty() : check["message"].toString().contains(message),
+                 qPrintable(check["message"].toString()));
+        QCOMPARE(check["fileName"].toString(), QString("fw #1 ü.bin"));
+        QCOMPARE(check["size"].toLongLong(), bytes.size());
+        if (accepted)
+            QCOMPARE(check["sha256"].toString(),
+                     QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    }
+
+    void missingFileIsRefused()
+    {
+        DFUUpdater updater;
+        const QVariantMap check = updater.inspectFirmware("file:///nowhere/firmware.bin");
+        QVERIFY(!check["accepted"].toBool());
+        QVERIFY(check["message"].toString().contains("/nowhere/firmware.bin"));
     }
 
     void sameStatusNotifiesOnce()
@@ -164,9 +270,8 @@ private slots:
         QSignalSpy changes(&updater, &DFUUpdater::deviceStatusChanged);
 
         const QStringList misses = missTexts(updater, 3);
-        QCOMPARE(misses[0], misses[2]);
-        QCOMPARE(QSet<QString>(misses.begin(), misses.end()),
-                 QSet<QString>({"DFU Device: Not Detected...", "DFU Device: Not Detected.."}));
+        QCOMPARE(misses, QStringList({"DFU Device: Not Detected...", "DFU Device: Not Detected..",
+                                      "DFU Device: Not Detected..."}));
         QCOMPARE(changes.count(), 3);
 
         emulator::emulated_device& loader = bench->add("tessaro");
@@ -177,11 +282,33 @@ private slots:
         QCOMPARE(changes.count(), 4);
 
         loader.unplug();
-        QVERIFY(missTexts(updater, 1)[0].startsWith("DFU Device: Not Detected.."));
+        QCOMPARE(missTexts(updater, 1)[0], QString("DFU Device: Not Detected.."));
         loader.plug();
         QVERIFY(checkListed(updater));
         QCOMPARE(updater.deviceStatus(), QString("DFU Device: Detected"));
         QCOMPARE(changes.count(), 6);
+    }
+
+    // The boot loader shows two alternate settings, so the engine's count of interfaces
+    // is not a count of instruments: a second one is seen also between quiet checks.
+    void severalInstrumentsAskForOneAtATime()
+    {
+        DFUUpdater updater;
+        emulator::emulated_device& first = bench->add("tessaro,serial=TS0001");
+        QVERIFY(checkListed(updater));
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: Detected"));
+        check(updater);
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: Detected"));
+
+        bench->add("tessaro,serial=TS0002");
+        check(updater);
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: 2 instruments detected. Connect one at a time."));
+        QVERIFY(checkListed(updater));  // no quiet check while the count is unsure
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: 2 instruments detected. Connect one at a time."));
+
+        first.unplug();
+        check(updater);
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: Detected"));
     }
 
     void firstCheckOneSecondAfterConstruction()
@@ -196,15 +323,65 @@ private slots:
         QCOMPARE(updater.deviceStatus(), QString("DFU Device: Detected"));
     }
 
+    // The check runs on the engine thread: the call returns before the engine has
+    // answered, and a tick that comes while one check runs adds none.
+    void checkRunsOffTheCallersThreadOneAtATime()
+    {
+        emulator::emulated_device& loader = bench->add("tessaro,fault=delay=300@string#1+");
+        DFUUpdater updater;
+        QSignalSpy checked(&updater, &DFUUpdater::deviceChecked);
+        updater.checkForDevice();
+        updater.checkForDevice();
+        QCOMPARE(checked.count(), 0);
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: Not Detected"));
+        QVERIFY(checked.wait(20000));
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: Detected"));
+        QTest::qWait(1000);
+        QCOMPARE(checked.count(), 1);
+        QVERIFY(loader.present());
+    }
+
     void deviceThatCannotBeOpenedIsNamedSo()
     {
         bench->add("tessaro,unopenable");
         DFUUpdater updater;
-        QTest::ignoreMessage(QtDebugMsg, "checkForDevice: Found but cannot be opened");
-        updater.checkForDevice();
-        QVERIFY2(updater.deviceStatus().startsWith("DFU Device: Found but cannot be opened."),
-                 qPrintable(updater.deviceStatus()));
-        QVERIFY(updater.deviceStatus().contains("udev rule"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^checkForDevice: Found but cannot be opened:"));
+        check(updater);
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: Found but cannot be opened (LIBUSB_ERROR_IO).\n"
+                                                 "Unplug the instrument, plug it in again and check the cable."));
+    }
+
+    // The bench runs as root and cannot refuse access or be busy: the texts for those
+    // causes, from the engine's kind and message.
+    void unopenableCausesGiveTheirAdvice_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("status");
+        const QString message = "Cannot open DFU device 0483:df11 found on devnum 5 (%1)";
+        QTest::newRow("access denied") << int(engine_failure_kind::device_access_denied)
+                                       << message.arg("LIBUSB_ERROR_ACCESS")
+                                       << "DFU Device: Found but access was denied (LIBUSB_ERROR_ACCESS).\nInstall the "
+                                          "udev rule for 0483:df11 (see the README) and plug the instrument in again.";
+        QTest::newRow("busy") << int(engine_failure_kind::device_busy) << message.arg("LIBUSB_ERROR_BUSY")
+                              << "DFU Device: Found but busy (LIBUSB_ERROR_BUSY).\nAnother program holds the "
+                                 "instrument: close it and the update can go on.";
+        QTest::newRow("message without a libusb name") << int(engine_failure_kind::device_unopenable) << "lost"
+                                                       << "DFU Device: Found but cannot be opened (lost).\nUnplug the "
+                                                          "instrument, plug it in again and check the cable.";
+        QTest::newRow("other failure") << int(engine_failure_kind::other) << "No DFU capable USB device available"
+                                       << "";
+        QTest::newRow("none") << int(engine_failure_kind::none) << "" << "";
+    }
+
+    void unopenableCausesGiveTheirAdvice()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, error);
+        DeviceCheckResult result;
+        result.failureKind = static_cast<engine_failure_kind>(kind);
+        result.error = error;
+        QTEST(unopenableDeviceStatus(result), "status");
     }
 
     void bridgeReports_data()
@@ -230,7 +407,6 @@ private slots:
         QFETCH(qulonglong, done);
         QFETCH(qulonglong, total);
         DFUUpdater updater;
-        updaterInstance = &updater;
         QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
         engineProgressBridge(nullDescription ? nullptr : description.constData(), done, total);
         QCOMPARE(reports.count(), 0);  // queued: delivered by the event loop
@@ -243,20 +419,30 @@ private slots:
     void bridgeWithoutControllerPostsNothing()
     {
         DFUUpdater updater;
+        detachProgressReceiver(&updater);
         QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
         engineProgressBridge("Download", 1, 2);
         QCoreApplication::processEvents();
         QCOMPARE(reports.count(), 0);
     }
 
-    void controllerGoneClearsTheBridge()
+    // Each controller registers itself and unregisters only itself; a report posted to
+    // one that then goes is dropped with it.
+    void controllersRegisterAndUnregisterThemselves()
     {
-        {
-            DFUUpdater updater;
-            updaterInstance = &updater;
-        }
-        QCOMPARE(updaterInstance, nullptr);
+        auto older = std::make_unique<DFUUpdater>();
+        DFUUpdater current;
+        older.reset();
+        QSignalSpy reports(&current, &DFUUpdater::progressUpdated);
         engineProgressBridge("Download", 1, 2);
+        QVERIFY(reports.wait(1000));
+        {
+            DFUUpdater gone;
+            engineProgressBridge("Download", 1, 2);
+        }
+        engineProgressBridge("Download", 1, 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.count(), 1);
     }
 
     // The window refuses to close during an update, but should the controller go
@@ -269,18 +455,17 @@ private slots:
         const QString path = writeFile(directory.filePath("firmware.bin"), image);
         emulator::emulated_device& loader = bench->add("tessaro");
         auto updater = std::make_unique<DFUUpdater>();
-        updaterInstance = updater.get();
         QSignalSpy reports(updater.get(), &DFUUpdater::progressUpdated);
         updater->updateFirmware(path, false);
         QVERIFY(reports.wait(10000));
 
         updater.reset();
-        QCOMPARE(updaterInstance, nullptr);
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        engineProgressBridge("Download", 1, 2);
         QCoreApplication::processEvents();
     }
 
-    // A fatal engine error (here: the image cannot be read) no longer ends the process:
+    // A fatal engine error (here: the image cannot be read) does not end the process:
     // its status reaches the worker's signal, and the engine's words are kept.
     void workerPassesFailuresOn()
     {
@@ -292,27 +477,31 @@ private slots:
         worker.run();
         QCOMPARE(completed.count(), 1);
         QCOMPARE(completed[0][0].toInt(), 66);
-        QVERIFY(QString::fromUtf8(engine_last_error()).contains("missing.bin"));
+        QCOMPARE(worker.outcome().status, 66);
+        QVERIFY(worker.outcome().error.contains("missing.bin"));
+        QVERIFY(worker.outcome().output.contains("missing.bin"));
     }
 
-    // A failed update: the status names the result and the engine's words, the polling
-    // rests during the run and resumes one second after the result.
+    // A failed update: its result comes as one signal with the engine's words, the
+    // status names the code, the polling rests during the run and resumes one second
+    // after the result.
     void failedUpdateSetsItsTextThenPollingResumes()
     {
         bench->add("tessaro");
         QTemporaryDir directory;
         DFUUpdater updater;
-        updaterInstance = &updater;
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
         QSignalSpy changes(&updater, &DFUUpdater::deviceStatusChanged);
         QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
         updater.updateFirmware(QUrl::fromLocalFile(directory.filePath("missing.bin")).toString(), false);
-        QVERIFY(changes.wait(5000));
+        QVERIFY(finished.wait(5000));
         QElapsedTimer clock;
         clock.start();
-        const QStringList lines = updater.deviceStatus().split('\n');
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0], QString("Firmware programming failed with error code: 66"));
-        QVERIFY(lines[1].contains("missing.bin"));
+        QCOMPARE(finished[0][0].toInt(), 66);
+        QVERIFY(finished[0][1].toString().contains("missing.bin"));
+        QCOMPARE(updater.deviceStatus(), QString("Firmware programming failed with error code: 66"));
+        QVERIFY(updater.engineOutput().contains("missing.bin"));
+        QCOMPARE(changes.count(), 1);
 
         QVERIFY(changes.wait(3000));
         QVERIFY(clock.elapsed() >= 900);
@@ -328,42 +517,93 @@ private slots:
         const QString path = writeFile(directory.filePath("firmware.bin"), image);
         emulator::emulated_device& loader = bench->add("tessaro");
         DFUUpdater updater;
-        updaterInstance = &updater;
         QStringList events;
         connect(&updater, &DFUUpdater::progressUpdated, this,
                 [&](const QString& desc, qulonglong progress) { events << QStringLiteral("%1 %2").arg(desc).arg(progress); });
+        connect(&updater, &DFUUpdater::updateFinished, this,
+                [&](int status, const QString& reason) { events << QStringLiteral("finished %1 [%2]").arg(status).arg(reason); });
         QStringList statuses;
-        connect(&updater, &DFUUpdater::deviceStatusChanged, this, [&] {
-            events << updater.deviceStatus();
-            statuses << updater.deviceStatus();
-        });
+        connect(&updater, &DFUUpdater::deviceStatusChanged, this, [&] { statuses << updater.deviceStatus(); });
 
         updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false);
-        QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 60000);
+        QVERIFY(updater.updateRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!updater.updateRunning(), 60000);
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(events.mid(events.size() - 2),
-                 QStringList({"Success flag written! 100", "Update success! Please power cycle your device."}));
+        QCOMPARE(events.mid(events.size() - 2), QStringList({"Success flag written! 100", "finished 0 []"}));
         QCOMPARE(statuses, QStringList({"Update success! Please power cycle your device."}));
+        QVERIFY(updater.engineOutput().contains("Flag written successfully"));
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
 
-        QTRY_COMPARE(events.last(), QString("DFU Device: Detected"));
+        QTRY_COMPARE(statuses.last(), QString("DFU Device: Detected"));
         QVERIFY(clock.elapsed() >= 900);
     }
 
-    // A retry that fails exactly as the run before still announces its result: the
-    // window leaves its updating state on it.
+    // A second update, an erase, a restart or a check asked for during an update is
+    // refused: the first update runs to its end, once, and the program lives on.
+    void secondUpdateDuringAnUpdateIsRefused()
+    {
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage();
+        const QString path = writeFile(directory.filePath("firmware.bin"), image);
+        emulator::emulated_device& loader = bench->add("tessaro");
+        DFUUpdater updater;
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
+        QSignalSpy checked(&updater, &DFUUpdater::deviceChecked);
+        updater.updateFirmware(path, false);
+        QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
+        QVERIFY(reports.wait(10000));
+
+        QTest::ignoreMessage(QtWarningMsg, "updateFirmware: refused, an update is running");
+        updater.updateFirmware(path, true);
+        QTest::ignoreMessage(QtWarningMsg, "eraseAllMemory: refused, an update is running");
+        updater.eraseAllMemory();
+        QTest::ignoreMessage(QtWarningMsg, "restartDevice: refused, an update is running");
+        updater.restartDevice();
+        updater.checkForDevice();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!updater.updateRunning(), 60000);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished[0][0].toInt(), 0);
+        QCOMPARE(checked.count(), 0);
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        const QStringList log = QString::fromStdString(joined(loader.log_lines())).split('\n');
+        QCOMPARE(log.filter(QRegularExpression("^mass-erase ")).size(), 0);
+        QTest::qWait(200);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    // An update asked for while a device check is on the engine waits for it instead of
+    // meeting the engine's refusal.
+    void updateWaitsForTheCheckInFlight()
+    {
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage(8192);
+        const QString path = writeFile(directory.filePath("firmware.bin"), image);
+        emulator::emulated_device& loader = bench->add("tessaro,fault=delay=300@string#1+");
+        DFUUpdater updater;
+        QSignalSpy checked(&updater, &DFUUpdater::deviceChecked);
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
+        updater.checkForDevice();
+        updater.updateFirmware(path, false);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(checked.count(), 1);
+        QCOMPARE(finished[0][0].toInt(), 0);
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+    }
+
+    // A retry that fails exactly as the run before still announces its result.
     void sameFailureTwiceIsAnnouncedTwice()
     {
         QTemporaryDir directory;
         const QString missing = QUrl::fromLocalFile(directory.filePath("missing.bin")).toString();
         DFUUpdater updater;
-        QSignalSpy changes(&updater, &DFUUpdater::deviceStatusChanged);
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
         for (int run = 1; run <= 2; ++run) {
             QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
             updater.updateFirmware(missing, false);
-            QVERIFY(changes.wait(5000));
-            QCOMPARE(changes.count(), run);
+            QVERIFY(finished.wait(5000));
+            QCOMPARE(finished.count(), run);
         }
     }
 
@@ -375,13 +615,14 @@ private slots:
         DFUUpdater updater;
         QSignalSpy changes(&updater, &DFUUpdater::deviceStatusChanged);
         updater.eraseAllMemory();
+        QCOMPARE(updater.deviceStatus(), QString("Erasing all memory..."));
+        QTRY_COMPARE_WITH_TIMEOUT(updater.deviceStatus(), QString("Memory erase successful! You can now program the device."), 20000);
         QCOMPARE(changes.count(), 2);
-        QCOMPARE(updater.deviceStatus(), QString("Memory erase successful! You can now program the device."));
         const std::vector<std::uint8_t> flash = loader.memory();
         QVERIFY(std::all_of(flash.begin(), flash.end(), [](std::uint8_t byte) { return byte == 0xFF; }));
 
         updater.restartDevice();
-        QCOMPARE(updater.deviceStatus(), QString("Device restart successful!"));
+        QTRY_COMPARE(updater.deviceStatus(), QString("Device restart successful!"));
         QTRY_VERIFY(!loader.present());
     }
 
@@ -389,9 +630,9 @@ private slots:
     {
         DFUUpdater updater;
         updater.eraseAllMemory();
-        QCOMPARE(updater.deviceStatus(), QString("Memory erase failed with error code: 74"));
+        QTRY_COMPARE(updater.deviceStatus(), QString("Memory erase failed with error code: 74"));
         updater.restartDevice();
-        QCOMPARE(updater.deviceStatus(), QString("Device restart failed with error code: 74"));
+        QTRY_COMPARE(updater.deviceStatus(), QString("Device restart failed with error code: 74"));
     }
 
     void launcherWithoutInstallerReturnsFalse()
@@ -426,6 +667,14 @@ private:
     static QString installerPath()
     {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/KorvelinDfuDriverInstaller.exe");
+    }
+
+    static std::string joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + '\n';
+        return text;
     }
 
     std::unique_ptr<emulator::usb_bench> bench;

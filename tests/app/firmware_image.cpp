@@ -12,6 +12,11 @@ QByteArray firmwareImage(std::size_t size)
         state = state * 1664525u + 1013904223u;
         byte = static_cast<char>(state >> 24);
     }
+    // The vector table of an image for the instrument: the initial stack pointer at the
+    // top of RAM, the reset handler a Thumb address in the image.
+    const std::uint32_t vectors[] = {0x20020000, 0x08000101};
+    if (image.size() >= static_cast<qsizetype>(sizeof vectors))
+        std::memcpy(image.data(), vectors, sizeof vectors);
     return image;
 }
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-// A firmware image of the instrument's usual size with varied bytes, and where the
-// boot loader keeps the success flag.
+// A firmware image of the instrument's usual size with varied bytes after its vector
+// table (little-endian, as the instrument's is), and where the boot loader keeps the
+// success flag.
 QByteArray firmwareImage(std::size_t size = 492000);
 constexpr std::size_t successFlagOffset = 0x7C000;
 

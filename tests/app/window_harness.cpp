@@ -1,40 +1,76 @@
 #include "window_harness.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QQmlContext>
-#include <QUrl>
+#include <QTest>
 
 #include "application.h"
-#include "engine_progress_bridge.h"
 
 Window::Window()
 {
-    updaterInstance = &updater;
     engine.rootContext()->setContextProperty("dfuUpdater", &updater);
     engine.rootContext()->setContextProperty("driverInstallerLauncher", &launcher);
     engine.load(mainWindowUrl);
     root = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (root && !QTest::qWaitForWindowExposed(root))
+        qWarning("The window was not exposed");
 }
 
-Window::~Window()
+QQuickItem* Window::item(const char* name) const
 {
-    updaterInstance = nullptr;
+    return root->findChild<QQuickItem*>(name);
 }
 
-void Window::chooseFile(const QString& path)
+void Window::clickAt(const char* name)
 {
-    QObject* dialog = item("fileDialog");
-    dialog->setProperty("file", QUrl::fromLocalFile(path));
-    QMetaObject::invokeMethod(dialog, "accepted");
+    QQuickItem* target = item(name);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
-void Window::setEraseSwitch(bool on)
+bool Window::click(const char* name)
 {
-    QObject* eraseSwitch = item("eraseSwitch");
-    eraseSwitch->setProperty("checked", on);
-    QMetaObject::invokeMethod(eraseSwitch, "toggled");
+    QQuickItem* target = item(name);
+    if (!target || !target->isVisible())
+        return false;
+    clickAt(name);
+    return true;
 }
 
-void Window::clickButton()
+void Window::pressKey(Qt::Key key)
 {
-    QMetaObject::invokeMethod(item("updateButton"), "clicked");
+    QTest::keyClick(root, key);
+}
+
+bool Window::chooseFile(const QString& path)
+{
+    if (!click(state("firmwareSelected").toBool() ? "chooseAnotherButton" : "updateButton"))
+        return false;
+    QFileDialog* dialog = nullptr;
+    const auto dialogShown = [&dialog] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible())
+                dialog = candidate;
+        }
+        return dialog != nullptr;
+    };
+    if (!QTest::qWaitFor(dialogShown, 5000))
+        return false;
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!name)
+        return false;
+    name->clear();
+    // Its completion list would outlive the dialog on the X screen of the screenshots.
+    name->setCompleter(nullptr);
+    // Key by key, with each character as the key's text: the names hold non-ASCII.
+    for (const QChar character : path)
+        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    QTest::keyClick(name, Qt::Key_Return);
+    if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000))
+        return false;
+    // The user's next click goes to the window again.
+    root->requestActivate();
+    return QTest::qWaitForWindowActive(root);
 }

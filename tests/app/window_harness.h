@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QVariant>
@@ -8,29 +9,33 @@
 #include "dfu_updater.h"
 #include "driver_installer_launcher.h"
 
-// The window as the process entry builds it, with handles on its named items.
+// The window as the process entry builds it, shown, with handles on its named items and
+// a user's hand: mouse clicks and key presses on the window, typing into the file dialog.
 class Window {
 public:
     Window();
-    ~Window();
 
-    QObject* item(const char* name) const { return root->findChild<QObject*>(name); }
+    QQuickItem* item(const char* name) const;
     QVariant state(const char* name) const { return root->property(name); }
-    QString status() const { return item("deviceStatus")->property("text").toString(); }
-    QString button() const { return item("updateButton")->property("text").toString(); }
-    bool buttonVisible() const { return item("updateButton")->property("visible").toBool(); }
-    QString progressText() const { return item("progressLabel")->property("text").toString(); }
-    double progressOpacity() const { return item("progressLabel")->property("opacity").toDouble(); }
+    QString text(const char* name) const { return item(name)->property("text").toString(); }
+    bool shown(const char* name) const { return item(name)->isVisible(); }
+    bool popupShown(const char* name) const { return root->findChild<QObject*>(name)->property("visible").toBool(); }
+    QString status() const { return text("deviceStatus"); }
+    QString button() const { return text("updateButton"); }
+    bool buttonVisible() const { return shown("updateButton"); }
+    QString progressText() const { return text("progressLabel"); }
 
-    // The file dialog accepted with this file, the erase switch toggled, the main
-    // button clicked: what the user's hand would set off.
-    void chooseFile(const QString& path);
-    void setEraseSwitch(bool on);
-    void clickButton();
+    // A left click in the middle of the named item; false when it is not visible.
+    bool click(const char* name);
+    // A left click where the named item is, visible or not.
+    void clickAt(const char* name);
+    void pressKey(Qt::Key key);
+    // Opens the file dialog with the window's own button, types the path, presses Return.
+    bool chooseFile(const QString& path);
+    bool updateEnded() const { return state("updateComplete").toBool() || state("updateFailed").toBool(); }
 
     DFUUpdater updater;
     DriverInstallerLauncher launcher;
     QQmlApplicationEngine engine;
     QQuickWindow* root = nullptr;
 };
-

@@ -1,9 +1,10 @@
-// Takes a picture of each state of the window under X (Xvfb): no file, file chosen,
-// updating, complete, failed. Run by scripts/screenshots.sh.
+// Takes a picture of each state of the window under X (Xvfb): not detected, cannot be
+// opened, file chosen, updating, close refused, complete, failed, failed with its details
+// open.
+// Run by scripts/screenshots.sh.
 //   window_screenshots OUTPUT_DIRECTORY
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <functional>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,14 +19,7 @@ namespace {
 
 bool waitFor(const std::function<bool()>& condition, int timeout = 120000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeout)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return QTest::qWaitFor(condition, timeout);
 }
 
 // ImageMagick's import reads the X screen, which shows only the window.
@@ -53,26 +47,33 @@ int main(int argc, char** argv)
     const QString image = writeFile(directory.filePath("firmware.bin"), firmwareImage());
 
     emulator::usb_bench bench("realistic");
-    emulator::emulated_device& healthy = bench.add("tessaro");
     Window window;
     window.root->setPosition(0, 0);
+    bool taken = waitFor([&] { return window.status().startsWith("DFU Device: Not Detected."); }) &&
+                 shoot(output, "not-detected");
 
-    bool taken = waitFor([&] { return window.status() == "DFU Device: Detected"; }) && shoot(output, "no-file");
-    window.chooseFile(image);
-    taken = taken && shoot(output, "file-chosen");
-    window.clickButton();
-    taken = taken && waitFor([&] { return window.progressText().startsWith("Download"); }) &&
+    emulator::emulated_device& locked = bench.add("tessaro,unopenable");
+    taken = taken && waitFor([&] { return window.status().startsWith("DFU Device: Found but"); }) &&
+            shoot(output, "cannot-be-opened");
+    locked.unplug();
+
+    emulator::emulated_device& healthy = bench.add("tessaro");
+    taken = taken && waitFor([&] { return window.status() == "DFU Device: Detected"; }) && window.chooseFile(image) &&
+            shoot(output, "file-chosen");
+    taken = taken && window.click("updateButton") &&
             waitFor([&] { return window.item("progressBar")->property("value").toDouble() >= 0.4; }) &&
             shoot(output, "updating");
+    window.root->close();
+    taken = taken && waitFor([&] { return window.popupShown("closeRefusal"); }) && shoot(output, "close-refused");
+    taken = taken && window.click("closeRefusalButton");
     taken = taken && waitFor([&] { return window.state("updateComplete").toBool(); }) && shoot(output, "complete");
 
-    // The same instrument again, now losing its connection half way.
-    waitFor([&] { return window.updater.deviceStatus() != "Update success! Please power cycle your device."; });
+    // The same update again, on an instrument that reports a write error half way.
     healthy.unplug();
-    bench.add("tessaro,timing=zero,fault=drop@write#120");
-    window.clickButton();
-    window.chooseFile(image);
-    window.clickButton();
-    taken = taken && waitFor([&] { return window.state("updateFailed").toBool(); }) && shoot(output, "failed");
+    bench.add("tessaro,timing=zero,fault=status=10@write#120");
+    taken = taken && window.click("updateButton") && window.chooseFile(image) && window.click("updateButton") &&
+            waitFor([&] { return window.state("updateFailed").toBool(); }) && shoot(output, "failed") &&
+            window.click("detailsButton") &&
+            waitFor([&] { return window.popupShown("detailsDialog"); }) && shoot(output, "failed-details");
     return taken ? 0 : 1;
 }

@@ -1,12 +1,18 @@
-// The real window on the offscreen platform, driven through its own handlers, with the
-// real controller and engine talking to the emulated instrument.
+// The real window on the offscreen platform, driven with mouse clicks and key presses,
+// with the real controller and engine talking to the emulated instrument.
 
+#include <QClipboard>
 #include <QColor>
+#include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "bench_qtest_main.h"
@@ -19,11 +25,35 @@ namespace {
 
 constexpr int updateTimeout = 60000;
 
-// Waits until the update has ended one way or the other; true when it completed.
-bool updateCompletes(const Window& window)
+bool waitUntilEnded(const Window& window)
 {
-    const auto ended = [&] { return window.state("updateComplete").toBool() || window.state("updateFailed").toBool(); };
-    return QTest::qWaitFor(ended, updateTimeout) && window.state("updateComplete").toBool();
+    return QTest::qWaitFor([&] { return window.updateEnded(); }, updateTimeout);
+}
+
+// Every visible text of the window's page (not of its dialogs) lies within the window,
+// and one that is wider than its box wraps.
+QStringList textsOutsideTheWindow(const Window& window)
+{
+    // Positioners place their children at the next frame.
+    QSignalSpy frame(window.root, &QQuickWindow::frameSwapped);
+    window.root->update();
+    frame.wait(2000);
+    QStringList outside;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickText")) {
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const double contentWidth = item->property("contentWidth").toDouble();
+            if (box.left() < 0 || box.right() > window.root->width() || box.top() < 0 ||
+                box.bottom() > window.root->height() || contentWidth > item->width() + 0.5)
+                outside << item->property("text").toString();
+        }
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window.root->contentItem());
+    return outside;
 }
 
 }  // namespace
@@ -44,74 +74,140 @@ private slots:
         QCOMPARE(window.root->size(), QSize(640, 640));
         QCOMPARE(window.status(), QString("DFU Device: Not Detected"));
         QCOMPARE(window.button(), QString("Locate firmware.bin"));
-        QCOMPARE(window.progressOpacity(), 0.0);
+        QVERIFY(!window.shown("progressLabel"));
+        QVERIFY(!window.shown("fileInfo"));
+        QVERIFY(!window.shown("chooseAnotherButton"));
         QCOMPARE(window.state("progressBarColor").value<QColor>(), QColor("black"));
-        window.updater.checkForDevice();
-        QCOMPARE(window.status(), QString("DFU Device: Detected"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.status(), QString("DFU Device: Detected"), 5000);
     }
 
-    // Without a desktop dialog service the dialog opens through Qt Widgets.
-    void locateOpensTheFileDialog()
+    void cancellingTheFileDialogChoosesNothing()
     {
         Window window;
-        window.clickButton();
-        QObject* dialog = window.item("fileDialog");
+        QVERIFY(window.click("updateButton"));
+        QObject* dialog = window.root->findChild<QObject*>("fileDialog");
         QTRY_VERIFY(dialog->property("visible").toBool());
         QMetaObject::invokeMethod(dialog, "close");
         QCOMPARE(window.state("firmwareSelected").toBool(), false);
+        QCOMPARE(window.button(), QString("Locate firmware.bin"));
     }
 
-    void choosingAFileAndTheEraseSwitch()
+    // The file's name, size and digest, or why it is refused; Start only for an image
+    // that passes, by click or by key.
+    void choosingAFile_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("shown");
+        const QByteArray image = firmwareImage();
+        const QString digest = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex().left(16));
+        QTest::newRow("image") << "firmware.bin" << image << true
+                               << "firmware.bin · 492000 bytes · SHA-256 " + digest + "…";
+        QTest::newRow("spaces, #, % and non-ASCII") << "fw #2 100% Müller.bin" << image << true
+                                                    << "fw #2 100% Müller.bin · 492000 bytes · SHA-256 " + digest + "…";
+        QTest::newRow("empty") << "empty.bin" << QByteArray() << false << "empty.bin is refused. The file is empty.";
+        QTest::newRow("too large") << "big.bin" << firmwareImage(512000) << false
+                                   << "big.bin is refused. The file has 512000 bytes, more than the instrument's "
+                                      "application area holds (507904 bytes).";
+        QTest::newRow("not an image") << "notes.bin" << QByteArray(1024, 'x') << false
+                                      << "notes.bin is refused. This file is not a firmware image for the TessaroStation "
+                                         "PRO: its initial stack pointer 0x78787878 is not a word-aligned address from "
+                                         "0x20000000 to 0x20020000.";
+    }
+
+    void choosingAFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        QTemporaryDir directory;
+        const QString path = writeFile(directory.filePath(name), bytes);
         Window window;
-        QTest::ignoreMessage(QtDebugMsg, "Firmware selected: file:///tmp/firmware.bin");
-        window.chooseFile("/tmp/firmware.bin");
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("Firmware selected: " + QUrl::fromLocalFile(path).toString()));
+        QVERIFY(window.chooseFile(path));
+        QTEST(window.text("fileInfo"), "shown");
         QCOMPARE(window.button(), QString("Start Firmware Update"));
-        QTest::ignoreMessage(QtDebugMsg, "Erase all memory:  true");
-        window.setEraseSwitch(true);
+        QCOMPARE(window.item("updateButton")->isEnabled(), accepted);
+        QVERIFY(window.shown("chooseAnotherButton"));
+        QVERIFY(textsOutsideTheWindow(window).isEmpty());
+        if (accepted)
+            return;
+        QTest::failOnWarning(QRegularExpression("."));
+        QVERIFY(window.click("updateButton"));
+        window.item("updateButton")->forceActiveFocus();
+        window.pressKey(Qt::Key_Space);
+        window.pressKey(Qt::Key_Return);
+        QCOMPARE(window.state("isUpdating").toBool(), false);
+        QVERIFY(!window.updater.updateRunning());
+    }
+
+    // A refused file is replaced by another without a reset.
+    void chooseAnotherFileWithoutReset()
+    {
+        QTemporaryDir directory;
+        Window window;
+        QVERIFY(window.chooseFile(writeFile(directory.filePath("big.bin"), firmwareImage(512000))));
+        QVERIFY(!window.item("updateButton")->isEnabled());
+        QVERIFY(window.click("eraseSwitch"));
+        QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())));
+        QVERIFY(window.text("fileInfo").startsWith("firmware.bin · 492000 bytes"));
+        QVERIFY(window.item("updateButton")->isEnabled());
         QCOMPARE(window.state("eraseAllMemory").toBool(), true);
     }
 
-    void progressReports_data()
+    // The label shows each report; the stage follows the reports' descriptions. The
+    // reports stand in for the engine's, which cannot yet say each of these.
+    void progressReportsAndStages_data()
     {
         QTest::addColumn<QString>("desc");
         QTest::addColumn<qulonglong>("progress");
         QTest::addColumn<qulonglong>("bytes");
         QTest::addColumn<QString>("label");
-        QTest::addColumn<bool>("completes");
-        QTest::newRow("half") << "Download" << 50ull << 512ull << "Download: 50% completed (512 bytes)" << false;
-        QTest::newRow("flag at 99") << "Success flag written!" << 99ull << 99ull
-                                    << "Success flag written!: 99% completed (99 bytes)" << false;
-        QTest::newRow("100 without the flag") << "Download" << 100ull << 492000ull
-                                              << "Download: 100% completed (492000 bytes)" << false;
-        QTest::newRow("flag write failed") << "FAIL Writing success flag: " << 50ull << 50ull
-                                           << "FAIL Writing success flag: : 50% completed (50 bytes)" << false;
-        QTest::newRow("image write failed")
-            << "FAIL Writing firmware, aborting, success flag has not been written! " << 50ull << 50ull
-            << "FAIL Writing firmware, aborting, success flag has not been written! : 50% completed (50 bytes)" << false;
-        QTest::newRow("success") << "Success flag written!" << 100ull << 100ull
-                                 << "Success flag written!: 100% completed (100 bytes)" << true;
+        QTest::addColumn<QString>("stage");
+        QTest::newRow("erase") << "Erase page[241]" << 10ull << 49152ull << "Erase page[241]: 10% completed (49152 bytes)"
+                               << "Erasing";
+        QTest::newRow("skip") << "Skip  page[003]" << 1ull << 4096ull << "Skip  page[003]: 1% completed (4096 bytes)"
+                              << "Erasing";
+        QTest::newRow("program") << "Download page[003]" << 50ull << 512ull
+                                 << "Download page[003]: 50% completed (512 bytes)" << "Programming";
+        QTest::newRow("verify") << "Verifying" << 20ull << 98400ull << "Verifying: 20% completed (98400 bytes)"
+                                << "Verifying";
+        QTest::newRow("verify, other case") << "VERIFY page[010]" << 20ull << 98400ull
+                                            << "VERIFY page[010]: 20% completed (98400 bytes)" << "Verifying";
+        QTest::newRow("flag") << "Writing success flag: " << 1ull << 1ull
+                              << "Writing success flag: : 1% completed (1 bytes)" << "Writing the success flag";
+        QTest::newRow("failure keeps the stage") << "FAIL Writing firmware, aborting, success flag has not been written! "
+                                                 << 50ull << 50ull
+                                                 << "FAIL Writing firmware, aborting, success flag has not been written! "
+                                                    ": 50% completed (50 bytes)"
+                                                 << "Starting";
+        QTest::newRow("success report alone does not complete")
+            << "Success flag written!" << 100ull << 100ull << "Success flag written!: 100% completed (100 bytes)"
+            << "Writing the success flag";
     }
 
-    void progressReports()
+    void progressReportsAndStages()
     {
         QFETCH(QString, desc);
         QFETCH(qulonglong, progress);
         QFETCH(qulonglong, bytes);
-        QFETCH(bool, completes);
+        QFETCH(QString, stage);
+        QTemporaryDir directory;
         Window window;
-        window.root->setProperty("isUpdating", true);
+        QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())));
+        QVERIFY(window.click("updateButton"));  // no instrument: the run fails at once
+        QVERIFY(window.state("isUpdating").toBool());
+        QCOMPARE(window.state("stage").toString(), QString("Starting"));
         QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral(" %1: %2% (%3 bytes)").arg(desc).arg(progress).arg(bytes)));
         emit window.updater.progressUpdated(desc, progress, bytes);
         QTEST(window.progressText(), "label");
         QCOMPARE(window.item("progressBar")->property("value").toDouble(), static_cast<double>(progress) / 100.0);
-        QCOMPARE(window.state("updateComplete").toBool(), completes);
-        QCOMPARE(window.state("isUpdating").toBool(), !completes);
-        QCOMPARE(window.buttonVisible(), completes);
-        if (completes) {
-            QCOMPARE(window.status(), QString("Update complete! Please power cycle your device."));
-            QCOMPARE(window.button(), QString("Reset"));
-        }
+        QCOMPARE(window.state("stage").toString(), stage);
+        QCOMPARE(window.state("updateComplete").toBool(), false);
+        const QStringList outside = textsOutsideTheWindow(window);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
+        QVERIFY(waitUntilEnded(window));
     }
 
     void missingInstallerWritesAConsoleMessage()
@@ -121,109 +217,146 @@ private slots:
         QMetaObject::invokeMethod(window.root, "installDriver");
     }
 
-    // File chosen, Start, progress in order, complete, Reset; the closing of the window
-    // is refused meanwhile; the flash holds the image and the success flag.
+    // File chosen, Start, the stages in order, complete, Reset. During the update Start
+    // is hidden and disabled: a click where it was, Space and Return on it start no
+    // second update; the erase switch is disabled; the window refuses to close.
     void wholeUpdate_data()
     {
         QTest::addColumn<bool>("eraseAll");
         QTest::addColumn<QString>("eraseRequest");
-        QTest::newRow("page by page") << false << "erase ";
-        QTest::newRow("whole flash") << true << "mass-erase ";
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("page by page") << false << "erase " << "firmware.bin";
+        QTest::newRow("whole flash, a name QML must encode") << true << "mass-erase " << "fw #2 100% Müller.bin";
     }
 
     void wholeUpdate()
     {
         QFETCH(bool, eraseAll);
         QFETCH(QString, eraseRequest);
+        QFETCH(QString, fileName);
         QTemporaryDir directory;
         const QByteArray image = firmwareImage();
-        const QString path = writeFile(directory.filePath("firmware.bin"), image);
-        emulator::emulated_device& loader = bench->add("tessaro");
+        const QString path = writeFile(directory.filePath(fileName), image);
+        emulator::emulated_device& loader = bench->add("tessaro,timing=realistic");
 
         Window window;
-        window.chooseFile(path);
-        window.setEraseSwitch(eraseAll);
-        QSignalSpy reports(&window.updater, &DFUUpdater::progressUpdated);
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Sending firmware file:  file://.*firmware\\.bin$"));
-        window.clickButton();
+        QVERIFY(window.chooseFile(path));
+        if (eraseAll)
+            QVERIFY(window.click("eraseSwitch"));
+        QCOMPARE(window.state("eraseAllMemory").toBool(), eraseAll);
+        QSignalSpy finished(&window.updater, &DFUUpdater::updateFinished);
+        QStringList stages;
+        QTimer stageWatch;
+        connect(&stageWatch, &QTimer::timeout, this, [&] {
+            const QString stage = window.state("stage").toString();
+            if (stages.isEmpty() || stages.last() != stage)
+                stages << stage;
+        });
+        stageWatch.start(5);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Sending firmware file:  file://"));
+        window.item("updateButton")->forceActiveFocus();
+        QVERIFY(window.click("updateButton"));
         QCOMPARE(window.status(), QString("Updating firmware..."));
         QVERIFY(!window.buttonVisible());
-        QCOMPARE(window.progressOpacity(), 1.0);
+        QVERIFY(!window.item("updateButton")->isEnabled());
+        QVERIFY(window.shown("unplugNotice"));
+        QVERIFY(window.shown("stageLabel"));
+        QVERIFY(!window.item("eraseSwitch")->isEnabled());
+
+        QTest::failOnWarning(QRegularExpression("refused"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.progressText().startsWith("Erase") || window.progressText().startsWith("Download"),
+                                 updateTimeout);
+        window.clickAt("updateButton");
+        window.pressKey(Qt::Key_Space);
+        window.pressKey(Qt::Key_Return);
+        window.clickAt("eraseSwitch");
+        QCOMPARE(window.state("eraseAllMemory").toBool(), eraseAll);
+        QTRY_VERIFY_WITH_TIMEOUT(window.state("elapsedSeconds").toInt() >= 1, 5000);
+        QVERIFY(window.text("stageLabel").contains(QRegularExpression("^\\w.* · \\d+:[0-5]\\d elapsed$")));
 
         window.root->close();
         QVERIFY(window.root->isVisible());
-        QTRY_VERIFY(window.item("closeRefusal")->property("visible").toBool());
-        QMetaObject::invokeMethod(window.item("closeRefusal"), "close");
+        QTRY_VERIFY(window.popupShown("closeRefusal"));
+        QVERIFY(window.click("closeRefusalButton"));
+        QTRY_VERIFY(!window.popupShown("closeRefusal"));
 
-        QVERIFY2(updateCompletes(window), qPrintable(window.status()));
+        QVERIFY(waitUntilEnded(window));
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished[0][0].toInt(), 0);
         QCOMPARE(window.status(), QString("Update complete! Please power cycle your device."));
         QCOMPARE(window.button(), QString("Reset"));
-        QStringList descriptions;
-        for (const QList<QVariant>& report : reports)
-            descriptions << report[0].toString();
-        // The image's reports, then the flag's announcement, its own write, its report.
-        QCOMPARE(descriptions.count("Writing success flag: "), 1);
-        QCOMPARE(descriptions.count("Success flag written!"), 1);
-        QCOMPARE(descriptions.last(), QString("Success flag written!"));
-        QCOMPARE(reports.last()[1].toULongLong(), 100ull);
-        QVERIFY(descriptions.indexOf("Download") < descriptions.indexOf("Writing success flag: "));
-
-        QTRY_COMPARE(window.updater.deviceStatus(), QString("Update success! Please power cycle your device."));
-        QCOMPARE(window.status(), QString("Update complete! Please power cycle your device."));
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
         const QStringList log = QString::fromStdString(joined(loader.log_lines())).split('\n');
         QVERIFY(!log.filter(QRegularExpression("^" + eraseRequest)).isEmpty());
+        QCOMPARE(stages.mid(stages.indexOf("Erasing")),
+                 QStringList({"Erasing", "Programming", "Writing the success flag"}));
 
-        window.clickButton();
+        QVERIFY(window.click("updateButton"));
         QCOMPARE(window.button(), QString("Locate firmware.bin"));
         QCOMPARE(window.state("eraseAllMemory").toBool(), false);
         QCOMPARE(window.item("eraseSwitch")->property("checked").toBool(), false);
-        QCOMPARE(window.progressText(), QString("0% completed (0 bytes)"));
         QCOMPARE(window.status(), window.updater.deviceStatus());
         QTRY_COMPARE(window.status(), QString("DFU Device: Detected"));
         window.root->close();
         QVERIFY(!window.root->isVisible());
     }
 
-    // A failed update ends in the failure state with the engine's words and the last
-    // report readable; after Reset a retry programs the instrument.
-    void failedUpdateThenRetry()
+    // A failed update: the code, the engine's words and advice in a failure panel,
+    // every text inside the window, the engine's whole output in Details (copyable);
+    // Try again keeps the file and the erase choice and programs the instrument.
+    void failedUpdateThenTryAgain()
     {
         QTemporaryDir directory;
         const QByteArray image = firmwareImage();
         const QString path = writeFile(directory.filePath("firmware.bin"), image);
-        emulator::emulated_device& loader = bench->add("tessaro,fault=drop@write#3");
+        emulator::emulated_device& loader = bench->add("tessaro,fault=status=10@write#3");
 
         Window window;
-        window.chooseFile(path);
-        window.clickButton();
-        QVERIFY(!updateCompletes(window));
-        QCOMPARE(window.state("isUpdating").toBool(), false);
-        QCOMPARE(window.state("updateComplete").toBool(), false);
-        const QStringList lines = window.status().split('\n');
-        QVERIFY2(lines.size() == 2 && lines[0].startsWith("Firmware programming failed with error code: ") &&
-                     !lines[1].isEmpty(),
-                 qPrintable(window.status()));
-        QCOMPARE(window.button(), QString("Reset"));
-        QVERIFY(window.buttonVisible());
-        QCOMPARE(window.progressOpacity(), 1.0);
-        const QString lastReport = window.progressText();
+        QVERIFY(window.chooseFile(path));
+        QVERIFY(window.click("eraseSwitch"));
+        QVERIFY(window.click("updateButton"));
+        QVERIFY(waitUntilEnded(window));
+        QCOMPARE(window.state("updateFailed").toBool(), true);
+        QCOMPARE(window.status(), QString("Update failed"));
+        QVERIFY(window.shown("failurePanel"));
+        QVERIFY(window.text("failureHeadline").startsWith("Firmware programming failed with error code: "));
+        QVERIFY(!window.text("failureReason").isEmpty());
+        QVERIFY(window.text("failureAdvice").contains("check the USB cable"));
+        QCOMPARE(window.button(), QString("Try again"));
+        QVERIFY(window.shown("progressLabel"));
+        QVERIFY(window.progressText().startsWith("Download page["));
+        const QStringList outside = textsOutsideTheWindow(window);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
 
-        QTest::qWait(1500);  // the device checks resume; the failure stays on screen
-        QCOMPARE(window.status(), lines.join('\n'));
-        QCOMPARE(window.progressText(), lastReport);
+        QVERIFY(window.click("detailsButton"));
+        QTRY_VERIFY(window.popupShown("detailsDialog"));
+        const QString details = window.text("detailsText");
+        QVERIFY2(details.contains("Performing mass erase") && details.contains(window.text("failureReason")),
+                 qPrintable(details));
+        QCOMPARE(details, window.updater.engineOutput());
+        QVERIFY(window.click("copyDetailsButton"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), details);
+        QVERIFY(window.click("closeDetailsButton"));
+        QTRY_VERIFY(!window.popupShown("detailsDialog"));
+        QTRY_COMPARE(window.status(), QString("DFU Device: Detected"));
 
-        window.clickButton();
-        QCOMPARE(window.state("updateFailed").toBool(), false);
-        QCOMPARE(window.button(), QString("Locate firmware.bin"));
-        QCOMPARE(window.status(), window.updater.deviceStatus());
+        QVERIFY(window.click("updateButton"));
+        QVERIFY(window.state("isUpdating").toBool());
+        QVERIFY(!window.shown("failurePanel"));
+        QVERIFY(waitUntilEnded(window));
+        QVERIFY2(window.state("updateComplete").toBool(), qPrintable(window.text("failureReason")));
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        const QStringList log = QString::fromStdString(joined(loader.log_lines())).split('\n');
+        QVERIFY(log.filter(QRegularExpression("^mass-erase ")).size() >= 2);
+    }
 
-        if (!loader.present())
-            loader.plug();
-        window.chooseFile(path);
-        window.clickButton();
-        QVERIFY2(updateCompletes(window), qPrintable(window.status()));
-        QTRY_VERIFY(holdsImageAndFlag(loader.memory(), image));
+    void unopenableInstrumentIsNamed()
+    {
+        bench->add("tessaro,unopenable");
+        Window window;
+        QTRY_VERIFY_WITH_TIMEOUT(window.status().startsWith("DFU Device: Found but cannot be opened (LIBUSB_ERROR_IO)."),
+                                 5000);
+        QVERIFY(textsOutsideTheWindow(window).isEmpty());
     }
 
 private:

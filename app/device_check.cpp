@@ -1,0 +1,80 @@
+#include "device_check.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+#include "engine_arguments.h"
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DFUUpdater", text);
+}
+
+// libusb's own name for the cause, as the engine's message carries it.
+QString libusbCause(const QString& error)
+{
+    static const QRegularExpression name(QStringLiteral("LIBUSB_ERROR_[A-Z_]+"));
+    const QRegularExpressionMatch match = name.match(error);
+    return match.hasMatch() ? match.captured() : error;
+}
+
+QString driverAdvice()
+{
+#ifdef Q_OS_WIN
+    return tr("Install the driver: Hardware > Install Driver.");
+#else
+    return tr("Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.");
+#endif
+}
+
+}  // namespace
+
+int countListedDevices(const QString& output)
+{
+    static const QRegularExpression line(QStringLiteral("^Found DFU: .*devnum=(\\d+),.*path=\"([^\"]*)\""),
+                                         QRegularExpression::MultilineOption);
+    QSet<QString> devices;
+    for (const QRegularExpressionMatch& match : line.globalMatch(output))
+        devices.insert(match.captured(2) + QLatin1Char('/') + match.captured(1));
+    return static_cast<int>(devices.size());
+}
+
+DeviceCheckResult runDeviceCheck(bool quiet, int expectedInterfaces)
+{
+    EngineRun run = runEngine(deviceCheckArguments(quiet));
+    const bool unchanged = run.status == expectedInterfaces;
+    if (quiet && run.status > 0 && !unchanged)
+        run = runEngine(deviceCheckArguments(false));
+    DeviceCheckResult result;
+    result.interfaces = run.status;
+    result.failureKind = run.failureKind;
+    result.error = run.error;
+    if (run.status > 0)
+        result.devices = quiet && unchanged ? 1 : std::max(1, countListedDevices(run.output));
+    return result;
+}
+
+QString unopenableDeviceStatus(const DeviceCheckResult& result)
+{
+    const QString cause = libusbCause(result.error);
+    switch (result.failureKind) {
+    case engine_failure_kind::device_access_denied:
+        return tr("DFU Device: Found but access was denied (%1).").arg(cause) + QLatin1Char('\n') + driverAdvice();
+    case engine_failure_kind::device_busy:
+        return tr("DFU Device: Found but busy (%1).").arg(cause) + QLatin1Char('\n') +
+               tr("Another program holds the instrument: close it and the update can go on.");
+    case engine_failure_kind::device_unopenable:
+        return tr("DFU Device: Found but cannot be opened (%1).").arg(cause) + QLatin1Char('\n') +
+#ifdef Q_OS_WIN
+               driverAdvice();
+#else
+               tr("Unplug the instrument, plug it in again and check the cable.");
+#endif
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include "engine_call.h"
+
+// One device check as the controller sees it: how many boot loaders answered, and the
+// interfaces they showed, or why a present one could not be opened.
+struct DeviceCheckResult {
+    int devices = 0;
+    int interfaces = 0;
+    engine_failure_kind failureKind = engine_failure_kind::none;
+    QString error;
+};
+
+// Runs the listing on the calling thread. A quiet listing prints no lines to count
+// devices by; when its interface count differs from the one the last listed check saw,
+// the check lists again.
+DeviceCheckResult runDeviceCheck(bool quiet, int expectedInterfaces);
+
+// The devices of a listing's output: each "Found DFU" line names its device's path.
+int countListedDevices(const QString& output);
+
+// The status line for a check that found no usable device because one could not be
+// opened; empty when the check says nothing of the kind.
+QString unopenableDeviceStatus(const DeviceCheckResult& result);

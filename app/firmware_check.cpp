@@ -1,0 +1,78 @@
+#include "firmware_check.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("FirmwareCheck", text);
+}
+
+QString hex(quint32 value)
+{
+    return QStringLiteral("0x") + QString::number(value, 16).rightJustified(8, QLatin1Char('0')).toUpper();
+}
+
+// An image for this instrument starts with its vector table: the initial stack pointer,
+// then the reset handler, a Thumb address inside the application area.
+QString vectorTableProblem(const QByteArray& start)
+{
+    if (start.size() < 8)
+        return tr("This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.");
+    const quint32 stackPointer = qFromLittleEndian<quint32>(start.constData());
+    const quint32 resetHandler = qFromLittleEndian<quint32>(start.constData() + 4);
+    if (stackPointer % 4 != 0 || stackPointer < ramStart || stackPointer > ramEnd)
+        return tr("This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a "
+                  "word-aligned address from 0x20000000 to 0x20020000.")
+            .arg(hex(stackPointer));
+    const quint32 handlerAddress = resetHandler & ~1u;
+    if (resetHandler % 2 == 0 || handlerAddress < applicationAreaStart || handlerAddress > applicationAreaEnd)
+        return tr("This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd "
+                  "(Thumb) address from 0x08000000 to 0x0807BFFF.")
+            .arg(hex(resetHandler));
+    return {};
+}
+
+}  // namespace
+
+FirmwareCheck checkFirmwareFile(const QString& localPath)
+{
+    FirmwareCheck check;
+    const QFileInfo info(localPath);
+    check.fileName = info.fileName();
+    check.size = info.size();
+    if (!info.isFile()) {
+        check.message = tr("The file %1 cannot be found.").arg(localPath);
+        return check;
+    }
+    if (check.size == 0) {
+        check.message = tr("The file is empty.");
+        return check;
+    }
+    QByteArray bytes;
+    if (check.size <= applicationAreaSize) {
+        QFile file(localPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            check.message = tr("The file cannot be read: %1").arg(file.errorString());
+            return check;
+        }
+        // One byte more than fits tells a file that grew since it was looked at.
+        bytes = file.read(applicationAreaSize + 1);
+        check.size = bytes.size();
+    }
+    if (check.size > applicationAreaSize) {
+        check.message = tr("The file has %1 bytes, more than the instrument's application area holds (%2 bytes).")
+                            .arg(check.size)
+                            .arg(applicationAreaSize);
+        return check;
+    }
+    check.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    check.message = vectorTableProblem(bytes.left(8));
+    check.accepted = check.message.isEmpty();
+    return check;
+}
