@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace vornix {
+
 namespace {
 
 // The record of the image's alternate setting, given the selected record's handle and
@@ -29,16 +31,17 @@ void pre_erase(run_context& run, const dfu_interface& record, const std::vector<
 {
     if (run.target.reverse_erase) {
         for (auto element = elements.rbegin(); element != elements.rend(); ++element)
-            dfuse_command(run, record, element->address, ERASE_PAGE);
+            dfuse_command(run, record, element->address, dfuse_special_command::erase_page);
     } else {
         for (const dfuse_element& element : elements)
-            dfuse_command(run, record, element.address, ERASE_PAGE);
+            dfuse_command(run, record, element.address, dfuse_special_command::erase_page);
     }
 }
 
 }  // namespace
 
-operation_result dfuse_write_container(run_context& run, std::span<dfu_interface> chain, int transfer_size, const dfu_file& file)
+operation_result dfuse_write_container(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+                                       const dfu_file& file)
 {
     for (const dfuse_image& image : dfuse_read_container(file)) {
         const dfu_interface* record = switch_to_alternate_setting(chain, image.alternate_setting);
@@ -48,7 +51,8 @@ operation_result dfuse_write_container(run_context& run, std::span<dfu_interface
         }
         pre_erase(run, *record, image.elements);
         for (const dfuse_element& element : image.elements) {
-            operation_result result = dfuse_write_element(run, *record, element.address, element.size, element.data, transfer_size);
+            operation_result result =
+                dfuse_write_element(run, *record, element.address, element.size, element.data, transfer_size);
             if (!result.ok())
                 return result;
         }
@@ -56,3 +60,5 @@ operation_result dfuse_write_container(run_context& run, std::span<dfu_interface
     out_printf("Done parsing DfuSe file\n");
     return operation_result::success();
 }
+
+}  // namespace vornix

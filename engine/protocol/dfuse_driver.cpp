@@ -17,6 +17,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 namespace {
 
 // The window shows each of these reports for a moment before the next one comes.
@@ -92,7 +94,8 @@ operation_result write_raw_image(run_context& run, const dfu_interface& record, 
 
 }  // namespace
 
-operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> chain, int transfer_size, const dfu_file& file)
+operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+                                    const dfu_file& file)
 {
     read_target_string(run);
     const built_layouts layouts(chain);
@@ -102,7 +105,7 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
         if (!run.target.force)
             fatal_error(status_usage,
                         "The read unprotect command will erase the flash memoryand can only be used with force\n");
-        const int result = dfuse_command(run, record, 0, READ_UNPROTECT);
+        const int result = dfuse_command(run, record, 0, dfuse_special_command::read_unprotect);
         out_printf("Device disconnects, erases flash and resets now\n");
         if (result < 0)
             return operation_result::failure(status_io_error, "read unprotect not acknowledged");
@@ -112,7 +115,7 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
         if (!run.target.force)
             fatal_error(status_usage, "The mass erase command can only be used with force");
         out_printf("Performing mass erase, this can take a moment\n");
-        dfuse_command(run, record, 0, MASS_ERASE);
+        dfuse_command(run, record, 0, dfuse_special_command::mass_erase);
     }
 
     operation_result result;
@@ -147,7 +150,7 @@ operation_result dfuse_leave(run_context& run, dfu_interface* record)
         return operation_result::success();
     read_target_string(run);
     if (run.target.address_present)
-        dfuse_command(run, *record, run.target.address, SET_ADDRESS);
+        dfuse_command(run, *record, run.target.address, dfuse_special_command::set_address);
     out_printf("Submitting leave request...\n");
 
     dfu_status status;
@@ -168,7 +171,10 @@ operation_result dfuse_leave(run_context& run, dfu_interface* record)
     }
     if (status.bState == dfu_state_manifest)
         return operation_result::success();
-    const std::string text = std::string("Error: DFU state is ") + dfu_state_label(status.bState) + " (expected Manifest)";
+    const std::string text =
+        std::string("Error: DFU state is ") + dfu_state_label(status.bState) + " (expected Manifest)";
     out_printf("%s\n", text.c_str());
     return operation_result::failure(status_leave_failed, text);
 }
+
+}  // namespace vornix

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace vornix {
+
 namespace {
 
 // Erasing and programming go by this unit whatever page size the layout reports.
@@ -32,19 +34,20 @@ bool may_erase(const run_context& run, const memory_segment* segment)
 // page erased last. Layout pages of the unit's size or larger get one ERASE_PAGE per
 // unit; smaller ones (1024 bytes on a corrected GD32VF103) one for each page the unit
 // touches, so that no byte is programmed over flash that was not erased.
-void erase_step(run_context& run, const dfu_interface& record, const memory_segment& segment, std::uint32_t step_address,
-                std::uint32_t step_length)
+void erase_step(run_context& run, const dfu_interface& record, const memory_segment& segment,
+                std::uint32_t step_address, std::uint32_t step_length)
 {
     if (segment.page_size >= page_unit) {
         if ((step_address & ~(page_unit - 1)) != run.last_erased_page)
-            dfuse_command(run, record, step_address, ERASE_PAGE);
+            dfuse_command(run, record, step_address, dfuse_special_command::erase_page);
         return;
     }
     const std::uint64_t last_byte = std::min<std::uint64_t>(std::uint64_t{step_address} + step_length - 1, segment.end);
     const std::uint32_t first_page = step_address & (0u - segment.page_size);
     for (std::uint64_t page = first_page; page <= last_byte; page += segment.page_size) {
         if (page != run.last_erased_page)
-            dfuse_command(run, record, std::max<std::uint32_t>(static_cast<std::uint32_t>(page), step_address), ERASE_PAGE);
+            dfuse_command(run, record, std::max<std::uint32_t>(static_cast<std::uint32_t>(page), step_address),
+                          dfuse_special_command::erase_page);
     }
 }
 
@@ -68,7 +71,8 @@ struct region {
     }
 };
 
-operation_result erase_in_reverse_order(run_context& run, const dfu_interface& record, const region& area, const memory_segment* last_segment)
+operation_result erase_in_reverse_order(run_context& run, const dfu_interface& record, const region& area,
+                                        const memory_segment* last_segment)
 {
     out_printf("\nErasing pages in reverse order...\n");
     if (verbosity() == 0)
@@ -79,7 +83,7 @@ operation_result erase_in_reverse_order(run_context& run, const dfu_interface& r
         return operation_result::failure(status_io_error, "Unable to erase FLAG PAGE");
     }
     // Without the flag page, an update that stops part-way leaves no success flag.
-    dfuse_command(run, record, flag_page_address, ERASE_PAGE);
+    dfuse_command(run, record, flag_page_address, dfuse_special_command::erase_page);
     out_printf("Successfully erased FLAG PAGE\n");
 
     for (std::uint32_t number = area.pages; number >= 1; --number) {
@@ -112,7 +116,8 @@ void erase_in_standard_order(run_context& run, const dfu_interface& record, cons
     }
 }
 
-void program(run_context& run, const dfu_interface& record, const region& area, const unsigned char* data, int transfer_size)
+void program(run_context& run, const dfu_interface& record, const region& area, const unsigned char* data,
+             int transfer_size)
 {
     const std::uint32_t chunk_limit = static_cast<std::uint32_t>(transfer_size);
     for (std::uint32_t index = 0; index < area.pages; ++index) {
@@ -125,7 +130,7 @@ void program(run_context& run, const dfu_interface& record, const region& area, 
             else
                 err_printf(" Download from memory %08x-%08x, size %i\n", page + offset, page + offset + chunk - 1,
                            static_cast<int>(chunk));
-            dfuse_command(run, record, page + offset, SET_ADDRESS);
+            dfuse_command(run, record, page + offset, dfuse_special_command::set_address);
             const int written = dfuse_write_chunk(run, record, data + std::size_t{index} * page_unit + offset,
                                                   static_cast<std::uint16_t>(chunk), dfuse_data_block);
             if (written != static_cast<int>(chunk))
@@ -137,8 +142,8 @@ void program(run_context& run, const dfu_interface& record, const region& area, 
 
 }  // namespace
 
-operation_result dfuse_write_element(run_context& run, const dfu_interface& record, std::uint32_t address, std::uint32_t size,
-                        const unsigned char* data, int transfer_size)
+operation_result dfuse_write_element(run_context& run, const dfu_interface& record, std::uint32_t address,
+                                     std::uint32_t size, const unsigned char* data, int transfer_size)
 {
     const std::uint32_t last_byte = address + size - 1;
     const memory_segment* last_segment = memory_layout_find(record.memory_layout, last_byte);
@@ -158,3 +163,5 @@ operation_result dfuse_write_element(run_context& run, const dfu_interface& reco
         show_progress("Download", size, size);
     return operation_result::success();
 }
+
+}  // namespace vornix

@@ -15,6 +15,8 @@
 #include <limits>
 #include <vector>
 
+namespace vornix {
+
 namespace {
 
 constexpr std::uint32_t default_upload_length = 16384;
@@ -38,7 +40,7 @@ std::uint32_t start_at_address(run_context& run, const dfu_interface& record, st
         total = default_upload_length;
         out_printf("Limiting upload to %i bytes\n", static_cast<int>(total));
     }
-    dfuse_command(run, record, address, SET_ADDRESS);
+    dfuse_command(run, record, address, dfuse_special_command::set_address);
     dfu_return_to_idle(record);
     return total;
 }
@@ -73,7 +75,8 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
         // first missing byte and read it as the first block.
         if (run.target.address_present && length < transfer_size && block != dfuse_data_block) {
             dfu_return_to_idle(record);
-            dfuse_command(run, record, run.target.address + static_cast<std::uint32_t>(received), SET_ADDRESS);
+            dfuse_command(run, record, run.target.address + static_cast<std::uint32_t>(received),
+                          dfuse_special_command::set_address);
             dfu_return_to_idle(record);
             block = dfuse_data_block;
         }
@@ -96,3 +99,5 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
         dfuse_leave(run, &record);
     return operation_result::success();
 }
+
+}  // namespace vornix

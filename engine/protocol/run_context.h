@@ -1,15 +1,17 @@
 #pragma once
 
-#include "dfuse_target.h"
-#include "usb_session.h"
-
-#include <cstdint>
-
 // The run context: everything one engine run works with, made afresh at each entry and
 // passed by reference from the front through the protocol layer. It holds the run's
 // settings from the command line, the parsed DfuSe target string, the memory of the
 // page erased last and the USB part (libusb context, probed interfaces, the opened and
 // claimed device). What outlives a run is in the process context.
+
+#include "dfuse_target.h"
+#include "usb_session.h"
+
+#include <cstdint>
+
+namespace vornix {
 
 enum class run_mode { none, version, list, detach, upload, download, leave };
 
@@ -35,3 +37,5 @@ struct run_context {
     std::uint32_t last_erased_page = no_page_erased;  // start of the page the last ERASE_PAGE hit
     usb_session usb;
 };
+
+}  // namespace vornix

@@ -12,6 +12,8 @@
 #include <map>
 #include <tuple>
 
+using namespace vornix;
+
 namespace {
 
 // The desktop update and its mass-erase form. Most cases use an image of three full
