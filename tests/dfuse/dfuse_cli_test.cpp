@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Device disconnects, erases flash and resets now\n", "", true, true},
         mode_case{"ReverseEraseWithMassEraseRefusesTheFlagPage", "",
                   {"-s", "0x08000000:reverse-erase:mass-erase:force", "-D", "IMAGE"}, 74,
-                  "ERROR: Unable to erase FLAG PAGE!\n",
+                  "Attempting to erase FLAG PAGE...\n",
+                  "ERROR: Unable to erase FLAG PAGE!\n"
                   "Error: Failed to write firmware, aborting, success flag has not been written!. Error code: -2\n",
                   true, true},
         mode_case{"ADfuseFileIsNoRawImage", "", {"-s", "0x08000000", "-D", "CONTAINER"}, 64, "",
@@ -123,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                   false, true},
         mode_case{"LeaveAfterTheDownload", "", {"-s", "0x08000000:leave", "-D", "IMAGE"}, 0,
                   "Submitting leave request...\n", "", false, false},
+        // The image is in place, but the part did not leave as the request asked.
+        mode_case{"LeaveAfterTheDownloadToAPartThatStays", ",after-leave=idle", {"-s", "0x08000000:leave", "-D", "IMAGE"},
+                  1, "Submitting leave request...\n", "Error: DFU state is DFU Idle (expected Manifest)\n", false, true},
         // The instrument answers dfuMANIFEST and leaves the bus: the restart worked.
         mode_case{"LeaveModeOnTheInstrument", "", {"-L"}, 0, "Submitting leave request...\n", "", false, false}),
     [](const testing::TestParamInfo<mode_case>& named) { return std::string(named.param.title); });

@@ -7,6 +7,7 @@
 #include "dfu_link.h"
 #include "engine.h"
 #include "engine_entry.h"
+#include "fake_device_clock.h"
 #include "progress.h"
 #include "run_files.h"
 
@@ -90,6 +91,23 @@ TEST_F(RunInProcess, DownloadReportsEachBlockAgainstTheImagePlusTheBlockJustSent
                                                          {"Download", 40, 48},
                                                          {"Download", 40, 40}}));
     EXPECT_EQ(device.memory(), pattern(40));
+}
+
+// Manifestation costs a second a round; on a clock that moves only by the engine's
+// waits, a part that manifests for ever is given up without the test waiting.
+TEST_F(RunInProcess, APartThatManifestsForEverIsGivenUp)
+{
+    emulator::emulated_device& device = add_device("dfu,transfer=16,mps0=8,manifest=endless");
+    folder.write("image.bin", pattern(16));
+    const fake_device_clock clock;
+    const entry_result result = enter({"-D", folder.file("image.bin")});
+    EXPECT_EQ(result.status, 74);
+    const std::string stuck = "Device stuck in dfuMANIFEST during manifestation: 100 replies in a row asked for no wait";
+    EXPECT_EQ(engine_last_error(), stuck);
+    EXPECT_TRUE(result.err.ends_with(stuck + "\n")) << result.err;
+    // Preparation, the block's busy and idle replies, then the manifestation's hundred.
+    EXPECT_EQ(device.request_count("getstatus"), 103u);
+    EXPECT_EQ(clock.waits().size(), 99u);
 }
 
 TEST_F(RunInProcess, DownloadOfOneTransferSize)

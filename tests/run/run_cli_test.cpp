@@ -59,6 +59,22 @@ bytes slice(const bytes& data, std::size_t offset, std::size_t count)
                  data.begin() + static_cast<std::ptrdiff_t>(std::min(offset + count, data.size())));
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int time = 0; time < times; ++time)
+        all += text;
+    return all;
+}
+
+std::vector<std::string> repeated_lines(const std::vector<std::string>& lines, int times)
+{
+    std::vector<std::string> all;
+    for (int time = 0; time < times; ++time)
+        all.insert(all.end(), lines.begin(), lines.end());
+    return all;
+}
+
 template <typename... Parts>
 std::vector<std::string> joined(const Parts&... parts)
 {
@@ -224,9 +240,14 @@ INSTANTIATE_TEST_SUITE_P(
                  application_detached + "Resetting USB...\n",
                  no_suffix_warning + "Lost device after RESET?\n",
                  joined(application_wire_start, std::vector<std::string>{detach_request, "reset"})},
+        // A part gone from the bus has left as a reset would make it: the run looks for it again.
         run_case{"application gone on DETACH", {"runtime,fault=drop@detach"}, {"-D", "{dir}/one_block.bin", "-E", "0"}, 74,
                  application_detached + "Resetting USB...\n",
-                 no_suffix_warning + "error detaching\nerror resetting after detach: LIBUSB_ERROR_NO_DEVICE\n",
+                 no_suffix_warning + "error detaching\nLost device after RESET?\n",
+                 joined(application_wire_start,
+                        std::vector<std::string>{"detach 21 00 03e8 0001 0000 - no-device", "unplug 1-1 devnum=2"})},
+        run_case{"application gone on DETACH has detached", {"runtime,fault=drop@detach"}, {"-e"}, 0,
+                 application_detached + "Resetting USB...\n", "error detaching\n",
                  joined(application_wire_start,
                         std::vector<std::string>{"detach 21 00 03e8 0001 0000 - no-device", "unplug 1-1 devnum=2"})},
         run_case{"run-time interface already in dfuIDLE: no detach, the same handle", {plain + ",protocol=1"}, {"-e"}, 0,
@@ -250,6 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
         run_case{"negative detach delay is refused before any request", {"runtime"}, {"-e", "-E", "-1"}, 64, "",
                  "The argument of --detach-delay must be from 0 to 2147483\n\n", {plain_plugged}}));
 
+const std::string firmware_corrupt_line =
+    status_line(10, "dfuERROR", 10, "Device's firmware is corrupt. It cannot return to run-time (non-DFU) operations");
 const std::string plain_detach_refused = "detach 21 00 03e8 0000 0000 - stall";
 
 // Preparation of a boot loader: claim, alternate setting, the status loop.
@@ -284,6 +307,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "Status is not OK: 3\n",
                  {plain_plugged, set_alt_0, getstatus_line(2, 3), "clrstatus 21 04 0000 0000 0000 - ok",
                   getstatus_line(2, 3)}},
+        // CLRSTATUS changes nothing: five rounds, then the part is given up.
+        run_case{"a part that stays in dfuERROR", {plain + ",fault=status=10@getstatus,fault=ignore@clrstatus#1+"},
+                 {"-e"}, 76,
+                 opening("1209:0001", "Device", "0110") +
+                     "Claiming USB DFU Interface...\nSetting Alternate Interface #0 ...\n" +
+                     repeated("Determining device status...\n" + firmware_corrupt_line + "Clearing status\n", 5) +
+                     "Determining device status...\n" + firmware_corrupt_line,
+                 "Status is not OK: 10 (the device stays in dfuERROR after 5 rounds of ABORT and CLRSTATUS)\n",
+                 joined(std::vector<std::string>{plain_plugged, set_alt_0},
+                        repeated_lines({getstatus_line(10, 10), "clrstatus 21 04 0000 0000 0000 - ok"}, 5),
+                        std::vector<std::string>{getstatus_line(10, 10)})},
         run_case{"a boot loader that answers like its application", {"runtime,protocol=2"}, {"-e"}, 76,
                  opening("0483:5740", "Run-Time device", "011a") +
                      "Claiming USB DFU Interface...\nSetting Alternate Interface #0 ...\nDetermining device status...\n" +
@@ -378,17 +412,35 @@ INSTANTIATE_TEST_SUITE_P(
                  plain_ready + download_text + status_line(7, "dfuMANIFEST") + idle_line + "Done!\n", no_suffix_warning,
                  joined(plain_prepared, blocks_sent(one_block), std::vector<std::string>{getstatus_line(7), getstatus_line(2)})},
         run_case{"address error after a block", {plain + ",fault=status=8@dnload#2"}, {"-D", "{dir}/three_blocks.bin"}, 74,
-                 plain_ready + "Copying data from PC to DFU device\n failed!\n" +
+                 plain_ready + "Copying data from PC to DFU device\n failed!\n",
+                 no_suffix_warning +
                      status_line(10, "dfuERROR", 8, "Cannot program memory due to received address that is out of range"),
-                 no_suffix_warning,
                  joined(plain_prepared, std::vector<std::string>{dnload_line(0, slice(three_blocks, 0, 16)), getstatus_line(4),
                                                                  getstatus_line(5), dnload_line(1, slice(three_blocks, 16, 16)),
                                                                  getstatus_line(4), getstatus_line(10, 8)})},
         run_case{"manifestation fails", {plain + ",fault=status=4@dnload#2"}, {"-D", "{dir}/one_block.bin"}, 74,
                  plain_ready + download_text + status_line(7, "dfuMANIFEST") +
                      status_line(10, "dfuERROR", 4, "Memory erase function failed") + "Done!\n",
-                 no_suffix_warning,
+                 no_suffix_warning + "Manifestation failed: " +
+                     status_line(10, "dfuERROR", 4, "Memory erase function failed"),
                  joined(plain_prepared, blocks_sent(one_block), std::vector<std::string>{getstatus_line(7), getstatus_line(10, 4)})},
+        // Busy after the block for ever, asking for no wait: polled a hundred times.
+        run_case{"a part that stays busy after a block", {plain + ",fault=busy=0@dnload"}, {"-D", "{dir}/one_block.bin"}, 74,
+                 plain_ready + "Copying data from PC to DFU device\n",
+                 no_suffix_warning + "Device stuck in dfuDNBUSY during download: 100 replies in a row asked for no wait\n",
+                 joined(plain_prepared, std::vector<std::string>{dnload_line(0, one_block)},
+                        repeated_lines({getstatus_line(4)}, 100))},
+        // The part waits for its reset with a bad status: it gets the reset, the run fails.
+        run_case{"reset waited for with a bad status", {plain + ",fault=reply-status=4@getstatus#5"},
+                 {"-D", "{dir}/one_block.bin"}, 74,
+                 plain_ready + download_text + status_line(7, "dfuMANIFEST") +
+                     status_line(8, "dfuMANIFEST-WAIT-RESET", 4, "Memory erase function failed") +
+                     "Resetting USB to switch back to runtime mode\nDone!\n",
+                 no_suffix_warning + "Manifestation failed: " +
+                     status_line(8, "dfuMANIFEST-WAIT-RESET", 4, "Memory erase function failed"),
+                 joined(plain_prepared, blocks_sent(one_block),
+                        std::vector<std::string>{getstatus_line(7), getstatus_line(8, 4), "reset", "unplug 1-1 devnum=2",
+                                                 "plug 1-1 devnum=3"})},
         run_case{"DNLOAD stalls", {plain + ",fault=stall@dnload#2"}, {"-D", "{dir}/three_blocks.bin"}, 74,
                  plain_ready + "Copying data from PC to DFU device\n", no_suffix_warning + "Error during download (LIBUSB_ERROR_PIPE)\n",
                  joined(plain_prepared, std::vector<std::string>{dnload_line(0, slice(three_blocks, 0, 16)), getstatus_line(4),
@@ -400,9 +452,9 @@ INSTANTIATE_TEST_SUITE_P(
                  plain_ready + "Copying data from PC to DFU device\n", no_suffix_warning + "Error during download get_status (LIBUSB_ERROR_PIPE)\n",
                  joined(plain_prepared, std::vector<std::string>{dnload_line(0, one_block), "getstatus a1 03 0000 0000 0006 - stall"})},
         run_case{"short GETSTATUS reply after a block", {plain + ",fault=short=2@getstatus#2"}, {"-D", "{dir}/one_block.bin"}, 74,
-                 plain_ready + "Copying data from PC to DFU device\n failed!\n" +
+                 plain_ready + "Copying data from PC to DFU device\n failed!\n",
+                 no_suffix_warning +
                      status_line(10, "dfuERROR", 14, "Something went wrong, but the device does not know what it was"),
-                 no_suffix_warning,
                  joined(plain_prepared, std::vector<std::string>{dnload_line(0, one_block), "getstatus a1 03 0000 0000 0006 0000 ok"})},
         run_case{"completion packet stalls", {plain + ",fault=stall@dnload#2"}, {"-D", "{dir}/one_block.bin"}, 74,
                  plain_ready + "Copying data from PC to DFU device\n", no_suffix_warning + "Error sending completion packet (LIBUSB_ERROR_PIPE)\n",
@@ -451,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                  upload_line(2, 16, slice(three_blocks, 32, 8))}),
                  "upload.bin", three_blocks},
         run_case{"nothing to upload is a failure", {plain}, {"-U", "{dir}/upload.bin", "-Z", "100"}, 74,
-                 upload_start + "\nFailed.\n", "Unexpected number of bytes uploaded from device\n",
+                 upload_start + "\nFailed.\n", "Unexpected number of bytes uploaded from device\nNothing was uploaded\n",
                  joined(plain_prepared, std::vector<std::string>{upload_line(0, 16, {})}), "upload.bin", {}},
         run_case{"an existing file is never overwritten", {plain + ",image={dir}/three_blocks.bin"},
                  {"-U", "{dir}/existing.bin"}, 73, plain_ready,
@@ -494,6 +546,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {plain_plugged, set_alt_0, getstatus_line(2), getstatus_line(2), "leave 21 01 0002 0000 0000 - ok",
                   getstatus_line(7), "unplug 1-1 devnum=2"}},
+        // A manifestation tolerant part that takes the leave request and stays.
+        run_case{"leave on a boot loader that stays", {"tessaro,alts=1,after-leave=idle"}, {"-L"}, 1,
+                 opening("0483:df11", "Device", "011a") + preparation("011a") + "Device returned transfer size 2048\n" +
+                     "Submitting leave request...\n",
+                 "Error: DFU state is DFU Idle (expected Manifest)\n",
+                 {plain_plugged, set_alt_0, getstatus_line(2), getstatus_line(2), "leave 21 01 0002 0000 0000 - ok",
+                  getstatus_line(2), getstatus_line(2)}},
         run_case{"final reset after the device has gone", {plain}, {"-D", "{dir}/one_block.bin", "-R"}, 0,
                  plain_ready + download_text + manifested_text + "Resetting USB to switch back to Run-Time mode\n",
                  no_suffix_warning + "can't detach\n", joined(plain_prepared, blocks_sent(one_block), manifested())},
