@@ -18,9 +18,9 @@ request_waits::request_waits(std::string subject)
 {
 }
 
-std::optional<std::string> request_waits::give_up(const dfu_status& status)
+std::optional<std::string> request_waits::give_up(const dfu_status& status, std::uint32_t asked_ms)
 {
-    zero_timeouts_ = status.bwPollTimeout == 0 ? zero_timeouts_ + 1 : 0;
+    zero_timeouts_ = asked_ms == 0 ? zero_timeouts_ + 1 : 0;
     const std::string stuck = std::string("Device stuck in ") + printable_state_name(status.bState) + " during " +
                               subject_ + ": ";
     if (zero_timeouts_ >= most_zero_timeout_replies)

@@ -43,9 +43,11 @@ public:
     // subject names the request in the failure: "download", "command ERASE_PAGE".
     explicit request_waits(std::string subject);
 
-    // Takes a reply that says the part is still working. Returns the failure's line when
-    // the part has had all it may: the count of replies without a wait, or the deadline.
-    std::optional<std::string> give_up(const dfu_status& status);
+    // Takes a reply that says the part is still working and the wait it asked for (0
+    // where the engine waits for nothing whatever the part says). Returns the failure's
+    // line when the part has had all it may: the count of replies without a wait, or the
+    // deadline.
+    std::optional<std::string> give_up(const dfu_status& status, std::uint32_t asked_ms);
 
     // Sleeps the wait the part asked for, capped, on the process's device clock.
     static void wait(std::uint32_t requested_ms);

@@ -124,7 +124,8 @@ poll_outcome poll_status(const run_context& run, const dfu_interface& record, co
             sleep_ms(wait);
         if (rules.answers_once || !working(status))
             return outcome;
-        if ((outcome.stuck = waits.give_up(status)))
+        // A part that is never waited for asks for no wait, whatever it says.
+        if ((outcome.stuck = waits.give_up(status, rules.honours_wait ? status.bwPollTimeout : 0)))
             return outcome;
     }
 }

@@ -142,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         polling_case{"AHundredZeroTimeoutRepliesMeanStuck", "tessaro,fault=busy@getstatus#1+", step::erase_page, 74, 0,
                      100, "Device stuck in dfuDNBUSY during command ERASE_PAGE: 100 replies in a row asked for no wait\n",
                      ""},
+        // SET_ADDRESS is never waited for, so its busy replies count as asking for no wait.
+        polling_case{"ASetAddressThatStaysBusyIsGivenUp", "tessaro,fault=busy=100@set-address", step::set_address, 74,
+                     0, 100, "Device stuck in dfuDNBUSY during command SET_ADDRESS: 100 replies in a row asked for no wait\n",
+                     ""},
         polling_case{"AChunkThatStaysBusyWithoutAWaitIsGivenUp", "tessaro,fault=busy=0@write", step::write_chunk, 74, 0,
                      100, "Device stuck in dfuDNBUSY during download: 100 replies in a row asked for no wait\n", ""},
         // The part never saw the block: back in dfuIDLE, it has not taken it.
