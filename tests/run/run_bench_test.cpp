@@ -7,6 +7,7 @@
 #include "dfu_link.h"
 #include "engine.h"
 #include "engine_entry.h"
+#include "device_waits.h"
 #include "fake_device_clock.h"
 #include "progress.h"
 #include "run_files.h"
@@ -108,6 +109,20 @@ TEST_F(RunInProcess, APartThatManifestsForEverIsGivenUp)
     // Preparation, the block's busy and idle replies, then the manifestation's hundred.
     EXPECT_EQ(device.request_count("getstatus"), 103u);
     EXPECT_EQ(clock.waits().size(), 99u);
+}
+
+// Busy for ever after a block, asking for a second each time: given up at the deadline.
+TEST_F(RunInProcess, APartBusyForEverAfterABlockIsGivenUpAtTheDeadline)
+{
+    emulator::emulated_device& device = add_device("dfu,transfer=16,mps0=8,fault=busy=1000@dnload");
+    folder.write("image.bin", pattern(16));
+    const fake_device_clock clock;
+    const entry_result result = enter({"-D", folder.file("image.bin")});
+    EXPECT_EQ(result.status, 74);
+    EXPECT_STREQ(engine_last_error(), "Device stuck in dfuDNBUSY during download: still there after 180 s");
+    // The preparation's poll, then one a second from 0 s to 180 s.
+    EXPECT_EQ(device.request_count("getstatus"), 1u + 181u);
+    EXPECT_EQ(clock.waited(), request_deadline);
 }
 
 TEST_F(RunInProcess, DownloadOfOneTransferSize)
