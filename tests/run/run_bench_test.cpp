@@ -129,9 +129,13 @@ TEST_F(RunInProcess, DownloadOfOneTransferSize)
 {
     add_device("dfu,transfer=16,mps0=8");
     folder.write("image.bin", pattern(16));
-    ASSERT_EQ(enter({"-D", folder.file("image.bin")}).status, 0);
+    const entry_result result = enter({"-D", folder.file("image.bin")});
+    ASSERT_EQ(result.status, 0);
     EXPECT_EQ(seen_progress,
               (std::vector<progress_call>{{"Download", 0, 1}, {"Download", 16, 32}, {"Download", 16, 16}}));
+    // The image has no suffix: warned about, but no error.
+    EXPECT_NE(result.err.find("A valid DFU suffix will be required"), std::string::npos);
+    EXPECT_STREQ(engine_last_error(), "");
 }
 
 TEST_F(RunInProcess, UploadReportsAgainstTheExpectedSizeAndEndsOnTheTotal)
