@@ -1,5 +1,6 @@
 #include "diagnostics.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -43,7 +44,9 @@ void clear_last_error()
 
 void record_error(const std::string& text)
 {
-    this_process().last_error.assign(text, 0, text.find_last_not_of('\n') + 1);
+    const std::size_t first = std::min(text.find_first_not_of('\n'), text.size());
+    const std::size_t end = text.find_last_not_of('\n') + 1;
+    this_process().last_error.assign(text, first, end > first ? end - first : 0);
     this_process().last_failure_kind = engine_failure_kind::other;
     write_output(output_stream::standard_error, text.data(), text.size());
     err_puts("\n");
@@ -55,6 +58,16 @@ void report_error(const char* format, ...)
     va_start(arguments, format);
     write_error(format, arguments);
     va_end(arguments);
+}
+
+void report_warning(const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string text = format_text(format, arguments);
+    va_end(arguments);
+    write_output(output_stream::standard_error, text.data(), text.size());
+    err_puts("\n");
 }
 
 void report_system_error(const char* format, ...)

@@ -29,6 +29,10 @@ struct engine_exit {
 // Message, then a separate "\n", to standard error. The run goes on.
 VORNIX_PRINTF(1, 2) void report_error(const char* format, ...);
 
+// A warning: written as report_error writes, but never the last error, since the run
+// goes on and a later failure must not be explained by it.
+VORNIX_PRINTF(1, 2) void report_warning(const char* format, ...);
+
 // The system's text for errno and ": ", then the message and "\n".
 VORNIX_PRINTF(1, 2) void report_system_error(const char* format, ...);
 
@@ -45,7 +49,7 @@ void clear_last_error();
 // Names the kind of the last report, which record_error sets to other.
 void set_last_failure_kind(engine_failure_kind kind);
 
-// Keeps text as the last error and writes it with its line end, for failures that are
+// Keeps text, without the line ends around it, as the last error and writes it with its line end, for failures that are
 // not the engine's own reports (an exception from the standard library).
 void record_error(const std::string& text);
 

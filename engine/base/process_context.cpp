@@ -1,5 +1,7 @@
 #include "process_context.h"
 
+#include <thread>
+
 namespace vornix {
 
 namespace {
@@ -11,6 +13,11 @@ process_context the_process;
 process_context& this_process()
 {
     return the_process;
+}
+
+void device_clock::real_sleep(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);
 }
 
 }  // namespace vornix

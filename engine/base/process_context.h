@@ -6,6 +6,7 @@
 // it, this_process(); everything a single run needs lives in its run_context instead,
 // made afresh at each entry.
 
+#include "device_clock.h"
 #include "device_filters.h"
 #include "engine.h"
 
@@ -30,6 +31,7 @@ struct process_context {
     std::string last_error;
     engine_failure_kind last_failure_kind = engine_failure_kind::none;
     std::atomic<bool> run_active{false};
+    device_clock clock;
 };
 
 process_context& this_process();

@@ -124,7 +124,7 @@ std::vector<dfuse_image> dfuse_read_container(const dfu_file& file)
         images.push_back(read_image(body));
     }
     if (body.remaining() != 0)
-        report_error("%d bytes leftover", static_cast<int>(body.remaining()));
+        report_warning("%d bytes leftover", static_cast<int>(body.remaining()));
     return images;
 }
 

@@ -167,8 +167,8 @@ void check_suffix(dfu_file& file, suffix_rule rule)
         fatal_error(status_data_error, "Valid DFU suffix needed");
     }
     if (rule == SUFFIX_OPTIONAL) {
-        report_error("Warning: %s", reason);
-        report_error("A valid DFU suffix will be required in a future vornix release");
+        report_warning("Warning: %s", reason);
+        report_warning("A valid DFU suffix will be required in a future vornix release");
     }
 }
 

@@ -85,7 +85,7 @@ memory_segments memory_layout_parse(const char* name)
     std::string_view layout_name;
     const int scanned = scan_layout_name(name, layout_name);
     if (scanned != 1) {
-        report_error("Could not read name, sscanf returned %d", scanned);
+        report_warning("Could not read name, sscanf returned %d", scanned);
         return {};
     }
     out_printf("DfuSe interface name: \"%s\"\n", std::string(layout_name).c_str());
@@ -105,7 +105,7 @@ memory_segments memory_layout_parse(const char* name)
             char type = 0;
             if (!entry.type.empty()) {
                 if (entry.type.size() != 1) {
-                    report_error("Parsing type identifier '%s' failed for segment %i", std::string(entry.type).c_str(),
+                    report_warning("Parsing type identifier '%s' failed for segment %i", std::string(entry.type).c_str(),
                                  segment_number);
                     continue;
                 }
@@ -117,14 +117,14 @@ memory_segments memory_layout_parse(const char* name)
             if (factor == 0) {
                 factor = 1;
                 if (entry.multiplier >= 'a' && entry.multiplier <= 'g' && type == 0) {
-                    report_error("Non-valid multiplier '%c', interpreted as type identifier instead", entry.multiplier);
+                    report_warning("Non-valid multiplier '%c', interpreted as type identifier instead", entry.multiplier);
                     type = entry.multiplier;
                 } else {
-                    report_error("Non-valid multiplier '%c', assuming bytes", entry.multiplier);
+                    report_warning("Non-valid multiplier '%c', assuming bytes", entry.multiplier);
                 }
             }
             if (type == 0) {
-                report_error("No valid type for segment %d\n", segment_number);
+                report_warning("No valid type for segment %d\n", segment_number);
                 continue;
             }
             const std::uint64_t page_size = page_bytes(entry.size, factor);
@@ -142,7 +142,7 @@ memory_segments memory_layout_parse(const char* name)
             } else {
                 // Only this entry is lost: the address still moves past what it names,
                 // and the entries after its separator are read.
-                report_error("Invalid size or address for segment %d", segment_number);
+                report_warning("Invalid size or address for segment %d", segment_number);
             }
             running_address = advanced_address(running_address, entry.count, page_size);
             if (*at != ',')
@@ -168,7 +168,7 @@ void memory_layout_fix_gd32vf103(std::uint16_t vendor_id, std::uint16_t product_
     out_printf("Found GD32VF103, which reports a bad page size and count for its internal memory.\n");
     memory_segment* flash = segment_holding(layout, gd32vf103_flash);
     if (flash == nullptr) {
-        report_error("Could not fix GD32VF103 layout because there is no segment at 0x%08x", gd32vf103_flash);
+        report_warning("Could not fix GD32VF103 layout because there is no segment at 0x%08x", gd32vf103_flash);
         return;
     }
     const char size_letter = serial_number[2];
@@ -179,7 +179,7 @@ void memory_layout_fix_gd32vf103(std::uint16_t vendor_id, std::uint16_t product_
     case '6': count = 32; break;
     case '4': count = 16; break;
     default:
-        report_error("Unknown flash size '%c' in part number; defaulting to 128KB.", size_letter);
+        report_warning("Unknown flash size '%c' in part number; defaulting to 128KB.", size_letter);
         break;
     }
     flash->page_size = gd32vf103_page_size;

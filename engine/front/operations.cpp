@@ -22,7 +22,7 @@ bool speaks_dfuse(const run_context& run, const prepared_device& device, const d
 void send_detach(const dfu_interface& record)
 {
     if (dfu_req_detach(record.handle, record.interface_number, detach_timeout_ms) < 0)
-        report_error("can't detach");
+        report_warning("can't detach");
 }
 
 int upload(run_context& run, const prepared_device& device)

@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include "device_filters.h"
+#include "device_waits.h"
 #include "dfu_names.h"
 #include "dfu_requests.h"
 #include "diagnostics.h"
@@ -9,6 +10,7 @@
 #include "operations.h"
 #include "options.h"
 #include "output.h"
+#include "plain_transfers.h"
 #include "probing.h"
 #include "run_context.h"
 #include "sleep.h"
@@ -124,7 +126,7 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
         fatal_error(status_io_error, "error get_status: %s", libusb_error_name(result));
     } else {
         print_status_line(status, output_stream::standard_output);
-        sleep_ms(status.bwPollTimeout);
+        request_waits::wait(status.bwPollTimeout);
     }
 
     if (status.bState != dfu_state_app_idle && status.bState != dfu_state_app_detach) {
@@ -133,7 +135,7 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
             if (dfu_req_clrstatus(record.handle, record.interface_number) < 0)
                 fatal_error(status_io_error, "error clear_status");
         }
-        report_error("WARNING: Device already in DFU mode? (bState=%d %s)", status.bState,
+        report_warning("WARNING: Device already in DFU mode? (bState=%d %s)", status.bState,
                      printable_state_name(status.bState));
         device.claim.release();
         return runtime_outcome::already_in_dfu_mode;
@@ -141,13 +143,13 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
 
     out_printf("Device really in Run-Time Mode, send DFU detach request...\n");
     if (dfu_req_detach(record.handle, record.interface_number, detach_timeout_ms) < 0)
-        report_error("error detaching");
+        report_warning("error detaching");
     if (record.functional_descriptor.bmAttributes & bitWillDetach) {
         out_printf("Device will detach and reattach...\n");
     } else {
         out_printf("Resetting USB...\n");
         result = libusb_reset_device(record.handle);
-        if (result < 0 && result != LIBUSB_ERROR_NOT_FOUND)
+        if (!device_reset_done(result))
             fatal_error(status_io_error, "error resetting after detach: %s", libusb_error_name(result));
     }
     device.close(record);
@@ -187,13 +189,18 @@ void prepare_dfu_interface(open_device& device, dfu_interface& record)
         select_alternate_setting(record);
 
     dfu_status status;
-    for (;;) {
+    for (int round = 0;; ++round) {
         out_printf("Determining device status...\n");
         result = dfu_req_getstatus(record, status);
         if (result < 0)
             fatal_error(status_io_error, "error get_status: %s", libusb_error_name(result));
         print_status_line(status, output_stream::standard_output);
-        sleep_ms(status.bwPollTimeout);
+        request_waits::wait(status.bwPollTimeout);
+        const bool needs_clearing = status.bState == dfu_state_dnload_idle || status.bState == dfu_state_upload_idle ||
+                                    status.bState == dfu_state_error;
+        if (needs_clearing && round == most_clearing_rounds)
+            fatal_error(status_protocol, "Status is not OK: %d (the device stays in %s after %d rounds of ABORT and CLRSTATUS)",
+                        status.bStatus, printable_state_name(status.bState), most_clearing_rounds);
         switch (status.bState) {
         case dfu_state_app_idle:
         case dfu_state_app_detach:
@@ -221,7 +228,7 @@ void prepare_dfu_interface(open_device& device, dfu_interface& record)
         fatal_error(status_io_error, "USB communication error");
     if (status.bStatus != dfu_status_ok)
         fatal_error(status_protocol, "Status is not OK: %d", status.bStatus);
-    sleep_ms(status.bwPollTimeout);
+    request_waits::wait(status.bwPollTimeout);
 }
 
 int settle_transfer_size(const run_context& run, const dfu_interface& record)

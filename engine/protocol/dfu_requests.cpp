@@ -1,10 +1,9 @@
 #include "dfu_requests.h"
 
+#include "device_waits.h"
 #include "diagnostics.h"
 #include "quirks.h"
 
-#include <chrono>
-#include <thread>
 
 namespace vornix {
 
@@ -93,8 +92,7 @@ void dfu_return_to_idle(const dfu_interface& record)
         fatal_error(status_abort_failed, "Error during abort get_status");
     if (result != status_reply_size || status.bState != dfu_state_dfu_idle)
         fatal_error(status_abort_failed, "Failed to enter idle state on abort");
-    if (status.bwPollTimeout != 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(status.bwPollTimeout));
+    request_waits::wait(status.bwPollTimeout);
 }
 
 }  // namespace vornix

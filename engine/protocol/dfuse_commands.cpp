@@ -1,5 +1,6 @@
 #include "dfuse_commands.h"
 
+#include "device_waits.h"
 #include "diagnostics.h"
 #include "sleep.h"
 #include "dfu_names.h"
@@ -10,6 +11,7 @@
 #include "quirks.h"
 #include "status_line.h"
 
+#include <optional>
 #include <string>
 
 #include <libusb.h>
@@ -20,7 +22,6 @@ namespace {
 
 constexpr std::uint32_t first_poll_timeout_ms = 10;
 constexpr int stall_retries = 3;
-constexpr int zero_timeouts_when_stuck = 100;
 // A mass erase whose first reply asks for exactly 100 ms takes far longer than that.
 constexpr std::uint32_t mass_erase_announced_ms = 100;
 constexpr std::uint32_t mass_erase_wait_ms = 35000;
@@ -64,7 +65,7 @@ void check_page_erase(run_context& run, const dfu_interface& record, std::uint32
 // How a status poll treats the device's replies; the polls after a special command
 // and after a data block differ only here.
 struct poll_rules {
-    const char* subject;     // the per-request trace names it: "command ERASE_PAGE", "download"
+    const char* subject;     // the per-request trace and a stuck part's failure name it
     const char* stall_note;  // traced at verbosity 1 for each stall that is let pass
     // A stall waits the last poll timeout again and is let pass only when there is one;
     // otherwise a stall neither traces nor waits.
@@ -72,30 +73,28 @@ struct poll_rules {
     std::uint32_t first_wait;  // what a stall before the first reply falls back on
     bool honours_wait = true;  // false: the device is done at once, whatever it asks
     bool answers_once = false;  // the device goes away after its first reply
-    // Replies in a row without a poll timeout before the device counts as stuck; 0: no limit.
-    int most_zero_timeouts = 0;
 };
 
 struct poll_outcome {
     int result = 0;  // the last GETSTATUS result, a stall let pass included
     dfu_status status;
     bool failed = false;  // a GETSTATUS failed past the stalls let pass
-    bool stuck = false;   // ended by most_zero_timeouts
+    std::optional<std::string> stuck;  // the part had all the polls and time it may
 };
 
-// Polls GETSTATUS until settled(status) says the device is done, with one wait per busy
-// reply. A stalled pipe counts as a busy reply, up to three times. check_reply(status,
-// wait, first) sees every reply, a stall included, before its wait; it may change the
-// wait or end the run.
-template <typename CheckReply, typename Settled>
+// Polls GETSTATUS while working(status) says the device is still at it, with one wait
+// per busy reply, each bounded. A stalled pipe counts as a busy reply, up to three
+// times. check_reply(status, wait, first) sees every reply, a stall included, before its
+// wait; it may change the wait or end the run.
+template <typename CheckReply, typename Working>
 poll_outcome poll_status(const run_context& run, const dfu_interface& record, const poll_rules& rules,
-                         CheckReply&& check_reply, Settled&& settled)
+                         CheckReply&& check_reply, Working&& working)
 {
     poll_outcome outcome;
     dfu_status& status = outcome.status;
+    request_waits waits(rules.subject);
     std::uint32_t wait = rules.first_wait;
     int stalls = 0;
-    int zero_timeouts = 0;
     for (bool first = true;; first = false) {
         outcome.result = dfu_req_getstatus(record, status);
         const bool stalled = outcome.result == LIBUSB_ERROR_PIPE && stalls < stall_retries &&
@@ -115,6 +114,7 @@ poll_outcome poll_status(const run_context& run, const dfu_interface& record, co
         }
 
         check_reply(status, wait, first);
+        wait = capped_wait(wait);
         if (verbosity() >= 2 && (!stalled || rules.stall_reuses_wait))
             err_printf("   Poll timeout %i ms on %s (state=%s)\n", static_cast<int>(wait), rules.subject,
                        printable_state_name(status.bState));
@@ -122,17 +122,18 @@ poll_outcome poll_status(const run_context& run, const dfu_interface& record, co
             wait = 0;
         if (!run.target.fast && status.bState == dfu_state_dnbusy && wait != 0)
             sleep_ms(wait);
-        if (rules.answers_once)
+        if (rules.answers_once || !working(status))
             return outcome;
-
-        zero_timeouts = status.bwPollTimeout == 0 ? zero_timeouts + 1 : 0;
-        if (rules.most_zero_timeouts != 0 && zero_timeouts == rules.most_zero_timeouts) {
-            outcome.stuck = true;
-            return outcome;
-        }
-        if (settled(status))
+        // A part that is never waited for asks for no wait, whatever it says.
+        if ((outcome.stuck = waits.give_up(status, rules.honours_wait ? status.bwPollTimeout : 0)))
             return outcome;
     }
+}
+
+// DfuSe parts say these while they carry out a command or a block.
+bool still_working(const dfu_status& status)
+{
+    return status.bState == dfu_state_dnbusy || status.bState == dfu_state_dnload_sync;
 }
 
 }  // namespace
@@ -202,7 +203,6 @@ int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t a
         .honours_wait = command != set_address,
         // The device erases itself and resets; it does not answer again.
         .answers_once = command == read_unprotect,
-        .most_zero_timeouts = zero_timeouts_when_stuck,
     };
     const auto check_first_reply = [&](const dfu_status& status, std::uint32_t& wait, bool first) {
         if (!first)
@@ -216,13 +216,12 @@ int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t a
             wait = mass_erase_wait_ms;
         }
     };
-    const auto done = [](const dfu_status& status) { return status.bState != dfu_state_dnbusy; };
-    const poll_outcome polled = poll_status(run, record, rules, check_first_reply, done);
+    const poll_outcome polled = poll_status(run, record, rules, check_first_reply, still_working);
     if (polled.failed)
         fatal_error(status_io_error, "Error during special command \"%s\" get_status: %d (%s)", form.name,
                     polled.result, libusb_error_name(polled.result));
     if (polled.stuck)
-        fatal_error(status_io_error, "Device stuck after special command request");
+        fatal_error(status_io_error, "%s", polled.stuck->c_str());
     if (command != read_unprotect && polled.status.bStatus != dfu_status_ok)
         fatal_error(status_io_error, "%s not correctly executed", form.name);
     return polled.result;
@@ -242,24 +241,30 @@ int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const
         .first_wait = 0,
     };
     const auto any_reply = [](const dfu_status&, std::uint32_t&, bool) {};
-    const auto taken = [&run](const dfu_status& status) {
-        if (status.bState == dfu_state_dnload_idle || status.bState == dfu_state_error)
-            return true;
-        if (status.bState == dfu_state_manifest) {
-            out_printf("Transitioning to dfuMANIFEST state\n");
-            return true;
-        }
-        return run.target.will_reset && status.bState == dfu_state_dnbusy;
+    // The leave request is expected to go through dfuMANIFEST-SYNC to dfuMANIFEST.
+    const bool leave_request = length == 0;
+    const auto working = [&run, leave_request](const dfu_status& status) {
+        if (run.target.will_reset && status.bState == dfu_state_dnbusy)
+            return false;
+        return still_working(status) || (leave_request && status.bState == dfu_state_manifest_sync);
     };
-    const poll_outcome polled = poll_status(run, record, rules, any_reply, taken);
+    const poll_outcome polled = poll_status(run, record, rules, any_reply, working);
     if (polled.failed) {
         report_error("Error during download get_status: %d (%s)", polled.result, libusb_error_name(polled.result));
         return polled.result;
     }
+    if (polled.stuck)
+        fatal_error(status_io_error, "%s", polled.stuck->c_str());
+    if (polled.status.bState == dfu_state_manifest)
+        out_printf("Transitioning to dfuMANIFEST state\n");
 
     if (last_status != nullptr)
         *last_status = polled.status;
-    if (polled.status.bStatus != dfu_status_ok) {
+    // A data block is taken when the part is ready for the next one; what the leave
+    // request led to, the leave judges.
+    const bool taken = leave_request || polled.status.bState == dfu_state_dnload_idle ||
+                       (run.target.will_reset && polled.status.bState == dfu_state_dnbusy);
+    if (polled.status.bStatus != dfu_status_ok || !taken) {
         out_printf(" failed!\n");
         print_status_line(polled.status, output_stream::standard_error);
         return -1;

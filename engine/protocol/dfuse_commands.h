@@ -34,17 +34,19 @@ int dfuse_download(const dfu_interface& record, std::uint16_t length, const unsi
                    std::uint16_t block);
 int dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block);
 
-// Sends a special command and polls until the device has carried it out. Returns the
+// Sends a special command and polls while the device is still carrying it out. Returns the
 // last GETSTATUS result (READ_UNPROTECT: its first one, since the device then leaves);
 // every other failure ends the run. ERASE_PAGE needs the record's memory layout and
 // remembers its page in the run.
 int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t address,
                   dfuse_special_command command);
 
-// Sends one data block (length 0: the request that starts manifestation) and polls
-// until the device has taken it. Returns the bytes sent, -1 when the device ends in an
-// error status, or the libusb code of a failed GETSTATUS; a failed DNLOAD ends the run.
-// last_status, when given, receives the last status the polling saw.
+// Sends one data block (length 0: the leave request, which starts manifestation) and
+// polls while the device is still working on it. Returns the bytes sent, -1 when a data
+// block ends in an error status or in any state but dfuDNLOAD-IDLE, or the libusb code
+// of a failed GETSTATUS; a failed DNLOAD, or a device that never finishes, ends the run.
+// What the leave request led to, the caller judges from last_status, which, when given,
+// receives the last status the polling saw.
 int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
                       std::uint16_t length, std::uint16_t block, dfu_status* last_status = nullptr);
 

@@ -46,7 +46,7 @@ operation_result dfuse_write_container(run_context& run, std::span<dfu_interface
     for (const dfuse_image& image : dfuse_read_container(file)) {
         const dfu_interface* record = switch_to_alternate_setting(chain, image.alternate_setting);
         if (record == nullptr) {
-            report_error("No alternate setting %d (skipping elements)", image.alternate_setting);
+            report_warning("No alternate setting %d (skipping elements)", image.alternate_setting);
             continue;
         }
         pre_erase(run, *record, image.elements);

@@ -65,8 +65,8 @@ operation_result write_success_flag(run_context& run, const dfu_interface& recor
                                                   success_flag, sizeof success_flag);
     if (!result.ok()) {
         report_directly("FAIL Writing success flag: ", 50);
-        err_printf("Error: Failed to write flag to memory. Error code: %d\n", flag_page_refused_code);
-        return result;
+        report_error("Error: Failed to write flag to memory. Error code: %d", flag_page_refused_code);
+        return operation_result::failure(result.status, last_error_text());
     }
     out_printf("Flag written successfully after firmware update.\n");
     report_directly("Success flag written!", 100);
@@ -84,9 +84,9 @@ operation_result write_raw_image(run_context& run, const dfu_interface& record, 
                                                   file.data.get() + file.prefix_length, transfer_size);
     if (!result.ok()) {
         report_to_hook("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
-        err_printf("Error: Failed to write firmware, aborting, success flag has not been written!. Error code: %d\n",
-                   flag_page_refused_code);
-        return result;
+        report_error("Error: Failed to write firmware, aborting, success flag has not been written!. Error code: %d",
+                     flag_page_refused_code);
+        return operation_result::failure(result.status, last_error_text());
     }
     out_printf("File downloaded successfully\n");
     return result;
@@ -107,8 +107,10 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
                         "The read unprotect command will erase the flash memoryand can only be used with force\n");
         const int result = dfuse_command(run, record, 0, dfuse_special_command::read_unprotect);
         out_printf("Device disconnects, erases flash and resets now\n");
-        if (result < 0)
-            return operation_result::failure(status_io_error, "read unprotect not acknowledged");
+        if (result < 0) {
+            report_error("Read unprotect not acknowledged (%s)", libusb_error_name(result));
+            return operation_result::failure(status_io_error, last_error_text());
+        }
         return operation_result::success();
     }
     if (run.target.mass_erase) {
@@ -139,8 +141,12 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
 
     if (!run.target.will_reset)
         dfu_return_to_idle(record);
-    if (run.target.leave)
-        dfuse_leave(run, &record);
+    // An image in place is not the whole request when the part was also to leave.
+    if (run.target.leave) {
+        const operation_result left = dfuse_leave(run, &record);
+        if (result.ok())
+            result = left;
+    }
     return result;
 }
 
@@ -171,10 +177,8 @@ operation_result dfuse_leave(run_context& run, dfu_interface* record)
     }
     if (status.bState == dfu_state_manifest)
         return operation_result::success();
-    const std::string text =
-        std::string("Error: DFU state is ") + dfu_state_label(status.bState) + " (expected Manifest)";
-    out_printf("%s\n", text.c_str());
-    return operation_result::failure(status_leave_failed, text);
+    report_error("Error: DFU state is %s (expected Manifest)", dfu_state_label(status.bState));
+    return operation_result::failure(status_leave_failed, last_error_text());
 }
 
 }  // namespace vornix

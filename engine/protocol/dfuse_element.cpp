@@ -79,8 +79,8 @@ operation_result erase_in_reverse_order(run_context& run, const dfu_interface& r
         report_page("Erase page[%03d]", area.pages + 1, 0, area.size);
     out_printf("Attempting to erase FLAG PAGE...\n");
     if (!may_erase(run, last_segment)) {
-        out_printf("ERROR: Unable to erase FLAG PAGE!\n");
-        return operation_result::failure(status_io_error, "Unable to erase FLAG PAGE");
+        report_error("ERROR: Unable to erase FLAG PAGE!");
+        return operation_result::failure(status_io_error, last_error_text());
     }
     // Without the flag page, an update that stops part-way leaves no success flag.
     dfuse_command(run, record, flag_page_address, dfuse_special_command::erase_page);

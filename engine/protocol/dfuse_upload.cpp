@@ -48,7 +48,7 @@ std::uint32_t start_at_address(run_context& run, const dfu_interface& record, st
 std::uint32_t unbound_length(std::uint32_t total)
 {
     if (total == 0) {
-        report_error("Unbound upload not supported on DfuSe devices");
+        report_warning("Unbound upload not supported on DfuSe devices");
         total = default_upload_length;
     }
     out_printf("Limiting default upload to %i bytes\n", static_cast<int>(total));

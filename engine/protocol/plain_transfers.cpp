@@ -1,6 +1,7 @@
 #include "plain_transfers.h"
 
 #include "dfu_names.h"
+#include "device_waits.h"
 #include "dfu_requests.h"
 #include "diagnostics.h"
 #include "sleep.h"
@@ -9,10 +10,10 @@
 #include "status_line.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdint>
-#include <thread>
+#include <optional>
+#include <string>
 
 #include <libusb.h>
 
@@ -20,64 +21,77 @@ namespace vornix {
 
 namespace {
 
-constexpr auto manifestation_wait = std::chrono::milliseconds(1000);
+// Manifestation rounds wait this long on top of what the part asks for.
+constexpr std::uint32_t manifestation_wait_ms = 1000;
 
-// Polls until the device has taken the block in, or has failed it.
+// Polls while the part is still writing the block; a part that never finishes ends the
+// run once it has had all the polls and the time it may.
 void await_block(const dfu_interface& record, dfu_status& status)
 {
+    request_waits waits("download");
     for (;;) {
         const int result = dfu_req_getstatus(record, status);
         if (result < 0)
             fatal_error(status_io_error, "Error during download get_status (%s)", libusb_error_name(result));
-        if (status.bState == dfu_state_dnload_idle || status.bState == dfu_state_error)
+        if (status.bState != dfu_state_dnbusy && status.bState != dfu_state_dnload_sync)
             return;
-        sleep_ms(status.bwPollTimeout);
+        if (const std::optional<std::string> stuck = waits.give_up(status, status.bwPollTimeout))
+            fatal_error(status_io_error, "%s", stuck->c_str());
+        request_waits::wait(status.bwPollTimeout);
         if (verbosity() > 1)
-            err_printf("Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
+            err_printf("Poll timeout %i ms\n", static_cast<int>(capped_wait(status.bwPollTimeout)));
     }
 }
 
 // A failed libusb request: the report on standard error, as a failure of the transfer.
 operation_result request_failure(const char* what, int libusb_result)
 {
-    const std::string text = std::string(what) + " (" + libusb_error_name(libusb_result) + ")";
-    err_printf("%s\n", text.c_str());
-    return operation_result::failure(status_io_error, text);
+    report_error("%s (%s)", what, libusb_error_name(libusb_result));
+    return operation_result::failure(status_io_error, last_error_text());
 }
 
-operation_result bad_device_status(const dfu_status& status)
+// A part that ended a step with an error status, or in a state where it has not taken
+// what was sent.
+operation_result bad_device_status(const char* step, const dfu_status& status)
 {
-    return operation_result::failure(status_io_error,
-                                     std::string("device status: ") + dfu_status_text(status.bStatus));
+    report_error("%s%s", step, status_line_text(status).c_str());
+    return operation_result::failure(status_io_error, last_error_text());
+}
+
+bool status_is_bad(const dfu_status& status)
+{
+    return status.bStatus != dfu_status_ok || status.bState == dfu_state_error;
 }
 
 // After the completion packet: waits out manifestation and resets the device when it
 // waits for that. A device left with a bad status has not taken the image.
 operation_result finish_manifestation(dfu_interface& record, dfu_status& status)
 {
+    request_waits waits("manifestation");
     for (;;) {
         print_status_line(status, output_stream::standard_output);
-        sleep_ms(status.bwPollTimeout);
+        request_waits::wait(status.bwPollTimeout);
         if (status.bState == dfu_state_manifest_sync || status.bState == dfu_state_manifest) {
-            std::this_thread::sleep_for(manifestation_wait);
+            if (const std::optional<std::string> stuck = waits.give_up(status, status.bwPollTimeout))
+                fatal_error(status_io_error, "%s", stuck->c_str());
+            sleep_ms(manifestation_wait_ms);
             const int result = dfu_req_getstatus(record, status);
             if (result < 0)
                 return request_failure("unable to read DFU status after completion", result);
             continue;
         }
+        operation_result outcome;
         if (status.bState == dfu_state_manifest_wait_reset) {
+            // The part waits for the reset whatever its status; a bad one still fails.
             out_printf("Resetting USB to switch back to runtime mode\n");
             const int result = libusb_reset_device(record.handle);
-            operation_result outcome;
             if (!device_reset_done(result))
                 outcome = request_failure("error resetting after download", result);
-            out_printf("Done!\n");
-            return outcome;
         }
         out_printf("Done!\n");
-        if (status.bStatus != dfu_status_ok || status.bState == dfu_state_error)
-            return bad_device_status(status);
-        return operation_result::success();
+        if (outcome.ok() && status_is_bad(status))
+            return bad_device_status("Manifestation failed: ", status);
+        return outcome;
     }
 }
 
@@ -105,10 +119,9 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
             return request_failure("Error during download", result);
         bytes_sent += chunk;
         await_block(record, status);
-        if (status.bStatus != dfu_status_ok) {
+        if (status.bStatus != dfu_status_ok || status.bState != dfu_state_dnload_idle) {
             out_printf(" failed!\n");
-            print_status_line(status, output_stream::standard_output);
-            return bad_device_status(status);
+            return bad_device_status("", status);
         }
         show_progress("Download", static_cast<std::uint64_t>(bytes_sent),
                       static_cast<std::uint64_t>(remaining + bytes_sent));
@@ -158,16 +171,17 @@ operation_result plain_upload(dfu_interface& record, int transfer_size, int expe
         show_progress("Upload", static_cast<std::uint64_t>(total), expected);
     }
 
-    if (total != 0) {
+    if (total != 0)
         out_printf("Received a total of %lli bytes\n", static_cast<long long>(total));
-    } else {
+    else
         out_printf("\nFailed.\n");
-        // An empty upload has read nothing from the device: not a success.
-        if (outcome.ok())
-            outcome = operation_result::failure(status_io_error, "nothing was uploaded");
-    }
     if (expected_size != 0 && expected_size != total)
         err_printf("Unexpected number of bytes uploaded from device\n");
+    // An empty upload has read nothing from the device: not a success.
+    if (total == 0 && outcome.ok()) {
+        report_error("Nothing was uploaded");
+        outcome = operation_result::failure(status_io_error, last_error_text());
+    }
     return outcome;
 }
 

@@ -3,8 +3,6 @@
 #include "dfu_names.h"
 #include "output.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdio>
 
 namespace vornix {
@@ -15,14 +13,19 @@ const char* printable_state_name(int state)
     return name != nullptr ? name : "UNKNOWN";
 }
 
-void print_status_line(const dfu_status& status, output_stream stream)
+std::string status_line_text(const dfu_status& status)
 {
     // Room for the longest state name and status text.
     char line[160];
-    const int length = std::snprintf(line, sizeof line, "DFU state(%u) = %s, status(%u) = %s\n", status.bState,
-                                     printable_state_name(status.bState), status.bStatus,
-                                     dfu_status_text(status.bStatus));
-    write_output(stream, line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+    std::snprintf(line, sizeof line, "DFU state(%u) = %s, status(%u) = %s", status.bState,
+                  printable_state_name(status.bState), status.bStatus, dfu_status_text(status.bStatus));
+    return line;
+}
+
+void print_status_line(const dfu_status& status, output_stream stream)
+{
+    const std::string line = status_line_text(status) + "\n";
+    write_output(stream, line.data(), line.size());
 }
 
 }  // namespace vornix

@@ -3,10 +3,15 @@
 #include "dfu_requests.h"
 #include "engine.h"
 
+#include <string>
+
 namespace vornix {
 
 // The DFU 1.1 name of a state code, or "UNKNOWN" for a code that has none.
 const char* printable_state_name(int state);
+
+// "DFU state(%u) = %s, status(%u) = %s" without its line end.
+std::string status_line_text(const dfu_status& status);
 
 // "DFU state(%u) = %s, status(%u) = %s\n": on standard output where the run reports its
 // progress, on standard error where a poll reports a failure.

@@ -13,7 +13,7 @@ bool find_functional_descriptor(const unsigned char* list, int length, functiona
     for (int offset = 0; offset + 1 < length;) {
         const int descriptor_length = list[offset];
         if (descriptor_length == 0) {
-            report_error("Invalid descriptor list");
+            report_warning("Invalid descriptor list");
             return false;
         }
         if (list[offset + 1] == functional_descriptor_type) {

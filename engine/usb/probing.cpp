@@ -38,7 +38,7 @@ void request_functional_descriptor(libusb_device* device, functional_descriptor_
                                          functional_descriptor_type << 8, 0, bytes.data(),
                                          functional_descriptor_size, descriptor_timeout_ms);
     if (result < 0) {
-        report_error("Device has DFU interface, but has no DFU functional descriptor");
+        report_warning("Device has DFU interface, but has no DFU functional descriptor");
         bytes = {};
         bytes[0] = 7;
         bytes[7] = dfu_version_1_0 & 0xFF;

@@ -3,6 +3,7 @@
 
 #include "test_files.h"
 #include "update_log.h"
+#include "dfuse_mode_cases.h"
 #include "vornix_run.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@
 using namespace vornix;
 
 namespace {
-
-const std::vector<std::string> instrument = {"-a", "0", "-d", "0483:df11"};
-
-std::vector<std::string> with_instrument(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), instrument.begin(), instrument.end());
-    return arguments;
-}
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -57,22 +50,6 @@ TEST(DfuseCli, MassEraseUpdateWritesImageAndFlagWithoutPageErases)
     EXPECT_EQ(std::count_if(run.log.begin(), run.log.end(), [](const std::string& line) { return line.rfind("mass-erase ", 0) == 0; }), 1);
 }
 
-struct mode_case {
-    const char* title;
-    std::string device;  // added to the boot loader's description
-    std::vector<std::string> arguments;
-    int status;
-    std::string out;  // must appear in standard output
-    std::string err;  // must appear in standard error
-    bool flash_erased;
-    bool present_after;
-};
-
-void PrintTo(const mode_case& given, std::ostream* out)
-{
-    *out << given.title;
-}
-
 class DfuseModes : public testing::TestWithParam<mode_case> {};
 
 TEST_P(DfuseModes, EndWithTheirStatus)
@@ -96,36 +73,8 @@ TEST_P(DfuseModes, EndWithTheirStatus)
     EXPECT_EQ(run.present(), given.present_after) << run.state;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DfuseModes,
-    testing::Values(
-        mode_case{"MassEraseNeedsForce", "", {"-s", "0x08000000:mass-erase"}, 64, "",
-                  "The mass erase command can only be used with force\n", false, true},
-        mode_case{"MassEraseInCommandMode", "", {"-s", "0x08000000:mass-erase:force"}, 0,
-                  "Performing mass erase, this can take a moment\nDfuSe command mode\n", "", true, true},
-        mode_case{"CommandModeDoesNothingElse", "", {"-s", "0x08000000"}, 0, "DfuSe command mode\n", "", false, true},
-        mode_case{"ReadUnprotectNeedsForce", ",protected", {"-s", ":unprotect"}, 64, "",
-                  "The read unprotect command will erase the flash memoryand can only be used with force\n\n", false,
-                  true},
-        // The part wipes itself and comes back unprotected.
-        mode_case{"ReadUnprotectWipesThePart", ",protected", {"-s", ":unprotect:force"}, 0,
-                  "Device disconnects, erases flash and resets now\n", "", true, true},
-        mode_case{"ReverseEraseWithMassEraseRefusesTheFlagPage", "",
-                  {"-s", "0x08000000:reverse-erase:mass-erase:force", "-D", "IMAGE"}, 74,
-                  "ERROR: Unable to erase FLAG PAGE!\n",
-                  "Error: Failed to write firmware, aborting, success flag has not been written!. Error code: -2\n",
-                  true, true},
-        mode_case{"ADfuseFileIsNoRawImage", "", {"-s", "0x08000000", "-D", "CONTAINER"}, 64, "",
-                  "This is a DfuSe file, not meant for raw download\n", false, true},
-        mode_case{"ARawImageNeedsAnAddress", "", {"-D", "IMAGE"}, 64, "",
-                  "Only DfuSe file version 1.1a is supported\n"
-                  "(for raw binary download, use the --dfuse-address option)\n",
-                  false, true},
-        mode_case{"LeaveAfterTheDownload", "", {"-s", "0x08000000:leave", "-D", "IMAGE"}, 0,
-                  "Submitting leave request...\n", "", false, false},
-        // The instrument answers dfuMANIFEST and leaves the bus: the restart worked.
-        mode_case{"LeaveModeOnTheInstrument", "", {"-L"}, 0, "Submitting leave request...\n", "", false, false}),
-    [](const testing::TestParamInfo<mode_case>& named) { return std::string(named.param.title); });
+INSTANTIATE_TEST_SUITE_P(Cases, DfuseModes, testing::ValuesIn(dfuse_mode_cases()),
+                         [](const testing::TestParamInfo<mode_case>& named) { return std::string(named.param.title); });
 
 TEST(DfuseCli, WillResetSkipsTheReturnToIdle)
 {

@@ -4,7 +4,9 @@
 #include "captured_streams.h"
 #include "dfuse_bench.h"
 #include "dfuse_commands.h"
+#include "device_waits.h"
 #include "dfuse_target.h"
+#include "fake_device_clock.h"
 #include "memory_layout.h"
 
 #include <gtest/gtest.h>
@@ -138,7 +140,18 @@ INSTANTIATE_TEST_SUITE_P(
                      step::set_address, 74, 0, 2,
                      "Error during special command \"SET_ADDRESS\" get_status: " + pipe_error + "\n", ""},
         polling_case{"AHundredZeroTimeoutRepliesMeanStuck", "tessaro,fault=busy@getstatus#1+", step::erase_page, 74, 0,
-                     100, "Device stuck after special command request\n", ""},
+                     100, "Device stuck in dfuDNBUSY during command ERASE_PAGE: 100 replies in a row asked for no wait\n",
+                     ""},
+        // SET_ADDRESS is never waited for, so its busy replies count as asking for no wait.
+        polling_case{"ASetAddressThatStaysBusyIsGivenUp", "tessaro,fault=busy=100@set-address", step::set_address, 74,
+                     0, 100, "Device stuck in dfuDNBUSY during command SET_ADDRESS: 100 replies in a row asked for no wait\n",
+                     ""},
+        polling_case{"AChunkThatStaysBusyWithoutAWaitIsGivenUp", "tessaro,fault=busy=0@write", step::write_chunk, 74, 0,
+                     100, "Device stuck in dfuDNBUSY during download: 100 replies in a row asked for no wait\n", ""},
+        // The part never saw the block: back in dfuIDLE, it has not taken it.
+        polling_case{"AChunkAnsweredWithIdleHasNotBeenTaken", "tessaro,fault=ignore@write", step::write_chunk,
+                     std::nullopt, -1, 1, "DFU state(2) = dfuIDLE, status(0) = No error condition is present\n",
+                     " failed!\n"},
         polling_case{"ACommandFirstAnsweredWithIdleIsAProtocolError", "tessaro,fault=ignore@erase", step::erase_page,
                      76, 0, 1,
                      "DFU state(2) = dfuIDLE, status(0) = No error condition is present\n"
@@ -173,6 +186,29 @@ INSTANTIATE_TEST_SUITE_P(
                          "Error during download: " + pipe_error + "\n",
                      ""}),
     [](const testing::TestParamInfo<polling_case>& named) { return std::string(named.param.name); });
+
+// On a clock that moves only by the engine's waits, a part's requested waits cost nothing.
+TEST_F(DfuseCommands, APartBusyForEverIsGivenUpAtTheDeadline)
+{
+    dfu_interface& loader = open("tessaro,fault=busy=100@erase");
+    const fake_device_clock clock;
+    captured_streams streams;
+    EXPECT_EQ(exit_status_of([&] { dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page); }), 74);
+    EXPECT_EQ(streams.err(), "Device stuck in dfuDNBUSY during command ERASE_PAGE: still there after 180 s\n");
+    EXPECT_EQ(device().request_count("getstatus"), 1800u);
+    EXPECT_EQ(clock.waited(), request_deadline);
+}
+
+TEST_F(DfuseCommands, EachRequestedWaitIsCappedAndTheMassEraseWaitFitsUnderTheCap)
+{
+    dfu_interface& loader = open("tessaro,fault=poll=16777215@getstatus#1,fault=poll=100@getstatus#3");
+    const fake_device_clock clock;
+    captured_streams streams;
+    EXPECT_EQ(dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page), 6);
+    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase), 6);
+    EXPECT_EQ(clock.waits(), (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(longest_requested_wait_ms),
+                                                                     std::chrono::milliseconds(35000)}));
+}
 
 TEST_F(DfuseCommands, EraseOutsideTheLayoutIsRefusedBeforeTheWire)
 {

@@ -169,8 +169,18 @@ TEST_F(DfuseLeave, QuietLeaveOfAPartThatDropsOffReportsTheErrorState)
         "tessaro,vid=28e9,pid=0189,release=0189,serial=3CBJ,strings=raw-utf8,alts=1,fault=drop-after@leave").front();
     captured_streams streams;
     EXPECT_EQ(dfuse_leave(run(), &gd32).status, status_leave_failed);
-    EXPECT_EQ(streams.out(), "Submitting leave request...\nError: DFU state is DFU Error (expected Manifest)\n");
-    EXPECT_EQ(streams.err(), "");
+    EXPECT_EQ(streams.out(), "Submitting leave request...\n");
+    EXPECT_EQ(streams.err(), "Error: DFU state is DFU Error (expected Manifest)\n");
+}
+
+// A manifestation tolerant part back in dfuIDLE after the leave request has not left.
+TEST_F(DfuseLeave, APartThatStaysIdleHasNotLeft)
+{
+    dfu_interface& loader = open_device("tessaro,after-leave=idle").front();
+    captured_streams streams;
+    EXPECT_EQ(dfuse_leave(run(), &loader).status, status_leave_failed);
+    EXPECT_EQ(streams.err(), "Error: DFU state is DFU Idle (expected Manifest)\n");
+    EXPECT_EQ(device().request_count("getstatus"), 3u);
 }
 
 TEST_F(DfuseLeave, SetsTheAddressFirstWhenOneIsGiven)

@@ -4,6 +4,7 @@
 // whole firmware: the new image, or the earlier firmware untouched.
 
 #include "bench_fixture.h"
+#include "engine.h"
 #include "engine_entry.h"
 #include "test_files.h"
 
@@ -193,6 +194,7 @@ TEST_P(SuccessFlag, IsPresentOnlyWithAWholeFirmware)
         EXPECT_TRUE(image_whole && run.success_flag()) << "succeeded without writing image and flag";
     } else {
         EXPECT_FALSE(run.err.empty()) << "failed without a message, status " << run.status;
+        EXPECT_EQ(engine_last_error(), last_error_line(run.err)) << "the last error is not the failure's own line";
     }
     if (run.success_flag()) {
         EXPECT_TRUE(image_whole || run.flash == earlier_firmware()) << "success flag without a whole firmware";

@@ -7,6 +7,8 @@
 #include "dfu_link.h"
 #include "engine.h"
 #include "engine_entry.h"
+#include "device_waits.h"
+#include "fake_device_clock.h"
 #include "progress.h"
 #include "run_files.h"
 
@@ -92,13 +94,48 @@ TEST_F(RunInProcess, DownloadReportsEachBlockAgainstTheImagePlusTheBlockJustSent
     EXPECT_EQ(device.memory(), pattern(40));
 }
 
+// Manifestation costs a second a round; on a clock that moves only by the engine's
+// waits, a part that manifests for ever is given up without the test waiting.
+TEST_F(RunInProcess, APartThatManifestsForEverIsGivenUp)
+{
+    emulator::emulated_device& device = add_device("dfu,transfer=16,mps0=8,manifest=endless");
+    folder.write("image.bin", pattern(16));
+    const fake_device_clock clock;
+    const entry_result result = enter({"-D", folder.file("image.bin")});
+    EXPECT_EQ(result.status, 74);
+    const std::string stuck = "Device stuck in dfuMANIFEST during manifestation: 100 replies in a row asked for no wait";
+    EXPECT_EQ(engine_last_error(), stuck);
+    EXPECT_TRUE(result.err.ends_with(stuck + "\n")) << result.err;
+    // Preparation, the block's busy and idle replies, then the manifestation's hundred.
+    EXPECT_EQ(device.request_count("getstatus"), 103u);
+    EXPECT_EQ(clock.waits().size(), 99u);
+}
+
+// Busy for ever after a block, asking for a second each time: given up at the deadline.
+TEST_F(RunInProcess, APartBusyForEverAfterABlockIsGivenUpAtTheDeadline)
+{
+    emulator::emulated_device& device = add_device("dfu,transfer=16,mps0=8,fault=busy=1000@dnload");
+    folder.write("image.bin", pattern(16));
+    const fake_device_clock clock;
+    const entry_result result = enter({"-D", folder.file("image.bin")});
+    EXPECT_EQ(result.status, 74);
+    EXPECT_STREQ(engine_last_error(), "Device stuck in dfuDNBUSY during download: still there after 180 s");
+    // The preparation's poll, then one a second from 0 s to 180 s.
+    EXPECT_EQ(device.request_count("getstatus"), 1u + 181u);
+    EXPECT_EQ(clock.waited(), request_deadline);
+}
+
 TEST_F(RunInProcess, DownloadOfOneTransferSize)
 {
     add_device("dfu,transfer=16,mps0=8");
     folder.write("image.bin", pattern(16));
-    ASSERT_EQ(enter({"-D", folder.file("image.bin")}).status, 0);
+    const entry_result result = enter({"-D", folder.file("image.bin")});
+    ASSERT_EQ(result.status, 0);
     EXPECT_EQ(seen_progress,
               (std::vector<progress_call>{{"Download", 0, 1}, {"Download", 16, 32}, {"Download", 16, 16}}));
+    // The image has no suffix: warned about, but no error.
+    EXPECT_NE(result.err.find("A valid DFU suffix will be required"), std::string::npos);
+    EXPECT_STREQ(engine_last_error(), "");
 }
 
 TEST_F(RunInProcess, UploadReportsAgainstTheExpectedSizeAndEndsOnTheTotal)

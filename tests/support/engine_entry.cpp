@@ -18,6 +18,15 @@ entry_result enter(std::vector<std::string> arguments, const char* path)
     return {status, streams.out(), streams.err()};
 }
 
+std::string last_error_line(const std::string& err)
+{
+    const std::size_t end = err.find_last_not_of('\n');
+    if (end == std::string::npos)
+        return {};
+    const std::size_t start = err.rfind('\n', end);
+    return err.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
 void reset_process_settings()
 {
     this_process().filters = device_filters{};

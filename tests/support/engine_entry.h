@@ -13,6 +13,10 @@ struct entry_result {
 // front of the arguments, both output streams captured.
 entry_result enter(std::vector<std::string> arguments, const char* path = nullptr);
 
+// The last line an entry wrote to standard error, without the line ends after it: a
+// failing run's own line, which engine_last_error() must then be.
+std::string last_error_line(const std::string& err);
+
 // The process context's filters and verbose level back to their state at process
 // start; each entry makes its own run context.
 void reset_process_settings();

@@ -1,0 +1,38 @@
+#include "device_waits.h"
+
+#include "process_context.h"
+#include "sleep.h"
+#include "status_line.h"
+
+#include <algorithm>
+
+namespace vornix {
+
+std::uint32_t capped_wait(std::uint32_t requested_ms)
+{
+    return std::min(requested_ms, longest_requested_wait_ms);
+}
+
+request_waits::request_waits(std::string subject)
+    : subject_(std::move(subject)), deadline_(this_process().clock.now() + request_deadline)
+{
+}
+
+std::optional<std::string> request_waits::give_up(const dfu_status& status, std::uint32_t asked_ms)
+{
+    zero_timeouts_ = asked_ms == 0 ? zero_timeouts_ + 1 : 0;
+    const std::string stuck = std::string("Device stuck in ") + printable_state_name(status.bState) + " during " +
+                              subject_ + ": ";
+    if (zero_timeouts_ >= most_zero_timeout_replies)
+        return stuck + std::to_string(zero_timeouts_) + " replies in a row asked for no wait";
+    if (this_process().clock.now() >= deadline_)
+        return stuck + "still there after " + std::to_string(request_deadline.count()) + " s";
+    return std::nullopt;
+}
+
+void request_waits::wait(std::uint32_t requested_ms)
+{
+    sleep_ms(capped_wait(requested_ms));
+}
+
+}  // namespace vornix

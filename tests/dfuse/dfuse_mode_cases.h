@@ -1,0 +1,70 @@
+#pragma once
+
+// The DfuSe modes table: the target string's modes and modifiers on the emulated
+// TessaroStation boot loader holding an earlier firmware, with the status each run ends
+// with. The real binary goes through it, and the engine's entry in process through its
+// failing rows. One test file a binary includes it.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+inline const std::vector<std::string> instrument = {"-a", "0", "-d", "0483:df11"};
+
+inline std::vector<std::string> with_instrument(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), instrument.begin(), instrument.end());
+    return arguments;
+}
+
+struct mode_case {
+    const char* title;
+    std::string device;  // added to the boot loader's description
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // must appear in standard output
+    std::string err;  // must appear in standard error
+    bool flash_erased;
+    bool present_after;
+};
+
+inline void PrintTo(const mode_case& given, std::ostream* out)
+{
+    *out << given.title;
+}
+
+// IMAGE in the arguments stands for a raw image of 3000 bytes, CONTAINER for a DfuSe file.
+inline std::vector<mode_case> dfuse_mode_cases()
+{
+    return {
+        mode_case{"MassEraseNeedsForce", "", {"-s", "0x08000000:mass-erase"}, 64, "",
+                  "The mass erase command can only be used with force\n", false, true},
+        mode_case{"MassEraseInCommandMode", "", {"-s", "0x08000000:mass-erase:force"}, 0,
+                  "Performing mass erase, this can take a moment\nDfuSe command mode\n", "", true, true},
+        mode_case{"CommandModeDoesNothingElse", "", {"-s", "0x08000000"}, 0, "DfuSe command mode\n", "", false, true},
+        mode_case{"ReadUnprotectNeedsForce", ",protected", {"-s", ":unprotect"}, 64, "",
+                  "The read unprotect command will erase the flash memoryand can only be used with force\n\n", false,
+                  true},
+        // The part wipes itself and comes back unprotected.
+        mode_case{"ReadUnprotectWipesThePart", ",protected", {"-s", ":unprotect:force"}, 0,
+                  "Device disconnects, erases flash and resets now\n", "", true, true},
+        mode_case{"ReverseEraseWithMassEraseRefusesTheFlagPage", "",
+                  {"-s", "0x08000000:reverse-erase:mass-erase:force", "-D", "IMAGE"}, 74,
+                  "Attempting to erase FLAG PAGE...\n",
+                  "ERROR: Unable to erase FLAG PAGE!\n"
+                  "Error: Failed to write firmware, aborting, success flag has not been written!. Error code: -2\n",
+                  true, true},
+        mode_case{"ADfuseFileIsNoRawImage", "", {"-s", "0x08000000", "-D", "CONTAINER"}, 64, "",
+                  "This is a DfuSe file, not meant for raw download\n", false, true},
+        mode_case{"ARawImageNeedsAnAddress", "", {"-D", "IMAGE"}, 64, "",
+                  "Only DfuSe file version 1.1a is supported\n"
+                  "(for raw binary download, use the --dfuse-address option)\n",
+                  false, true},
+        mode_case{"LeaveAfterTheDownload", "", {"-s", "0x08000000:leave", "-D", "IMAGE"}, 0,
+                  "Submitting leave request...\n", "", false, false},
+        // The image is in place, but the part did not leave as the request asked.
+        mode_case{"LeaveAfterTheDownloadToAPartThatStays", ",after-leave=idle", {"-s", "0x08000000:leave", "-D", "IMAGE"},
+                  1, "Submitting leave request...\n", "Error: DFU state is DFU Idle (expected Manifest)\n", false, true},
+        // The instrument answers dfuMANIFEST and leaves the bus: the restart worked.
+        mode_case{"LeaveModeOnTheInstrument", "", {"-L"}, 0, "Submitting leave request...\n", "", false, false}};
+}
