@@ -33,7 +33,7 @@ const char* read_unsigned_32(const char* text, std::uint32_t& value)
 }
 
 constexpr std::string_view modifier_names[] = {
-    "force", "leave", "unprotect", "mass-erase", "will-reset", "fast", "reverse-erase",
+    "force", "leave", "unprotect", "mass-erase", "will-reset", "fast", "reverse-erase", "verify",
 };
 
 // The first modifier that the field is a non-empty prefix of, or nullptr.
@@ -41,7 +41,7 @@ int* matching_modifier(std::string_view field)
 {
     int* const flags[] = {
         &dfuse_options.force,      &dfuse_options.leave, &dfuse_options.unprotect,    &dfuse_options.mass_erase,
-        &dfuse_options.will_reset, &dfuse_options.fast,  &dfuse_options.reverse_erase,
+        &dfuse_options.will_reset, &dfuse_options.fast,  &dfuse_options.reverse_erase, &dfuse_options.verify,
     };
     for (std::size_t index = 0; index < std::size(modifier_names); ++index) {
         if (modifier_names[index].starts_with(field))

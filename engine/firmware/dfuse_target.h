@@ -14,6 +14,7 @@ struct dfuse_target {
     int will_reset = 0;
     int fast = 0;
     int reverse_erase = 0;
+    int verify = 0;  // read the written image back before the success flag
 };
 
 // The current run's target string. The engine entry clears it, so a target string

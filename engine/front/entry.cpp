@@ -2,8 +2,10 @@
 
 #include "device_filters.h"
 #include "diagnostics.h"
+#include "dfuse_commands.h"
 #include "dfuse_target.h"
 #include "options.h"
+#include "programmed_ranges.h"
 #include "run.h"
 
 #include <atomic>
@@ -56,6 +58,9 @@ int run_entry(int argc, char** argv, const char* path)
 {
     engine_settings = engine_options{};
     dfuse_options = dfuse_target{};
+    // A page erased or programmed by an earlier entry says nothing about this run's.
+    last_erased_page = 1;
+    forget_programmed();
     make_output_unbuffered();
     if (auto status = read_options_or_restore(argc, argv, path))
         return *status;

@@ -5,7 +5,11 @@
 #include "dfuse_container.h"
 #include "dfuse_element.h"
 #include "dfuse_target.h"
+#include "dfuse_verify.h"
+#include "download_check.h"
+#include "memory_layout.h"
 #include "output.h"
+#include "programmed_ranges.h"
 
 #include <algorithm>
 
@@ -28,24 +32,49 @@ dfu_interface* select_alternate_setting(std::span<dfu_interface> chain, std::uin
     return &*found;
 }
 
+// Erases the page at the start of an element, unless this run has already programmed
+// that page (an image before wrote into it).
+void pre_erase_page(const dfu_interface& record, const dfuse_element& element)
+{
+    const memory_segment* segment = memory_layout_find(record.memory_layout, element.address);
+    if (segment != nullptr) {
+        const layout_page page = layout_page_of(*segment, element.address);
+        if (programmed_in_run(record.alt_setting, page.first, page.last))
+            return;
+    }
+    dfuse_command(record, element.address, ERASE_PAGE);
+}
+
 // Erases the page at the start of each element, the last element first in reverse
-// order.
+// order. After a mass erase there is nothing left to erase.
 void pre_erase(const dfu_interface& record, const std::vector<dfuse_element>& elements)
 {
+    if (dfuse_options.mass_erase)
+        return;
     if (dfuse_options.reverse_erase) {
         for (auto element = elements.rbegin(); element != elements.rend(); ++element)
-            dfuse_command(record, element->address, ERASE_PAGE);
+            pre_erase_page(record, *element);
     } else {
         for (const dfuse_element& element : elements)
-            dfuse_command(record, element.address, ERASE_PAGE);
+            pre_erase_page(record, element);
     }
+}
+
+void verify_image(const dfu_interface& record, int transfer_size, const std::vector<dfuse_element>& elements)
+{
+    std::vector<written_region> regions;
+    for (const dfuse_element& element : elements)
+        regions.push_back({element.address, element.size, element.data});
+    const verification checked = dfuse_verify_regions(record, regions, transfer_size);
+    if (checked.outcome == verify_outcome::differs)
+        fatal_error(status_io_error, "Verification failed at 0x%08x", checked.first_difference);
 }
 
 }  // namespace
 
-int dfuse_write_container(std::span<dfu_interface> chain, int transfer_size, const dfu_file& file)
+int dfuse_write_container(std::span<dfu_interface> chain, int transfer_size, const std::vector<dfuse_image>& images)
 {
-    for (const dfuse_image& image : dfuse_read_container(file)) {
+    for (const dfuse_image& image : images) {
         const dfu_interface* record = select_alternate_setting(chain, image.alternate_setting);
         if (record == nullptr) {
             report_error("No alternate setting %d (skipping elements)", image.alternate_setting);
@@ -57,6 +86,8 @@ int dfuse_write_container(std::span<dfu_interface> chain, int transfer_size, con
             if (result != 0)
                 return result;
         }
+        if (dfuse_options.verify)
+            verify_image(*record, transfer_size, image.elements);
     }
     out_printf("Done parsing DfuSe file\n");
     return 0;

@@ -5,8 +5,10 @@
 #include "dfu_requests.h"
 #include "dfuse_commands.h"
 #include "dfuse_container_download.h"
+#include "dfuse_download_plan.h"
 #include "dfuse_element.h"
 #include "dfuse_target.h"
+#include "dfuse_verify.h"
 #include "memory_layout.h"
 #include "output.h"
 #include "progress.h"
@@ -75,15 +77,25 @@ int write_success_flag(const dfu_interface& record)
     return 0;
 }
 
+// With verify, the image must read back as written before the flag may mark it good.
+void verify_image(const dfu_interface& record, int transfer_size, const written_region& image)
+{
+    if (!dfuse_options.verify)
+        return;
+    const verification checked = dfuse_verify_regions(record, {&image, 1}, transfer_size);
+    if (checked.outcome != verify_outcome::differs)
+        return;
+    if (progress_callback != nullptr)
+        progress_callback("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
+    fatal_error(status_io_error, "Verification failed at 0x%08x", checked.first_difference);
+}
+
 // The image at the target address, then the success flag that marks it complete.
 int write_raw_image(const dfu_interface& record, int transfer_size, const dfu_file& file)
 {
-    if (file.bcdDFU == dfuse_file_version)
-        fatal_error(status_usage, "This is a DfuSe file, not meant for raw download");
-    const std::uint32_t size = static_cast<std::uint32_t>(file.total_size - file.suffix_length - file.prefix_length);
-    out_printf("Downloading element to address = 0x%08x, size = %i\n", dfuse_options.address, static_cast<int>(size));
-    const int result = dfuse_write_element(record, dfuse_options.address, size, file.data.get() + file.prefix_length,
-                                           transfer_size);
+    const written_region image{dfuse_options.address, raw_image_size(file), file.data.get() + file.prefix_length};
+    out_printf("Downloading element to address = 0x%08x, size = %i\n", image.address, static_cast<int>(image.size));
+    const int result = dfuse_write_element(record, image.address, image.size, image.data, transfer_size);
     if (result != 0) {
         if (progress_callback != nullptr)
             progress_callback("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
@@ -92,6 +104,7 @@ int write_raw_image(const dfu_interface& record, int transfer_size, const dfu_fi
         return result;
     }
     out_printf("File downloaded successfully\n");
+    verify_image(record, transfer_size, image);
     return write_success_flag(record);
 }
 
@@ -113,9 +126,11 @@ int dfuse_run_download(std::span<dfu_interface> chain, int transfer_size, const 
         out_printf("Device disconnects, erases flash and resets now\n");
         return result;
     }
+    if (dfuse_options.mass_erase && !dfuse_options.force)
+        fatal_error(status_usage, "The mass erase command can only be used with force");
+    // Nothing is erased before the whole request is known to fit.
+    const download_plan plan = file.path != nullptr ? plan_download(chain, file) : download_plan{};
     if (dfuse_options.mass_erase) {
-        if (!dfuse_options.force)
-            fatal_error(status_usage, "The mass erase command can only be used with force");
         out_printf("Performing mass erase, this can take a moment\n");
         dfuse_command(record, 0, MASS_ERASE);
     }
@@ -129,11 +144,7 @@ int dfuse_run_download(std::span<dfu_interface> chain, int transfer_size, const 
         if (result == flag_write_failed)
             return result;
     } else {
-        if (file.bcdDFU != dfuse_file_version) {
-            report_error("Only DfuSe file version 1.1a is supported");
-            fatal_error(status_usage, "(for raw binary download, use the --dfuse-address option)");
-        }
-        result = dfuse_write_container(chain, transfer_size, file);
+        result = dfuse_write_container(chain, transfer_size, plan.images);
     }
 
     if (!dfuse_options.will_reset)

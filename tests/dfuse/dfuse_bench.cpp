@@ -3,6 +3,7 @@
 #include "dfuse_commands.h"
 #include "dfuse_target.h"
 #include "probing.h"
+#include "programmed_ranges.h"
 
 #include <libusb.h>
 
@@ -11,6 +12,7 @@ std::span<dfu_interface> dfuse_bench_test::open_device(const std::string& descri
     device_ = &add_device(description);
     dfuse_options = dfuse_target{};
     last_erased_page = 1;
+    forget_programmed();
     libusb_context* created = nullptr;
     EXPECT_EQ(libusb_init(&created), 0);
     context_.reset(created);

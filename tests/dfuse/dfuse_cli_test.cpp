@@ -29,6 +29,12 @@ std::vector<std::uint8_t> erased_flash()
     return std::vector<std::uint8_t>(512 * 1024, 0xFF);
 }
 
+std::vector<std::uint8_t> with_erased_rest(std::vector<std::uint8_t> start)
+{
+    start.resize(512 * 1024, 0xFF);
+    return start;
+}
+
 TEST(DfuseCli, DesktopUpdateWritesImageAndFlag)
 {
     const scratch_folder files;
@@ -90,6 +96,8 @@ TEST_P(DfuseModes, EndWithTheirStatus)
     EXPECT_TRUE(contains(run.result.err, given.err)) << run.result.err;
     if (given.flash_erased) {
         EXPECT_EQ(run.flash, erased_flash());
+    } else if (given.status != 0) {
+        EXPECT_EQ(run.flash, with_erased_rest(pattern(8192))) << "a refused run changed the flash";
     }
     EXPECT_EQ(run.present(), given.present_after) << run.state;
 }
@@ -108,11 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The part wipes itself and comes back unprotected.
         mode_case{"ReadUnprotectWipesThePart", ",protected", {"-s", ":unprotect:force"}, 0,
                   "Device disconnects, erases flash and resets now\n", "", true, true},
-        mode_case{"ReverseEraseWithMassEraseRefusesTheFlagPage", "",
-                  {"-s", "0x08000000:reverse-erase:mass-erase:force", "-D", "IMAGE"}, 74,
-                  "ERROR: Unable to erase FLAG PAGE!\n",
-                  "Error: Failed to write firmware, aborting, success flag has not been written!. Error code: -2\n",
-                  true, true},
+        // The reverse order could not erase the flag page after the mass erase: refused
+        // before the mass erase wipes the firmware.
+        mode_case{"ReverseEraseWithMassEraseIsRefusedBeforeErasing", "",
+                  {"-s", "0x08000000:reverse-erase:mass-erase:force", "-D", "IMAGE"}, 64, "",
+                  "The reverse erase order erases the flag page at 0x0807c000, which a mass erase does not allow\n",
+                  false, true},
         mode_case{"ADfuseFileIsNoRawImage", "", {"-s", "0x08000000", "-D", "CONTAINER"}, 64, "",
                   "This is a DfuSe file, not meant for raw download\n", false, true},
         mode_case{"ARawImageNeedsAnAddress", "", {"-D", "IMAGE"}, 64, "",

@@ -74,16 +74,17 @@ TEST_F(DfuseDownload, DesktopUpdateWritesTheImageBetweenFlagPageEraseAndFlag)
         EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 
-// Mass erase clears the flag page, so the reverse order may not erase it: the window
-// learns of the failure from the hook.
-TEST_F(DfuseDownload, ReverseEraseAfterMassEraseReportsTheFailureToTheHook)
+// With force, an image whose end lies outside the layout passes the checks, but the
+// reverse order may not erase the flag page for it: the window learns of the failure
+// from the hook.
+TEST_F(DfuseDownload, AReverseOrderThatMayNotEraseTheFlagPageReportsTheFailureToTheHook)
 {
     add_device("tessaro");
     reset_engine_settings();
-    const temporary_file file(pattern(3000));
+    const temporary_file file(pattern(4096));
     recorded_progress progress;
     const entry_result run = enter({"-a", "0", "-d", "0483:df11", "--dfuse-address",
-                                    "0x08000000:reverse-erase:mass-erase:force", "-D", file.path()});
+                                    "0x0807F800:reverse-erase:force", "-D", file.path()});
     EXPECT_EQ(run.status, 74);
     ASSERT_FALSE(progress.calls().empty());
     EXPECT_EQ(progress.calls().back(),

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "dfu_interface.h"
+
+#include <cstdint>
+#include <span>
+
+// A region as it was written: size bytes of data at address.
+struct written_region {
+    std::uint32_t address;
+    std::uint32_t size;
+    const unsigned char* data;
+};
+
+enum class verify_outcome {
+    equal,
+    differs,     // at first_difference
+    unverified,  // the part would not be read; a warning said so
+};
+
+struct verification {
+    verify_outcome outcome;
+    std::uint32_t first_difference = 0;
+};
+
+// Reads the regions back with DfuSe uploads and compares them with what was written,
+// reporting the read-back to the progress bar as its own stage ("Verify"). A region
+// that the layout does not call readable, or a part that refuses the very first read
+// (read protection stalls it), leaves the image unverified after a warning. A read that
+// fails later ends the run (status 74); a reply that ends early counts as a difference
+// at its first missing byte. The device is back in dfuIDLE afterwards.
+verification dfuse_verify_regions(const dfu_interface& record, std::span<const written_region> regions,
+                                  int transfer_size);
