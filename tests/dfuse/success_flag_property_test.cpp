@@ -4,11 +4,14 @@
 // whole firmware: the new image, or the earlier firmware untouched.
 
 #include "bench_fixture.h"
+#include "container_file.h"
 #include "engine_entry.h"
+#include "flash_model.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -74,16 +77,9 @@ std::vector<std::string> arguments(const update_variant& variant, const std::str
     return {"-a", "0", "-d", "0483:df11", "--dfuse-address", variant.target, "-D", image_path};
 }
 
-// What the instrument holds before the update: an older firmware, complete, with its
-// success flag.
 bytes earlier_firmware()
 {
-    bytes flash = pattern(512 * 1024);
-    for (std::uint8_t& byte : flash)
-        byte = static_cast<std::uint8_t>(byte ^ 0xA5);
-    const std::uint8_t flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
-    std::copy(std::begin(flag), std::end(flag), flash.begin() + 0x7C000);
-    return flash;
+    return older_firmware();
 }
 
 const bytes& image_of(const update_variant& variant)
@@ -214,5 +210,103 @@ INSTANTIATE_TEST_SUITE_P(DeepFaults, SuccessFlag,
                          testing::Combine(testing::Values(whole_desktop_update), testing::ValuesIn(faults),
                                           testing::ValuesIn(deep_points)),
                          case_name);
+
+// Requests that are written whole or refused before the first erase, each over the
+// older firmware.
+struct request_case {
+    const char* name;
+    const char* target;  // the argument of -s; nullptr for none
+    std::vector<flash_region> regions;  // one: a raw image at the target's address; else a container's elements
+    const char* device;  // added to the boot loader's description
+    int status;
+    const char* err;  // must appear on standard error
+};
+
+void PrintTo(const request_case& given, std::ostream* out)
+{
+    *out << given.name;
+}
+
+bool is_container(const request_case& given)
+{
+    return given.regions.size() > 1;
+}
+
+bool changes_flash(const std::string& line)
+{
+    return line.rfind("erase ", 0) == 0 || line.rfind("mass-erase ", 0) == 0 || line.rfind("write ", 0) == 0;
+}
+
+class SuccessFlagRequest : public emulated_usb_test, public testing::WithParamInterface<request_case> {};
+
+TEST_P(SuccessFlagRequest, IsWrittenWholeOrRefusedBeforeTheFirstErase)
+{
+    const request_case& given = GetParam();
+    const temporary_file earlier_file(older_firmware());
+    emulator::emulated_device& loader = add_device("tessaro,image=" + earlier_file.path() + given.device);
+    const temporary_file file(is_container(given) ? dfuse_container({{0, given.regions}}) : given.regions.front().data);
+    std::vector<std::string> arguments = {"-a", "0", "-d", "0483:df11"};
+    if (given.target != nullptr)
+        arguments.insert(arguments.end(), {"-s", given.target});
+    arguments.insert(arguments.end(), {"-D", file.path()});
+    reset_engine_settings();
+    const entry_result run = enter(arguments);
+    const update_outcome outcome{run.status, run.err, loader.log_lines(), loader.memory()};
+
+    EXPECT_EQ(run.status, given.status) << run.err;
+    EXPECT_NE(run.err.find(given.err), std::string::npos) << run.err;
+    const std::string target = given.target != nullptr ? given.target : "";
+    const bool reverse_order = target.find("reverse-erase") != std::string::npos;
+    if (given.status == 64) {
+        EXPECT_EQ(outcome.flash, older_firmware());
+        EXPECT_TRUE(std::ranges::none_of(outcome.log, changes_flash));
+    } else if (given.status == 0 && is_container(given)) {
+        EXPECT_EQ(outcome.flash, flash_after(older_firmware(), given.regions, reverse_order));
+    } else if (given.status == 0) {
+        std::vector<flash_region> written = given.regions;
+        written.push_back({flag_address, success_flag_bytes});
+        EXPECT_EQ(outcome.flash, flash_after(older_firmware(), written, true,
+                                             target.find("mass-erase") != std::string::npos));
+    } else {
+        EXPECT_FALSE(outcome.success_flag());
+    }
+}
+
+flash_bytes image_of_size(std::size_t size)
+{
+    return pattern(size);
+}
+
+// The third element comes back to the first one's page after the second moved on.
+const std::vector<flash_region> shared_page_elements = {
+    {0x08000000, image_of_size(100)}, {0x08000600, image_of_size(2500)}, {0x08000100, image_of_size(300)}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SuccessFlagRequest,
+    testing::Values(
+        request_case{"ImageIntoTheFlagPage", "0x08000000:492000:reverse-erase", {{flash_start, image_of_size(512000)}},
+                     "", 64,
+                     "Cannot write 0x08000000-0x0807cfff: it overlaps the success flag's page 0x0807c000-0x0807c7ff\n"},
+        request_case{"ImageIntoTheFlagPageWithMassErase", "0x08000000:492000:mass-erase:force",
+                     {{flash_start, image_of_size(512000)}}, "", 64,
+                     "Cannot write 0x08000000-0x0807cfff: it overlaps the success flag's page 0x0807c000-0x0807c7ff\n"},
+        request_case{"ImagePastTheFlash", "0x0807D000:reverse-erase", {{0x0807D000, image_of_size(0x4000)}}, "", 64,
+                     "Cannot write 0x0807d000-0x08080fff: 0x08080000 is not writeable\n"},
+        request_case{"ImageEndingAtTheFlagPage", "0x08000000:492000:reverse-erase",
+                     {{flash_start, image_of_size(flag_address - flash_start)}}, "", 0, ""},
+        request_case{"UnalignedImageInReverseOrder", "0x08000400:reverse-erase", {{0x08000400, image_of_size(4096)}},
+                     "", 0, ""},
+        request_case{"UnalignedImageInStandardOrder", "0x08000C00", {{0x08000C00, image_of_size(4096)}}, "", 0, ""},
+        request_case{"ElementsSharingAPageInReverseOrder", ":reverse-erase",
+                     shared_page_elements,
+                     "", 0, ""},
+        request_case{"ElementsSharingAPageInStandardOrder", nullptr,
+                     shared_page_elements,
+                     "", 0, ""},
+        // The part acknowledges the second block and drops it.
+        request_case{"DroppedWriteWithVerify", "0x08000000:492000:reverse-erase:verify",
+                     {{flash_start, image_of_size(3 * 2048 + 480)}}, ",fault=ignore@write#2", 74,
+                     "Verification failed at 0x08000800\n"}),
+    [](const testing::TestParamInfo<request_case>& named) { return std::string(named.param.name); });
 
 }  // namespace
