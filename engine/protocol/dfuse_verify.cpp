@@ -8,7 +8,8 @@
 #include "progress.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include <libusb.h>
 
 namespace {
 
@@ -56,7 +57,7 @@ verification dfuse_verify_regions(const dfu_interface& record, std::span<const w
                                   show_progress(stage, done + compared, total);
                                   return difference == region.size;
                               });
-        if (result < 0 && done == 0 && compared == 0) {
+        if (result == LIBUSB_ERROR_PIPE && done == 0 && compared == 0) {
             back_to_idle_after_refusal(record);
             report_error("Warning: the device refused to read back; the image could not be verified");
             return {verify_outcome::unverified};

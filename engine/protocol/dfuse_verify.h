@@ -25,9 +25,9 @@ struct verification {
 
 // Reads the regions back with DfuSe uploads and compares them with what was written,
 // reporting the read-back to the progress bar as its own stage ("Verify"). A region
-// that the layout does not call readable, or a part that refuses the very first read
-// (read protection stalls it), leaves the image unverified after a warning. A read that
-// fails later ends the run (status 74); a reply that ends early counts as a difference
+// that the layout does not call readable, or a part that stalls the very first read
+// (as read protection does), leaves the image unverified after a warning. Any other
+// failed read ends the run (status 74); a reply that ends early counts as a difference
 // at its first missing byte. The device is back in dfuIDLE afterwards.
 verification dfuse_verify_regions(const dfu_interface& record, std::span<const written_region> regions,
                                   int transfer_size);

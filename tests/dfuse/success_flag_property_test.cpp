@@ -17,22 +17,33 @@
 
 namespace {
 
-// The desktop update and its mass-erase form. Most cases use an image of three full
-// pages and the 480-byte tail of the 492000-byte image: the same request kinds in the
-// same phases at a hundredth of the requests; the whole image takes the deep points.
+// The desktop update and its mass-erase form, as the window runs them (with the
+// read-back). Most cases use an image of three full pages and the 480-byte tail of the
+// 492000-byte image: the same request kinds in the same phases at a hundredth of the
+// requests; the whole image takes the deep points.
 struct update_variant {
     const char* name;
     const char* target;
     std::size_t image_size;
 };
 
-const update_variant desktop_update{"ReverseErase", "0x08000000:492000:reverse-erase", 3 * 2048 + 480};
-const update_variant mass_erase_update{"MassErase", "0x08000000:492000:mass-erase:force", 3 * 2048 + 480};
-const update_variant whole_desktop_update{"WholeImageReverseErase", "0x08000000:492000:reverse-erase", 492000};
+const update_variant desktop_update{"ReverseErase", "0x08000000:492000:reverse-erase:verify", 3 * 2048 + 480};
+const update_variant mass_erase_update{"MassErase", "0x08000000:492000:mass-erase:force:verify", 3 * 2048 + 480};
+const update_variant whole_desktop_update{"WholeImageReverseErase", "0x08000000:492000:reverse-erase:verify",
+                                          492000};
 
 // Where in the update a fault is put: a request counted from a landmark of the clean
 // run's request log.
-enum class landmark { first_request, first_command, first_address, flag_address, last_request };
+enum class landmark {
+    first_request,
+    first_command,
+    first_address,
+    last_image_write,
+    first_read,
+    last_read,
+    flag_address,
+    last_request
+};
 
 struct fault_point {
     const char* name;
@@ -42,7 +53,9 @@ struct fault_point {
 
 const fault_point deep_points[] = {
     {"MiddleWrite", landmark::first_address, 6 * 120 + 3},
-    {"LastImageWrite", landmark::flag_address, -6},
+    {"LastImageWrite", landmark::last_image_write, 0},
+    {"MiddleRead", landmark::first_read, 120},
+    {"LastRead", landmark::last_read, 0},
     {"FlagPageEraseAgain", landmark::flag_address, -3},
     {"FlagWrite", landmark::flag_address, 3},
 };
@@ -60,8 +73,12 @@ const fault_point points[] = {
     {"FirstWriteBusyPoll", landmark::first_address, 4},
     {"FirstWriteIdlePoll", landmark::first_address, 5},
     {"SecondWrite", landmark::first_address, 6 + 3},
-    {"LastImageWrite", landmark::flag_address, -6},
-    {"LastImageWritePoll", landmark::flag_address, -4},
+    {"LastImageWrite", landmark::last_image_write, 0},
+    {"LastImageWritePoll", landmark::last_image_write, 2},
+    {"ReadBackAddress", landmark::first_read, -5},
+    {"FirstRead", landmark::first_read, 0},
+    {"SecondRead", landmark::first_read, 1},
+    {"LastRead", landmark::last_read, 0},
     {"FlagPageEraseAgain", landmark::flag_address, -3},
     {"FlagAddress", landmark::flag_address, 0},
     {"FlagWrite", landmark::flag_address, 3},
@@ -124,6 +141,12 @@ std::map<landmark, int> landmarks_in(const std::vector<std::string>& log)
             at[landmark::first_address] = number;
         if (line.rfind("set-address 21 01 0000 0000 0005 2100c00708 ", 0) == 0)
             at[landmark::flag_address] = number;
+        if (line.rfind("write ", 0) == 0 && !at.contains(landmark::flag_address))
+            at[landmark::last_image_write] = number;
+        if (line.rfind("read ", 0) == 0) {
+            at.try_emplace(landmark::first_read, number);
+            at[landmark::last_read] = number;
+        }
     }
     at[landmark::first_request] = 1;
     at[landmark::last_request] = number;
