@@ -7,57 +7,52 @@
 #include <cstdlib>
 #include <cstring>
 
-std::int32_t verbose_level = 0;
-
 namespace {
-
-std::string last_error;
-engine_failure_kind last_failure_kind = engine_failure_kind::none;
 
 const std::string& write_error(const char* format, std::va_list arguments)
 {
     record_error(format_text(format, arguments));
-    return last_error;
+    return this_process().last_error;
 }
 
 const std::string& write_system_error(int error_number, const char* format, std::va_list arguments)
 {
     record_error(std::string(std::strerror(error_number)) + ": " + format_text(format, arguments));
-    return last_error;
+    return this_process().last_error;
 }
 
 }  // namespace
 
 const char* engine_last_error()
 {
-    return last_error.c_str();
+    return this_process().last_error.c_str();
 }
 
 engine_failure_kind engine_last_failure_kind()
 {
-    return last_failure_kind;
+    return this_process().last_failure_kind;
 }
 
 void set_last_failure_kind(engine_failure_kind kind)
 {
-    last_failure_kind = kind;
+    this_process().last_failure_kind = kind;
 }
 
 const std::string& last_error_text()
 {
-    return last_error;
+    return this_process().last_error;
 }
 
 void clear_last_error()
 {
-    last_error.clear();
-    last_failure_kind = engine_failure_kind::none;
+    this_process().last_error.clear();
+    this_process().last_failure_kind = engine_failure_kind::none;
 }
 
 void record_error(const std::string& text)
 {
-    last_error.assign(text, 0, text.find_last_not_of('\n') + 1);
-    last_failure_kind = engine_failure_kind::other;
+    this_process().last_error.assign(text, 0, text.find_last_not_of('\n') + 1);
+    this_process().last_failure_kind = engine_failure_kind::other;
     write_output(output_stream::standard_error, text.data(), text.size());
     err_puts("\n");
 }

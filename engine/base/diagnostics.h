@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output.h"
+#include "process_context.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +16,6 @@ inline constexpr int status_software = 70;
 inline constexpr int status_cannot_create = 73;
 inline constexpr int status_io_error = 74;
 inline constexpr int status_protocol = 76;
-
-// The count of -v, kept for the whole process: traces at 1, per-request traces at 2,
-// libusb's own debug log at 3.
-extern std::int32_t verbose_level;
 
 // Thrown by the fatal reports; only the engine entry catches it, so every RAII holder
 // between the failure and the entry releases its resource on the way out.

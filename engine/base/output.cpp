@@ -1,13 +1,13 @@
 #include "output.h"
 
+#include "process_context.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-
-output_function output_callback = nullptr;
 
 void write_formatted(output_stream stream, const char* format, std::va_list arguments)
 {
@@ -32,14 +32,14 @@ std::string format_text(const char* format, std::va_list arguments)
 
 void set_output_callback(output_function callback)
 {
-    output_callback = callback;
+    this_process().output_hook = callback;
 }
 
 void write_output(output_stream stream, const char* text, std::size_t length)
 {
     std::fwrite(text, 1, length, stream == output_stream::standard_output ? stdout : stderr);
-    if (output_callback != nullptr)
-        output_callback(stream, text, length);
+    if (const output_function hook = this_process().output_hook)
+        hook(stream, text, length);
 }
 
 void out_printf(const char* format, ...)

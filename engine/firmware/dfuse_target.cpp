@@ -8,8 +8,6 @@
 #include <cstring>
 #include <string_view>
 
-dfuse_target dfuse_options;
-
 namespace {
 
 // Reads a number the way a 32-bit strtoul with base 0 does: a value that does not fit
@@ -32,19 +30,20 @@ const char* read_unsigned_32(const char* text, std::uint32_t& value)
     return end;
 }
 
-constexpr std::string_view modifier_names[] = {
+// Names held in place rather than pointed to, so that the table needs no relocation.
+constexpr char modifier_names[][14] = {
     "force", "leave", "unprotect", "mass-erase", "will-reset", "fast", "reverse-erase", "verify",
 };
 
 // The first modifier that the field is a non-empty prefix of, or nullptr.
-int* matching_modifier(std::string_view field)
+int* matching_modifier(dfuse_target& target, std::string_view field)
 {
     int* const flags[] = {
-        &dfuse_options.force,      &dfuse_options.leave, &dfuse_options.unprotect,    &dfuse_options.mass_erase,
-        &dfuse_options.will_reset, &dfuse_options.fast,  &dfuse_options.reverse_erase, &dfuse_options.verify,
+        &target.force,      &target.leave, &target.unprotect,    &target.mass_erase,
+        &target.will_reset, &target.fast,  &target.reverse_erase, &target.verify,
     };
     for (std::size_t index = 0; index < std::size(modifier_names); ++index) {
-        if (modifier_names[index].starts_with(field))
+        if (std::string_view(modifier_names[index]).starts_with(field))
             return flags[index];
     }
     return nullptr;
@@ -52,7 +51,7 @@ int* matching_modifier(std::string_view field)
 
 }  // namespace
 
-void dfuse_parse_target(const char* text)
+void dfuse_parse_target(dfuse_target& target, const char* text)
 {
     const char* at = text;
     if (*at != ':') {
@@ -60,8 +59,8 @@ void dfuse_parse_target(const char* text)
         std::uint32_t address = 0;
         if (read_unsigned_32(at, address) != field_end)
             fatal_error(status_usage, "Invalid dfuse address: %s", text);
-        dfuse_options.address = address;
-        dfuse_options.address_present = 1;
+        target.address = address;
+        target.address_present = 1;
         at = field_end;
     }
     while (*at != '\0') {
@@ -70,8 +69,8 @@ void dfuse_parse_target(const char* text)
             continue;
         }
         const std::string_view field(at, std::strcspn(at, ":"));
-        if (int* modifier = matching_modifier(field)) {
-            if (modifier == &dfuse_options.force)
+        if (int* modifier = matching_modifier(target, field)) {
+            if (modifier == &target.force)
                 ++*modifier;
             else
                 *modifier = 1;
@@ -79,7 +78,7 @@ void dfuse_parse_target(const char* text)
             std::uint32_t length = 0;
             if (read_unsigned_32(at, length) != at + field.size())
                 fatal_error(status_usage, "Invalid dfuse modifier: %s", at);
-            dfuse_options.length = length;
+            target.length = length;
         }
         at += field.size();
     }

@@ -17,10 +17,6 @@ struct dfuse_target {
     int verify = 0;  // read the written image back before the success flag
 };
 
-// The current run's target string. The engine entry clears it, so a target string
-// acts only in the run that gives it.
-extern dfuse_target dfuse_options;
-
-// Adds what the text names to dfuse_options and clears nothing. A malformed text is
-// fatal (status 64).
-void dfuse_parse_target(const char* text);
+// Adds what the text names to target and clears nothing. A malformed text is fatal
+// (status 64).
+void dfuse_parse_target(dfuse_target& target, const char* text);

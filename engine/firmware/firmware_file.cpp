@@ -33,7 +33,7 @@ constexpr std::size_t largest_read = 0x7FFFF000;
 
 bool verbose()
 {
-    return verbose_level >= 1;
+    return verbosity() >= 1;
 }
 
 [[noreturn]] void fail_too_big()

@@ -135,7 +135,7 @@ memory_segments memory_layout_parse(const char* name)
                     static_cast<std::uint32_t>(type & 7),
                 };
                 layout.push_back(segment);
-                if (verbose_level >= 1)
+                if (verbosity() >= 1)
                     print_segment(segment, entry.count);
             } else {
                 // Only this entry is lost: the address still moves past what it names,

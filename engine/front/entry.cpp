@@ -2,10 +2,8 @@
 
 #include "device_filters.h"
 #include "diagnostics.h"
-#include "dfuse_commands.h"
-#include "dfuse_target.h"
+#include "process_context.h"
 #include "options.h"
-#include "programmed_ranges.h"
 #include "run.h"
 
 #include <atomic>
@@ -14,15 +12,13 @@
 
 namespace {
 
-std::atomic<bool> run_active{false};
-
 class single_run_guard {
 public:
-    single_run_guard() : acquired_(!run_active.exchange(true)) {}
+    single_run_guard() : acquired_(!this_process().run_active.exchange(true)) {}
     ~single_run_guard()
     {
         if (acquired_)
-            run_active = false;
+            this_process().run_active = false;
     }
     single_run_guard(const single_run_guard&) = delete;
     single_run_guard& operator=(const single_run_guard&) = delete;
@@ -33,18 +29,20 @@ private:
     bool acquired_;
 };
 
-// An entry that fails while it reads its options leaves the process-wide settings as
-// they were, so that the next entry still looks for the device the caller expects.
-std::optional<int> read_options_or_restore(int argc, char** argv, const char* path)
+// An entry that fails while it reads its options leaves the process context's filters
+// and verbose level as they were, so that the next entry still looks for the device
+// the caller expects.
+std::optional<int> read_options_or_restore(engine_options& settings, int argc, char** argv, const char* path)
 {
-    const device_filters filters_before = probe_filters;
-    const std::int32_t verbose_before = verbose_level;
+    process_context& process = this_process();
+    const device_filters filters_before = process.filters;
+    const std::int32_t verbose_before = process.verbose_level;
     const auto restore = [&] {
-        probe_filters = filters_before;
-        verbose_level = verbose_before;
+        process.filters = filters_before;
+        process.verbose_level = verbose_before;
     };
     try {
-        const std::optional<int> status = read_options(argc, argv, path);
+        const std::optional<int> status = read_options(settings, argc, argv, path);
         if (status.value_or(0) != 0)
             restore();
         return status;
@@ -56,15 +54,11 @@ std::optional<int> read_options_or_restore(int argc, char** argv, const char* pa
 
 int run_entry(int argc, char** argv, const char* path)
 {
-    engine_settings = engine_options{};
-    dfuse_options = dfuse_target{};
-    // A page erased or programmed by an earlier entry says nothing about this run's.
-    last_erased_page = 1;
-    forget_programmed();
+    run_context run;
     make_output_unbuffered();
-    if (auto status = read_options_or_restore(argc, argv, path))
+    if (auto status = read_options_or_restore(run.settings, argc, argv, path))
         return *status;
-    return run_sequence();
+    return run_sequence(run);
 }
 
 }  // namespace

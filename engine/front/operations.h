@@ -2,6 +2,7 @@
 
 #include "dfu_interface.h"
 #include "firmware_file.h"
+#include "run_context.h"
 
 #include <cstdint>
 #include <span>
@@ -22,4 +23,4 @@ struct prepared_device {
 
 // Carries out the run's detach, upload, download or leave, then the final reset when
 // asked for; returns the run's status.
-int run_operation(const prepared_device& device, const dfu_file& file);
+int run_operation(run_context& run, const prepared_device& device, const dfu_file& file);

@@ -1,4 +1,6 @@
 #pragma once
 
+#include "run_context.h"
+
 // Carries a run whose options are read through to its end; returns its status.
-int run_sequence();
+int run_sequence(run_context& run);

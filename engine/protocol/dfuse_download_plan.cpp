@@ -24,19 +24,19 @@ std::uint32_t raw_image_size(const dfu_file& file)
     return static_cast<std::uint32_t>(file.total_size - file.suffix_length - file.prefix_length);
 }
 
-download_plan plan_download(std::span<dfu_interface> chain, const dfu_file& file)
+download_plan plan_download(const run_context& run, std::span<dfu_interface> chain, const dfu_file& file)
 {
     download_plan plan;
     download_request request;
     request.flag_address = flag_page_address;
-    request.force = dfuse_options.force != 0;
-    request.mass_erase = dfuse_options.mass_erase != 0;
-    request.reverse_erase = dfuse_options.reverse_erase != 0;
+    request.force = run.target.force != 0;
+    request.mass_erase = run.target.mass_erase != 0;
+    request.reverse_erase = run.target.reverse_erase != 0;
 
-    if (dfuse_options.address_present) {
+    if (run.target.address_present) {
         if (file.bcdDFU == dfuse_file_version)
             fatal_error(status_usage, "This is a DfuSe file, not meant for raw download");
-        writes_for(request, chain.front()).ranges.push_back({dfuse_options.address, raw_image_size(file)});
+        writes_for(request, chain.front()).ranges.push_back({run.target.address, raw_image_size(file)});
         request.writes_success_flag = true;
     } else {
         if (file.bcdDFU != dfuse_file_version) {

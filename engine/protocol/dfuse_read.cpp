@@ -12,15 +12,15 @@ namespace {
 constexpr std::uint32_t last_block_number = 0xFFFF;
 constexpr std::uint32_t blocks_per_address = last_block_number - dfuse_data_block + 1;
 
-void point_at(const dfu_interface& record, std::uint32_t address)
+void point_at(run_context& run, const dfu_interface& record, std::uint32_t address)
 {
-    dfuse_command(record, address, SET_ADDRESS);
+    dfuse_command(run, record, address, SET_ADDRESS);
     dfu_return_to_idle(record);
 }
 
 }  // namespace
 
-std::int64_t dfuse_read_memory(const dfu_interface& record, std::optional<std::uint32_t> address,
+std::int64_t dfuse_read_memory(run_context& run, const dfu_interface& record, std::optional<std::uint32_t> address,
                                std::uint32_t length, int transfer_size, const block_receiver& receive)
 {
     const std::uint32_t block_size = static_cast<std::uint32_t>(transfer_size);
@@ -29,7 +29,7 @@ std::int64_t dfuse_read_memory(const dfu_interface& record, std::optional<std::u
                     "Reading %u bytes in blocks of %d needs more than %u blocks, which only an address allows",
                     length, transfer_size, blocks_per_address);
     if (address)
-        point_at(record, *address);
+        point_at(run, record, *address);
 
     std::vector<unsigned char> buffer(block_size);
     std::uint32_t block = dfuse_data_block;
@@ -41,13 +41,13 @@ std::int64_t dfuse_read_memory(const dfu_interface& record, std::optional<std::u
             request = missing;
             if (block != dfuse_data_block) {
                 dfu_return_to_idle(record);
-                point_at(record, *address + received);
+                point_at(run, record, *address + received);
                 block = dfuse_data_block;
             }
         }
         if (address && block > last_block_number) {
             dfu_return_to_idle(record);
-            point_at(record, *address + received);
+            point_at(run, record, *address + received);
             block = dfuse_data_block;
         }
         const int result = dfuse_upload(record, static_cast<std::uint16_t>(request), buffer.data(),

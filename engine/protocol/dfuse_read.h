@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dfu_interface.h"
+#include "run_context.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,5 +21,5 @@ using block_receiver = std::function<bool(std::span<const unsigned char> block, 
 //   first request, a length that would need the block number to pass 65535.
 // A reply shorter than asked ends the read. Returns the bytes received, or the libusb
 // code of the first failed UPLOAD. Leaves the device in dfuUPLOAD-IDLE or dfuIDLE.
-std::int64_t dfuse_read_memory(const dfu_interface& record, std::optional<std::uint32_t> address,
+std::int64_t dfuse_read_memory(run_context& run, const dfu_interface& record, std::optional<std::uint32_t> address,
                                std::uint32_t length, int transfer_size, const block_receiver& receive);

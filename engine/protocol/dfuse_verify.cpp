@@ -27,7 +27,7 @@ void back_to_idle_after_refusal(const dfu_interface& record)
 
 }  // namespace
 
-verification dfuse_verify_regions(const dfu_interface& record, std::span<const written_region> regions,
+verification dfuse_verify_regions(run_context& run, const dfu_interface& record, std::span<const written_region> regions,
                                   int transfer_size)
 {
     std::uint64_t total = 0;
@@ -47,7 +47,7 @@ verification dfuse_verify_regions(const dfu_interface& record, std::span<const w
         std::uint32_t compared = 0;
         std::uint32_t difference = region.size;
         const std::int64_t result =
-            dfuse_read_memory(record, region.address, region.size, transfer_size,
+            dfuse_read_memory(run, record, region.address, region.size, transfer_size,
                               [&](std::span<const unsigned char> block, bool) {
                                   const auto read_at =
                                       std::ranges::mismatch(block, std::span(region.data + compared, block.size())).in1;
@@ -72,4 +72,10 @@ verification dfuse_verify_regions(const dfu_interface& record, std::span<const w
         done += region.size;
     }
     return {verify_outcome::equal};
+}
+
+operation_result verification_failed(std::uint32_t address)
+{
+    report_error("Verification failed at 0x%08x", address);
+    return operation_result::failure(status_io_error, last_error_text());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dfu_interface.h"
+#include "operation_result.h"
+#include "run_context.h"
 
 #include <cstdint>
 #include <span>
@@ -29,5 +31,8 @@ struct verification {
 // (as read protection does), leaves the image unverified after a warning. Any other
 // failed read ends the run (status 74); a reply that ends early counts as a difference
 // at its first missing byte. The device is back in dfuIDLE afterwards.
-verification dfuse_verify_regions(const dfu_interface& record, std::span<const written_region> regions,
+verification dfuse_verify_regions(run_context& run, const dfu_interface& record, std::span<const written_region> regions,
                                   int transfer_size);
+
+// Reports "Verification failed at 0x%08x" and gives the failure (status 74) for it.
+operation_result verification_failed(std::uint32_t address);

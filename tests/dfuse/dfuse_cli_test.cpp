@@ -142,9 +142,9 @@ TEST(DfuseCli, WillResetSkipsTheReturnToIdle)
         run_vornix("", with_instrument({"-s", "0x08000000:will-reset", "-D", files.write("image.bin", image)}));
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_TRUE(std::equal(image.begin(), image.end(), run.flash.begin()));
-    const std::vector<std::string> download = run.log_from("erase");
-    ASSERT_FALSE(download.empty());
-    EXPECT_TRUE(std::none_of(download.begin(), download.end(),
+    const std::vector<std::string> from_erase = run.log_from("erase");
+    ASSERT_FALSE(from_erase.empty());
+    EXPECT_TRUE(std::none_of(from_erase.begin(), from_erase.end(),
                              [](const std::string& line) { return line.rfind("abort ", 0) == 0; }));
 }
 

@@ -53,6 +53,13 @@ protected:
         return memory;
     }
 
+    // The upload of a run whose target string is target.
+    int upload_with(dfu_interface& loader, const char* target, int transfer_size = 2048)
+    {
+        run().settings.dfuse_string = target;
+        return dfuse_run_upload(run(), loader, transfer_size, descriptor_).status;
+    }
+
     int descriptor_ = -1;
 
 private:
@@ -76,7 +83,7 @@ TEST_F(DfuseUpload, ReadsAWholeSegmentFromTheAddress)
 {
     dfu_interface& loader = open_loader();
     captured_streams streams;
-    EXPECT_EQ(dfuse_run_upload(loader, 2048, descriptor_, "0x08000000"), 0);
+    EXPECT_EQ(upload_with(loader, "0x08000000"), 0);
     EXPECT_EQ(uploaded(), device().memory());
     EXPECT_NE(streams.out().find("Limiting upload to end of memory segment, 524288 bytes\n"), std::string::npos)
         << streams.out();
@@ -89,7 +96,7 @@ TEST_F(DfuseUpload, ShortLastBlockComesFromItsOwnAddress)
     dfu_interface& loader = open_loader();
     const std::vector<std::uint8_t> memory = device().memory();
     captured_streams streams;
-    EXPECT_EQ(dfuse_run_upload(loader, 2048, descriptor_, "0x08000000:5000"), 0);
+    EXPECT_EQ(upload_with(loader, "0x08000000:5000"), 0);
     EXPECT_EQ(uploaded(), flash_start(5000));
 
     std::vector<std::string> expected;
@@ -117,7 +124,7 @@ TEST_F(DfuseUpload, AddressInAWriteOnlySegmentIsRefused)
 {
     dfu_interface& loader = open_loader(",name=@Internal Flash  /0x08000000/256*02Kd");
     captured_streams streams;
-    EXPECT_EQ(exit_status_of([&] { dfuse_run_upload(loader, 2048, descriptor_, "0x08000000"); }), 64);
+    EXPECT_EQ(exit_status_of([&] { upload_with(loader, "0x08000000"); }), 64);
     EXPECT_EQ(streams.err(), "Page at 0x08000000 is not readable\n");
     EXPECT_TRUE(requests_since_open().empty());
 }
@@ -126,7 +133,7 @@ TEST_F(DfuseUpload, WithoutAddressOrLengthReadsTheDefaultFromThePointer)
 {
     dfu_interface& loader = open_loader();
     captured_streams streams;
-    EXPECT_EQ(dfuse_run_upload(loader, 2048, descriptor_, ":force"), 0);
+    EXPECT_EQ(upload_with(loader, ":force"), 0);
     EXPECT_EQ(streams.err(), "Unbound upload not supported on DfuSe devices\n");
     EXPECT_EQ(streams.out().rfind("Limiting default upload to 16384 bytes\n", 0), 0u) << streams.out();
     EXPECT_EQ(uploaded().size(), 16384u);
@@ -139,7 +146,7 @@ TEST_F(DfuseUpload, WithoutAddressTheShortLastBlockComesFromItsOwnPlace)
 {
     dfu_interface& loader = open_loader();
     captured_streams streams;
-    EXPECT_EQ(dfuse_run_upload(loader, 2048, descriptor_, ":5000"), 0);
+    EXPECT_EQ(upload_with(loader, ":5000"), 0);
     EXPECT_EQ(uploaded(), flash_start(5000));
 }
 
@@ -150,7 +157,7 @@ TEST_F(DfuseUpload, TheBlockNumberNeverWraps)
     dfu_interface& loader = open_loader();
     captured_streams streams;
     constexpr std::size_t length = 65534 + 6;
-    EXPECT_EQ(dfuse_run_upload(loader, 1, descriptor_, "0x08000000:65540"), 0);
+    EXPECT_EQ(upload_with(loader, "0x08000000:65540", 1), 0);
     EXPECT_EQ(uploaded(), flash_start(length));
     std::vector<std::string> addresses;
     for (const std::string& line : requests_since_open())
@@ -164,7 +171,7 @@ TEST_F(DfuseUpload, WithoutAddressAReadPastBlock65535IsRefusedBeforeTheFirstRequ
 {
     dfu_interface& loader = open_loader();
     captured_streams streams;
-    EXPECT_EQ(exit_status_of([&] { dfuse_run_upload(loader, 8, descriptor_, ":1000000"); }), 64);
+    EXPECT_EQ(exit_status_of([&] { upload_with(loader, ":1000000", 8); }), 64);
     EXPECT_NE(streams.err().find("Reading 1000000 bytes in blocks of 8 needs more than 65534 blocks, which only an "
                                  "address allows\n"),
               std::string::npos)
@@ -181,12 +188,20 @@ TEST_F(DfuseUpload, AFileThatCannotBeWrittenEndsTheRunWith74)
     const int read_only = open(name, O_RDONLY);
     close(written);
     unlink(name);
+    run().settings.dfuse_string = "0x08000000:4096";
     captured_streams streams;
-    EXPECT_EQ(exit_status_of([&] { dfuse_run_upload(loader, 2048, read_only, "0x08000000:4096"); }), 74);
+    EXPECT_EQ(exit_status_of([&] { dfuse_run_upload(run(), loader, 2048, read_only); }), 74);
     close(read_only);
 }
 
-class DfuseLeave : public dfuse_bench_test {};
+class DfuseLeave : public dfuse_bench_test {
+protected:
+    int leave_with(dfu_interface& loader, const char* target)
+    {
+        run().settings.dfuse_string = target;
+        return dfuse_leave(run(), &loader).status;
+    }
+};
 
 // The part answers dfuMANIFEST and then starts its application: it is gone because it
 // did what was asked.
@@ -194,7 +209,7 @@ TEST_F(DfuseLeave, APartThatLeavesTheBusAfterManifestHasLeft)
 {
     dfu_interface& loader = open_device("tessaro").front();
     captured_streams streams;
-    EXPECT_EQ(dfuse_leave(&loader, nullptr), 0);
+    EXPECT_TRUE(dfuse_leave(run(), &loader).ok());
     EXPECT_EQ(streams.out(), "Submitting leave request...\nTransitioning to dfuMANIFEST state\n");
     EXPECT_EQ(streams.err(), "");
     EXPECT_FALSE(device().present());
@@ -205,7 +220,7 @@ TEST_F(DfuseLeave, QuietLeaveOfAPartThatDropsOffReportsTheErrorState)
     dfu_interface& gd32 = open_device(
         "tessaro,vid=28e9,pid=0189,release=0189,serial=3CBJ,strings=raw-utf8,alts=1,fault=drop-after@leave").front();
     captured_streams streams;
-    EXPECT_EQ(dfuse_leave(&gd32, nullptr), -1);
+    EXPECT_EQ(dfuse_leave(run(), &gd32).status, status_leave_failed);
     EXPECT_EQ(streams.out(), "Submitting leave request...\nError: DFU state is DFU Error (expected Manifest)\n");
     EXPECT_EQ(streams.err(), "");
 }
@@ -214,7 +229,7 @@ TEST_F(DfuseLeave, SetsTheAddressFirstWhenOneIsGiven)
 {
     dfu_interface& loader = open_device("tessaro").front();
     captured_streams streams;
-    EXPECT_EQ(dfuse_leave(&loader, "0x08000000"), 0);
+    EXPECT_EQ(leave_with(loader, "0x08000000"), 0);
     const std::vector<std::string> sent = requests_since_open();
     ASSERT_GE(sent.size(), 5u);
     EXPECT_EQ(sent[0], "set-address 21 01 0000 0000 0005 2100000008 ok");

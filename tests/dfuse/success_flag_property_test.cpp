@@ -172,7 +172,7 @@ protected:
     update_outcome run_update(const std::string& device, const update_variant& variant, const std::string& image_path)
     {
         emulator::emulated_device& loader = add_device("tessaro" + device);
-        reset_engine_settings();
+        reset_process_settings();
         const entry_result run = enter(arguments(variant, image_path));
         update_outcome outcome{run.status, run.err, loader.log_lines(), loader.memory()};
         if (loader.present())
@@ -272,7 +272,7 @@ TEST_P(SuccessFlagRequest, IsWrittenWholeOrRefusedBeforeTheFirstErase)
     if (given.target != nullptr)
         arguments.insert(arguments.end(), {"-s", given.target});
     arguments.insert(arguments.end(), {"-D", file.path()});
-    reset_engine_settings();
+    reset_process_settings();
     const entry_result run = enter(arguments);
     const update_outcome outcome{run.status, run.err, loader.log_lines(), loader.memory()};
 

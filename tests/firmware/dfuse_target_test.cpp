@@ -1,5 +1,6 @@
 #include "dfuse_target.h"
 #include "engine_entry.h"
+#include "run_context.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,10 @@ std::ostream& operator<<(std::ostream& stream, const dfuse_target& target)
 
 namespace {
 
-outcome parse(const char* text)
+outcome parse(dfuse_target& target, const char* text)
 {
-    dfuse_options = dfuse_target{};
-    return capture([&] { dfuse_parse_target(text); });
+    target = dfuse_target{};
+    return capture([&] { dfuse_parse_target(target, text); });
 }
 
 dfuse_target at(std::uint32_t address)
@@ -58,10 +59,11 @@ class TargetString : public testing::TestWithParam<target_case> {};
 
 TEST_P(TargetString, FillsTheOptions)
 {
-    const outcome result = parse(GetParam().text);
+    dfuse_target target;
+    const outcome result = parse(target, GetParam().text);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out + result.err, "");
-    EXPECT_EQ(dfuse_options, GetParam().expected) << GetParam().text;
+    EXPECT_EQ(target, GetParam().expected) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,7 +111,8 @@ class RefusedTargetString : public testing::TestWithParam<refused_case> {};
 
 TEST_P(RefusedTargetString, IsAUsageError)
 {
-    const outcome result = parse(GetParam().text);
+    dfuse_target target;
+    const outcome result = parse(target, GetParam().text);
     EXPECT_EQ(result.status, 64);
     EXPECT_EQ(result.err, GetParam().err);
 }
@@ -126,9 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TargetStringParse, AddsToWhatIsThere)
 {
-    parse("0x100:force");
-    capture([] { dfuse_parse_target(":force:leave"); });
-    EXPECT_EQ(dfuse_options, with(at(0x100), [](auto& fields) {
+    dfuse_target target;
+    parse(target, "0x100:force");
+    capture([&] { dfuse_parse_target(target, ":force:leave"); });
+    EXPECT_EQ(target, with(at(0x100), [](auto& fields) {
                   fields.force = 2;
                   fields.leave = 1;
               }));
@@ -136,9 +140,10 @@ TEST(TargetStringParse, AddsToWhatIsThere)
 
 TEST(TargetStringParse, EveryEntryStartsWithoutOptions)
 {
-    parse("0x08000000:492000:mass-erase:force:reverse-erase:leave:unprotect:will-reset:fast:verify");
+    run_context earlier;
+    parse(earlier.target, "0x08000000:492000:mass-erase:force:reverse-erase:leave:unprotect:will-reset:fast:verify");
     EXPECT_EQ(enter({"-V"}).status, 0);
-    EXPECT_EQ(dfuse_options, dfuse_target{});
+    EXPECT_EQ(run_context{}.target, dfuse_target{});
 }
 
 }  // namespace

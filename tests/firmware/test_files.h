@@ -46,8 +46,8 @@ template <typename Call>
 outcome capture(Call&& call, int verbosity = 0)
 {
     outcome result;
-    const int saved_level = ::verbose_level;
-    ::verbose_level = verbosity;
+    const int saved_level = this_process().verbose_level;
+    this_process().verbose_level = verbosity;
     {
         captured_streams streams;
         try {
@@ -58,7 +58,7 @@ outcome capture(Call&& call, int verbosity = 0)
         result.out = streams.out();
         result.err = streams.err();
     }
-    ::verbose_level = saved_level;
+    this_process().verbose_level = saved_level;
     return result;
 }
 

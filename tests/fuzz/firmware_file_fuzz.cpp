@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
         require(dup2(descriptor, 0) == 0);
     }
 
-    verbose_level = static_cast<std::int32_t>((control / 9) % 2);
+    this_process().verbose_level = static_cast<std::int32_t>((control / 9) % 2);
     dfu_file file;
     file.path = from_standard_input ? "-" : path.c_str();
     try {
