@@ -9,8 +9,9 @@
 // The run context: everything one engine run works with, made afresh at each entry and
 // passed by reference from the front through the protocol layer. It holds the run's
 // settings from the command line, the parsed DfuSe target string, the memory of the
-// page erased last and of the regions programmed, and the USB part (libusb context, probed interfaces, the opened and
-// claimed device). What outlives a run is in the process context.
+// page erased last and of the regions programmed, and the USB part (libusb context,
+// probed interfaces, the opened and claimed device). What outlives a run is in the
+// process context.
 
 enum class run_mode { none, version, list, detach, upload, download, leave };
 
