@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace vornix {
+
 // Identifier filters hold a 16-bit value or one of these.
 inline constexpr std::int32_t filter_any = -1;
 inline constexpr std::int32_t filter_none = 0x10000;
@@ -23,3 +25,5 @@ struct device_filters {
     std::optional<std::string> filter_serial;
     std::optional<std::string> filter_serial_dfu;
 };
+
+}  // namespace vornix

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vornix {
+
 namespace {
 
 const std::string& write_error(const char* format, std::va_list arguments)
@@ -22,16 +24,6 @@ const std::string& write_system_error(int error_number, const char* format, std:
 }
 
 }  // namespace
-
-const char* engine_last_error()
-{
-    return this_process().last_error.c_str();
-}
-
-engine_failure_kind engine_last_failure_kind()
-{
-    return this_process().last_failure_kind;
-}
 
 void set_last_failure_kind(engine_failure_kind kind)
 {
@@ -101,4 +93,16 @@ void* dfu_malloc(std::size_t size)
         fatal_error(status_software, "Cannot allocate memory of size %d bytes",
                     static_cast<int>(static_cast<std::uint32_t>(size)));
     return block;
+}
+
+}  // namespace vornix
+
+const char* engine_last_error()
+{
+    return vornix::this_process().last_error.c_str();
+}
+
+engine_failure_kind engine_last_failure_kind()
+{
+    return vornix::this_process().last_failure_kind;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vornix {
+
 // Exit statuses of the BSD sysexits convention, spelled out because not every
 // platform ships <sysexits.h>.
 inline constexpr int status_usage = 64;
@@ -49,3 +51,5 @@ void record_error(const std::string& text);
 
 // A block of size bytes, released with free(); failure ends the run with status 70.
 void* dfu_malloc(std::size_t size);
+
+}  // namespace vornix

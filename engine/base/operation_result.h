@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+namespace vornix {
+
 // What a transfer or an operation came to: the exit status it gives the run, 0 when it
 // succeeded, and for a failure the text that says why (reported where it happened).
 // Exit statuses, unlike negative counts, cannot be mistaken for libusb's error codes.
@@ -15,3 +17,5 @@ struct operation_result {
     static operation_result success() { return {}; }
     static operation_result failure(int status, std::string text) { return {status, std::move(text)}; }
 };
+
+}  // namespace vornix

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace vornix {
+
 namespace {
 
 void write_formatted(output_stream stream, const char* format, std::va_list arguments)
@@ -28,11 +30,6 @@ std::string format_text(const char* format, std::va_list arguments)
     std::string text(static_cast<std::size_t>(length), '\0');
     std::vsnprintf(text.data(), text.size() + 1, format, arguments);
     return text;
-}
-
-void set_output_callback(output_function callback)
-{
-    this_process().output_hook = callback;
 }
 
 void write_output(output_stream stream, const char* text, std::size_t length)
@@ -72,4 +69,11 @@ void make_output_unbuffered()
 {
     std::fflush(stdout);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+}  // namespace vornix
+
+void set_output_callback(output_function callback)
+{
+    vornix::this_process().output_hook = callback;
 }

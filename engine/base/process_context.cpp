@@ -1,5 +1,7 @@
 #include "process_context.h"
 
+namespace vornix {
+
 namespace {
 
 process_context the_process;
@@ -10,3 +12,5 @@ process_context& this_process()
 {
     return the_process;
 }
+
+}  // namespace vornix

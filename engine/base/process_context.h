@@ -1,5 +1,11 @@
 #pragma once
 
+// The process context: what outlives an engine entry. The device filters and the verbose
+// level as the last entry left them, the embedding program's hooks, the progress bar's
+// throttle, the last error and the guard that lets one run in at a time. There is one of
+// it, this_process(); everything a single run needs lives in its run_context instead,
+// made afresh at each entry.
+
 #include "device_filters.h"
 #include "engine.h"
 
@@ -8,11 +14,7 @@
 #include <ctime>
 #include <string>
 
-// The process context: what outlives an engine entry. The device filters and the verbose
-// level as the last entry left them, the embedding program's hooks, the progress bar's
-// throttle, the last error and the guard that lets one run in at a time. There is one of
-// it, this_process(); everything a single run needs lives in its run_context instead,
-// made afresh at each entry.
+namespace vornix {
 
 struct progress_throttle {
     std::uint64_t last_cells = ~std::uint64_t{0};
@@ -36,3 +38,5 @@ inline std::int32_t verbosity()
 {
     return this_process().verbose_level;
 }
+
+}  // namespace vornix

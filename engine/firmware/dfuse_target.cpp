@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace vornix {
+
 namespace {
 
 // Reads a number the way a 32-bit strtoul with base 0 does: a value that does not fit
@@ -83,3 +85,5 @@ void dfuse_parse_target(dfuse_target& target, const char* text)
         at += field.size();
     }
 }
+
+}  // namespace vornix

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace vornix {
+
 // The parsed DfuSe target string of -s / --dfuse-address: "address[:modifier...]".
 struct dfuse_target {
     std::uint32_t address = 0;
@@ -20,3 +22,5 @@ struct dfuse_target {
 // Adds what the text names to target and clears nothing. A malformed text is fatal
 // (status 64).
 void dfuse_parse_target(dfuse_target& target, const char* text);
+
+}  // namespace vornix

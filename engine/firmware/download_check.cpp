@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdarg>
 
+namespace vornix {
+
 namespace {
 
 VORNIX_PRINTF(1, 2) std::string text(const char* format, ...)
@@ -146,3 +148,5 @@ std::optional<std::string> check_download_request(const download_request& reques
         return check_success_flag(request);
     return std::nullopt;
 }
+
+}  // namespace vornix

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vornix {
+
 // One region a download programs: size bytes from address.
 struct programmed_range {
     std::uint32_t address;
@@ -49,3 +51,5 @@ std::optional<std::uint32_t> first_address_without(const memory_segments& layout
 // flag's page can be erased and written apart from the image. With force the layout's
 // access bits are not looked at for the ranges, as in the element writes.
 std::optional<std::string> check_download_request(const download_request& request);
+
+}  // namespace vornix

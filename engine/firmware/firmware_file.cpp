@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string_view>
 
+namespace vornix {
 
 namespace {
 
@@ -261,3 +262,5 @@ void write_block(int descriptor, const void* data, std::size_t count)
         fatal_system_error(status_io_error, "Could not write %d bytes to file %d", static_cast<int>(count),
                            descriptor);
 }
+
+}  // namespace vornix

@@ -10,6 +10,8 @@
 #include <exception>
 #include <new>
 
+namespace vornix {
+
 namespace {
 
 class single_run_guard {
@@ -61,9 +63,8 @@ int run_entry(int argc, char** argv, const char* path)
     return run_sequence(run);
 }
 
-}  // namespace
-
-int dfumain_with_file(int argc, char** argv, const char* path)
+// One entry under the one-run guard; every failure, thrown or not, becomes its status.
+int guarded_entry(int argc, char** argv, const char* path)
 {
     const single_run_guard guard;
     if (!guard.acquired()) {
@@ -82,6 +83,15 @@ int dfumain_with_file(int argc, char** argv, const char* path)
         record_error(std::string("Internal error: ") + failure.what());
         return status_software;
     }
+}
+
+}  // namespace
+
+}  // namespace vornix
+
+int dfumain_with_file(int argc, char** argv, const char* path)
+{
+    return vornix::guarded_entry(argc, argv, path);
 }
 
 int dfumain(int argc, char** argv)

@@ -10,6 +10,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 namespace {
 
 bool speaks_dfuse(const run_context& run, const prepared_device& device, const dfu_file& file)
@@ -121,3 +123,5 @@ int run_operation(run_context& run, const prepared_device& device, const dfu_fil
         return result;
     return reset_to_runtime(device.chain.front());
 }
+
+}  // namespace vornix

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace vornix {
+
 // Every DETACH of a run gives the device this long to see the reset that follows.
 inline constexpr std::uint16_t detach_timeout_ms = 1000;
 
@@ -24,3 +26,5 @@ struct prepared_device {
 // Carries out the run's detach, upload, download or leave, then the final reset when
 // asked for; returns the run's status.
 int run_operation(run_context& run, const prepared_device& device, const dfu_file& file);
+
+}  // namespace vornix

@@ -13,6 +13,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 namespace {
 
 // The name is held in place, so that the table needs no relocation.
@@ -402,3 +404,5 @@ std::optional<int> read_options(engine_options& settings, int argc, char** argv,
         filters.filter_config = -1;
     return std::nullopt;
 }
+
+}  // namespace vornix

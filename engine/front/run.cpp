@@ -4,22 +4,24 @@
 #include "dfu_names.h"
 #include "dfu_requests.h"
 #include "diagnostics.h"
-#include "sleep.h"
 #include "firmware_file.h"
+#include "open_device.h"
 #include "operations.h"
 #include "options.h"
 #include "output.h"
 #include "probing.h"
+#include "run_context.h"
+#include "sleep.h"
 #include "status_line.h"
 #include "usb_resources.h"
-#include "open_device.h"
-#include "run_context.h"
 
 #include <chrono>
 #include <cstdint>
 #include <thread>
 
 #include <libusb.h>
+
+namespace vornix {
 
 namespace {
 
@@ -306,3 +308,5 @@ int run_sequence(run_context& run)
     };
     return run_operation(run, prepared, file);
 }
+
+}  // namespace vornix

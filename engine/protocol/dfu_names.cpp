@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace vornix {
+
 namespace {
 
 // The texts are held in place rather than pointed to, so that the tables need no
@@ -60,3 +62,5 @@ const char* dfu_status_text(int status)
 {
     return table_entry(status_texts, status, "INVALID");
 }
+
+}  // namespace vornix

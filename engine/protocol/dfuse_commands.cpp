@@ -14,6 +14,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 namespace {
 
 constexpr std::uint32_t first_poll_timeout_ms = 10;
@@ -31,14 +33,15 @@ struct command_form {
 
 command_form form_of(dfuse_special_command command)
 {
+    using enum dfuse_special_command;
     switch (command) {
-    case SET_ADDRESS:
+    case set_address:
         return {"SET_ADDRESS", 0x21, true};
-    case ERASE_PAGE:
+    case erase_page:
         return {"ERASE_PAGE", 0x41, true};
-    case MASS_ERASE:
+    case mass_erase:
         return {"MASS_ERASE", 0x41, false};
-    case READ_UNPROTECT:
+    case read_unprotect:
         return {"READ_UNPROTECT", 0x92, false};
     }
     fatal_error(status_software, "Non-supported special command %d", static_cast<int>(command));
@@ -173,9 +176,10 @@ int dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned cha
 int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t address,
                   dfuse_special_command command)
 {
-    if (command == ERASE_PAGE)
+    using enum dfuse_special_command;
+    if (command == erase_page)
         check_page_erase(run, record, address);
-    if (command == SET_ADDRESS && verbosity() >= 2)
+    if (command == set_address && verbosity() >= 2)
         err_printf("  Setting address pointer to 0x%08x\n", address);
     const command_form form = form_of(command);
 
@@ -195,9 +199,9 @@ int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t a
         .stall_reuses_wait = true,
         .first_wait = first_poll_timeout_ms,
         // The device moves its pointer at once; there is nothing to wait for.
-        .honours_wait = command != SET_ADDRESS,
+        .honours_wait = command != set_address,
         // The device erases itself and resets; it does not answer again.
-        .answers_once = command == READ_UNPROTECT,
+        .answers_once = command == read_unprotect,
         .most_zero_timeouts = zero_timeouts_when_stuck,
     };
     const auto check_first_reply = [&](const dfu_status& status, std::uint32_t& wait, bool first) {
@@ -207,7 +211,7 @@ int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t a
             print_status_line(status, output_stream::standard_error);
             fatal_error(status_protocol, "Wrong state after command \"%s\" download", form.name);
         }
-        if (command == MASS_ERASE && status.bwPollTimeout == mass_erase_announced_ms) {
+        if (command == mass_erase && status.bwPollTimeout == mass_erase_announced_ms) {
             out_printf("Setting timeout to 35 seconds\n");
             wait = mass_erase_wait_ms;
         }
@@ -219,13 +223,13 @@ int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t a
                     polled.result, libusb_error_name(polled.result));
     if (polled.stuck)
         fatal_error(status_io_error, "Device stuck after special command request");
-    if (command != READ_UNPROTECT && polled.status.bStatus != dfu_status_ok)
+    if (command != read_unprotect && polled.status.bStatus != dfu_status_ok)
         fatal_error(status_io_error, "%s not correctly executed", form.name);
     return polled.result;
 }
 
-int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data, std::uint16_t length,
-                      std::uint16_t block, dfu_status* last_status)
+int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
+                      std::uint16_t length, std::uint16_t block, dfu_status* last_status)
 {
     const int sent = dfuse_download(record, length, length != 0 ? data : nullptr, block);
     if (sent < 0)
@@ -262,3 +266,5 @@ int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const
     }
     return sent;
 }
+
+}  // namespace vornix

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 
+namespace vornix {
+
 // The special commands a DfuSe device takes as a DNLOAD with block number 0.
-enum dfuse_special_command : int {
-    SET_ADDRESS = 0,
-    ERASE_PAGE = 1,
-    MASS_ERASE = 2,
-    READ_UNPROTECT = 3,
+enum class dfuse_special_command {
+    set_address,
+    erase_page,
+    mass_erase,
+    read_unprotect,
 };
 
 // Data blocks carry block number 2: the device writes them at its address pointer.
@@ -43,5 +45,7 @@ int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t a
 // until the device has taken it. Returns the bytes sent, -1 when the device ends in an
 // error status, or the libusb code of a failed GETSTATUS; a failed DNLOAD ends the run.
 // last_status, when given, receives the last status the polling saw.
-int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data, std::uint16_t length,
-                      std::uint16_t block, dfu_status* last_status = nullptr);
+int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
+                      std::uint16_t length, std::uint16_t block, dfu_status* last_status = nullptr);
+
+}  // namespace vornix

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace vornix {
+
 namespace {
 
 // The record of the image's alternate setting, given the selected record's handle and
@@ -36,7 +38,7 @@ void pre_erase_page(run_context& run, const dfu_interface& record, const dfuse_e
         if (run.programmed.touch(record.alt_setting, page.first, page.last))
             return;
     }
-    dfuse_command(run, record, element.address, ERASE_PAGE);
+    dfuse_command(run, record, element.address, dfuse_special_command::erase_page);
 }
 
 // Erases the page at the start of each element, the last element first in reverse
@@ -79,7 +81,8 @@ operation_result dfuse_write_container(run_context& run, std::span<dfu_interface
         }
         pre_erase(run, *record, image.elements);
         for (const dfuse_element& element : image.elements) {
-            operation_result result = dfuse_write_element(run, *record, element.address, element.size, element.data, transfer_size);
+            operation_result result =
+                dfuse_write_element(run, *record, element.address, element.size, element.data, transfer_size);
             if (!result.ok())
                 return result;
         }
@@ -92,3 +95,5 @@ operation_result dfuse_write_container(run_context& run, std::span<dfu_interface
     out_printf("Done parsing DfuSe file\n");
     return operation_result::success();
 }
+
+}  // namespace vornix

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+namespace vornix {
+
 // Writes every image of a DfuSe container, read and checked whole before (see
 // plan_download), to the alternate setting it names, and with verify reads each image
 // back. chain: the selected record (with the open handle), then the device's other
@@ -16,3 +18,5 @@
 // image that reads back different (status 74), with its result.
 operation_result dfuse_write_container(run_context& run, std::span<dfu_interface> chain, int transfer_size,
                                        const std::vector<dfuse_image>& images);
+
+}  // namespace vornix

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace vornix {
+
 namespace {
 
 layout_writes& writes_for(download_request& request, const dfu_interface& record)
@@ -57,3 +59,5 @@ download_plan plan_download(const run_context& run, std::span<dfu_interface> cha
         fatal_error(status_usage, "%s", refusal->c_str());
     return plan;
 }
+
+}  // namespace vornix

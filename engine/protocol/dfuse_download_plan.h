@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+namespace vornix {
+
 // What a download will write, read from the file and checked whole against the
 // layouts of the chain before the device is asked to erase anything.
 struct download_plan {
@@ -22,3 +24,5 @@ download_plan plan_download(const run_context& run, std::span<dfu_interface> cha
 
 // The bytes of a raw image that the device receives.
 std::uint32_t raw_image_size(const dfu_file& file);
+
+}  // namespace vornix

@@ -19,6 +19,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 namespace {
 
 // The window shows each of these reports for a moment before the next one comes.
@@ -104,7 +106,8 @@ operation_result write_raw_image(run_context& run, const dfu_interface& record, 
 
 }  // namespace
 
-operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> chain, int transfer_size, const dfu_file& file)
+operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+                                    const dfu_file& file)
 {
     read_target_string(run);
     const built_layouts layouts(chain);
@@ -114,7 +117,7 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
         if (!run.target.force)
             fatal_error(status_usage,
                         "The read unprotect command will erase the flash memoryand can only be used with force\n");
-        const int result = dfuse_command(run, record, 0, READ_UNPROTECT);
+        const int result = dfuse_command(run, record, 0, dfuse_special_command::read_unprotect);
         out_printf("Device disconnects, erases flash and resets now\n");
         if (result < 0)
             return operation_result::failure(status_io_error, "read unprotect not acknowledged");
@@ -126,7 +129,7 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
     const download_plan plan = file.path != nullptr ? plan_download(run, chain, file) : download_plan{};
     if (run.target.mass_erase) {
         out_printf("Performing mass erase, this can take a moment\n");
-        dfuse_command(run, record, 0, MASS_ERASE);
+        dfuse_command(run, record, 0, dfuse_special_command::mass_erase);
     }
 
     operation_result result;
@@ -157,7 +160,7 @@ operation_result dfuse_leave(run_context& run, dfu_interface* record)
         return operation_result::success();
     read_target_string(run);
     if (run.target.address_present)
-        dfuse_command(run, *record, run.target.address, SET_ADDRESS);
+        dfuse_command(run, *record, run.target.address, dfuse_special_command::set_address);
     out_printf("Submitting leave request...\n");
 
     dfu_status status;
@@ -178,7 +181,10 @@ operation_result dfuse_leave(run_context& run, dfu_interface* record)
     }
     if (status.bState == dfu_state_manifest)
         return operation_result::success();
-    const std::string text = std::string("Error: DFU state is ") + dfu_state_label(status.bState) + " (expected Manifest)";
+    const std::string text =
+        std::string("Error: DFU state is ") + dfu_state_label(status.bState) + " (expected Manifest)";
     out_printf("%s\n", text.c_str());
     return operation_result::failure(status_leave_failed, text);
 }
+
+}  // namespace vornix

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace vornix {
+
 namespace {
 
 // Erasing and programming go by this unit whatever page size the layout reports.
@@ -60,7 +62,7 @@ void erase_step(run_context& run, const dfu_interface& record, std::uint32_t ste
         std::ranges::reverse(pages);
     for (const page_erase& page : pages) {
         if (page.page_start != run.last_erased_page)
-            dfuse_command(run, record, page.address, ERASE_PAGE);
+            dfuse_command(run, record, page.address, dfuse_special_command::erase_page);
     }
 }
 
@@ -93,7 +95,8 @@ struct region {
     }
 };
 
-operation_result erase_in_reverse_order(run_context& run, const dfu_interface& record, const region& area, const memory_segment* last_segment)
+operation_result erase_in_reverse_order(run_context& run, const dfu_interface& record, const region& area,
+                                        const memory_segment* last_segment)
 {
     out_printf("\nErasing pages in reverse order...\n");
     if (verbosity() == 0)
@@ -108,7 +111,7 @@ operation_result erase_in_reverse_order(run_context& run, const dfu_interface& r
     if (flag_page_written(run, record)) {
         out_printf("FLAG PAGE holds data written in this run, not erased again\n");
     } else {
-        dfuse_command(run, record, flag_page_address, ERASE_PAGE);
+        dfuse_command(run, record, flag_page_address, dfuse_special_command::erase_page);
         out_printf("Successfully erased FLAG PAGE\n");
     }
 
@@ -142,7 +145,8 @@ void erase_in_standard_order(run_context& run, const dfu_interface& record, cons
     }
 }
 
-void program(run_context& run, const dfu_interface& record, const region& area, const unsigned char* data, int transfer_size)
+void program(run_context& run, const dfu_interface& record, const region& area, const unsigned char* data,
+             int transfer_size)
 {
     const std::uint32_t chunk_limit = static_cast<std::uint32_t>(transfer_size);
     for (std::uint32_t index = 0; index < area.pages; ++index) {
@@ -155,7 +159,7 @@ void program(run_context& run, const dfu_interface& record, const region& area, 
             else
                 err_printf(" Download from memory %08x-%08x, size %i\n", page + offset, page + offset + chunk - 1,
                            static_cast<int>(chunk));
-            dfuse_command(run, record, page + offset, SET_ADDRESS);
+            dfuse_command(run, record, page + offset, dfuse_special_command::set_address);
             const int written = dfuse_write_chunk(run, record, data + std::size_t{index} * page_unit + offset,
                                                   static_cast<std::uint16_t>(chunk), dfuse_data_block);
             if (written != static_cast<int>(chunk))
@@ -167,8 +171,8 @@ void program(run_context& run, const dfu_interface& record, const region& area, 
 
 }  // namespace
 
-operation_result dfuse_write_element(run_context& run, const dfu_interface& record, std::uint32_t address, std::uint32_t size,
-                        const unsigned char* data, int transfer_size)
+operation_result dfuse_write_element(run_context& run, const dfu_interface& record, std::uint32_t address,
+                                     std::uint32_t size, const unsigned char* data, int transfer_size)
 {
     const std::uint32_t last_byte = address + size - 1;
     const memory_segment* last_segment = memory_layout_find(record.memory_layout, last_byte);
@@ -189,3 +193,5 @@ operation_result dfuse_write_element(run_context& run, const dfu_interface& reco
         show_progress("Download", size, size);
     return operation_result::success();
 }
+
+}  // namespace vornix

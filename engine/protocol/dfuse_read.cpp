@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace vornix {
+
 namespace {
 
 constexpr std::uint32_t last_block_number = 0xFFFF;
@@ -14,7 +16,7 @@ constexpr std::uint32_t blocks_per_address = last_block_number - dfuse_data_bloc
 
 void point_at(run_context& run, const dfu_interface& record, std::uint32_t address)
 {
-    dfuse_command(run, record, address, SET_ADDRESS);
+    dfuse_command(run, record, address, dfuse_special_command::set_address);
     dfu_return_to_idle(record);
 }
 
@@ -63,3 +65,5 @@ std::int64_t dfuse_read_memory(run_context& run, const dfu_interface& record, st
     }
     return received;
 }
+
+}  // namespace vornix

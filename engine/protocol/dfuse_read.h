@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+namespace vornix {
+
 // Receives each block of a read as it arrives; more says whether the read would go on.
 // Returns false to end the read there.
 using block_receiver = std::function<bool(std::span<const unsigned char> block, bool more)>;
@@ -23,3 +25,5 @@ using block_receiver = std::function<bool(std::span<const unsigned char> block, 
 // code of the first failed UPLOAD. Leaves the device in dfuUPLOAD-IDLE or dfuIDLE.
 std::int64_t dfuse_read_memory(run_context& run, const dfu_interface& record, std::optional<std::uint32_t> address,
                                std::uint32_t length, int transfer_size, const block_receiver& receive);
+
+}  // namespace vornix

@@ -16,6 +16,8 @@
 #include <limits>
 #include <optional>
 
+namespace vornix {
+
 namespace {
 
 constexpr std::uint32_t default_upload_length = 16384;
@@ -83,3 +85,5 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
         dfuse_leave(run, &record);
     return operation_result::success();
 }
+
+}  // namespace vornix

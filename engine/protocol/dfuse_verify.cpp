@@ -11,6 +11,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 namespace {
 
 constexpr const char* stage = "Verify";
@@ -79,3 +81,5 @@ operation_result verification_failed(std::uint32_t address)
     report_error("Verification failed at 0x%08x", address);
     return operation_result::failure(status_io_error, last_error_text());
 }
+
+}  // namespace vornix

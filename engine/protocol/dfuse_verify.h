@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace vornix {
+
 // A region as it was written: size bytes of data at address.
 struct written_region {
     std::uint32_t address;
@@ -36,3 +38,5 @@ verification dfuse_verify_regions(run_context& run, const dfu_interface& record,
 
 // Reports "Verification failed at 0x%08x" and gives the failure (status 74) for it.
 operation_result verification_failed(std::uint32_t address);
+
+}  // namespace vornix

@@ -16,6 +16,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 namespace {
 
 constexpr auto manifestation_wait = std::chrono::milliseconds(1000);
@@ -168,3 +170,5 @@ operation_result plain_upload(dfu_interface& record, int transfer_size, int expe
         err_printf("Unexpected number of bytes uploaded from device\n");
     return outcome;
 }
+
+}  // namespace vornix

@@ -4,6 +4,8 @@
 #include "firmware_file.h"
 #include "operation_result.h"
 
+namespace vornix {
+
 // A device reset has done its job when it succeeded or found the device gone: gone
 // during the reset (it came back as another device) or before it (it left the bus by
 // itself, as a device that has finished its download may).
@@ -18,3 +20,5 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
 // arrives; partial data stays in the file. A failed request, or an upload that read
 // nothing, fails with status 74. expected_size 0 means unknown.
 operation_result plain_upload(dfu_interface& record, int transfer_size, int expected_size, int file_descriptor);
+
+}  // namespace vornix

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vornix {
+
 void programmed_regions::add(int alt_setting, std::uint32_t address, std::uint32_t size)
 {
     if (size != 0)
@@ -14,3 +16,5 @@ bool programmed_regions::touch(int alt_setting, std::uint32_t first, std::uint32
         return one.alt_setting == alt_setting && one.first <= last && one.last >= first;
     });
 }
+
+}  // namespace vornix

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vornix {
+
 // The regions a run has programmed, by alternate setting. A page that holds any of them
 // is never erased again in the same run.
 class programmed_regions {
@@ -20,3 +22,5 @@ private:
     };
     std::vector<region> regions_;
 };
+
+}  // namespace vornix

@@ -7,16 +7,13 @@
 #include <cstdio>
 #include <ctime>
 
+namespace vornix {
+
 namespace {
 
 constexpr std::uint64_t bar_cells = 25;
 
 }  // namespace
-
-void set_progress_callback(progress_function callback)
-{
-    this_process().progress_hook = callback;
-}
 
 bool progress_hook_installed()
 {
@@ -57,4 +54,11 @@ void show_progress(const char* description, std::uint64_t done, std::uint64_t to
                 static_cast<unsigned long long>(done * 100 / total), static_cast<unsigned long long>(done));
     if (cells == bar_cells)
         out_printf("\n%s done.\n", description);
+}
+
+}  // namespace vornix
+
+void set_progress_callback(progress_function callback)
+{
+    vornix::this_process().progress_hook = callback;
 }

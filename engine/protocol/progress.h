@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vornix {
+
 // Draws the 25-cell progress bar on standard output and passes the same numbers to the
 // hook. Does nothing unless the filled-cell count changed or a new second began.
 void show_progress(const char* description, std::uint64_t done, std::uint64_t total);
@@ -14,3 +16,5 @@ void report_to_hook(const char* description, std::uint64_t done, std::uint64_t t
 
 // True when a progress hook is installed.
 bool progress_hook_installed();
+
+}  // namespace vornix

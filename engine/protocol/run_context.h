@@ -1,17 +1,19 @@
 #pragma once
 
-#include "dfuse_target.h"
-#include "programmed_regions.h"
-#include "usb_session.h"
-
-#include <cstdint>
-
 // The run context: everything one engine run works with, made afresh at each entry and
 // passed by reference from the front through the protocol layer. It holds the run's
 // settings from the command line, the parsed DfuSe target string, the memory of the
 // page erased last and of the regions programmed, and the USB part (libusb context,
 // probed interfaces, the opened and claimed device). What outlives a run is in the
 // process context.
+
+#include "dfuse_target.h"
+#include "programmed_regions.h"
+#include "usb_session.h"
+
+#include <cstdint>
+
+namespace vornix {
 
 enum class run_mode { none, version, list, detach, upload, download, leave };
 
@@ -38,3 +40,5 @@ struct run_context {
     programmed_regions programmed;  // never erased again in this run
     usb_session usb;
 };
+
+}  // namespace vornix

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 
+namespace vornix {
+
 const char* printable_state_name(int state)
 {
     const char* name = dfu_state_name(state);
@@ -22,3 +24,5 @@ void print_status_line(const dfu_status& status, output_stream stream)
                                      dfu_status_text(status.bStatus));
     write_output(stream, line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
 }
+
+}  // namespace vornix

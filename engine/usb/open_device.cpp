@@ -3,6 +3,8 @@
 #include "diagnostics.h"
 #include "output.h"
 
+namespace vornix {
+
 int claimed_interface::claim(libusb_device_handle* handle, int interface_number)
 {
     const int result = libusb_claim_interface(handle, interface_number);
@@ -45,3 +47,5 @@ void select_alternate_setting(const dfu_interface& record)
     if (result < 0)
         fatal_error(status_io_error, "Cannot set alternate interface: %s", libusb_error_name(result));
 }
+
+}  // namespace vornix

@@ -5,6 +5,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 // The interface claimed on a run's open handle, released before the handle closes.
 class claimed_interface {
 public:
@@ -35,3 +37,5 @@ struct open_device {
 
 // Selects the record's alternate setting on its open handle; failure ends the run.
 void select_alternate_setting(const dfu_interface& record);
+
+}  // namespace vornix

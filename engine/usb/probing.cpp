@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+namespace vornix {
+
 namespace {
 
 constexpr std::uint8_t dfu_interface_class = 0xFE;
@@ -280,3 +282,5 @@ bool records_share_interface(std::span<const dfu_interface> records)
     }
     return true;
 }
+
+}  // namespace vornix

@@ -9,6 +9,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 // Scans every device of the context and appends to found a record for each DFU
 // interface alternate setting that passes the filters, in bus order: devices as libusb
 // reports them, then configurations, interfaces and alternate settings.
@@ -27,3 +29,5 @@ int list_probed_interfaces(std::span<const dfu_interface> records, bool quiet);
 // True when every record after the first is another alternate setting of the first's
 // interface.
 bool records_share_interface(std::span<const dfu_interface> records);
+
+}  // namespace vornix

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace vornix {
+
 // The USB part of a run: its libusb context, the interfaces its probes found and the
 // device it opened. The members end in reverse order: the claim and the handle first,
 // then the records with their device references, the libusb context last.
@@ -14,3 +16,5 @@ struct usb_session {
     std::vector<dfu_interface> probed_interfaces;
     open_device device;
 };
+
+}  // namespace vornix

@@ -4,6 +4,8 @@
 
 #include <libusb.h>
 
+using namespace vornix;
+
 std::span<dfu_interface> dfuse_bench_test::open_device(const std::string& description)
 {
     device_ = &add_device(description);

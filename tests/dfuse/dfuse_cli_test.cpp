@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace vornix;
+
 namespace {
 
 const std::vector<std::string> instrument = {"-a", "0", "-d", "0483:df11"};

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vornix;
+
 namespace {
 
 bytes part(std::size_t count, std::uint8_t seed)

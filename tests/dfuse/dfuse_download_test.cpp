@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace vornix;
+
 namespace {
 
 constexpr std::uint32_t desktop_image_size = 492000;

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+using namespace vornix;
+
 namespace {
 
 constexpr std::size_t flash_size = 512 * 1024;

@@ -15,6 +15,8 @@
 #include <map>
 #include <tuple>
 
+using namespace vornix;
+
 namespace {
 
 // The desktop update and its mass-erase form, as the window runs them (with the

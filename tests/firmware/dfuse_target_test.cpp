@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
-// Found by argument-dependent lookup, so beside the type's own namespace.
+using namespace vornix;
+
+// Found by argument-dependent lookup, so in the type's own namespace.
+namespace vornix {
+
 bool operator==(const dfuse_target& left, const dfuse_target& right)
 {
     return left.address == right.address && left.address_present == right.address_present &&
@@ -26,6 +30,8 @@ std::ostream& operator<<(std::ostream& stream, const dfuse_target& target)
                   << target.will_reset << " fast " << target.fast << " reverse_erase " << target.reverse_erase
                   << " verify " << target.verify;
 }
+
+}  // namespace vornix
 
 namespace {
 

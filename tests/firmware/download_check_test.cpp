@@ -8,6 +8,8 @@
 
 #include <string>
 
+using namespace vornix;
+
 namespace {
 
 constexpr std::uint32_t flag = 0x0807C000;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace vornix;
+
 namespace {
 
 const std::string future_release = "A valid DFU suffix will be required in a future vornix release\n";

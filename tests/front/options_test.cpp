@@ -21,6 +21,8 @@
 
 #include <libusb.h>
 
+using namespace vornix;
+
 namespace {
 
 std::string usage_text()

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace vornix;
+
 namespace {
 
 struct copied_output {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+using namespace vornix;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(input), strnlen(reinterpret_cast<const char*>(input), size));

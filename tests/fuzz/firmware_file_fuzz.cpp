@@ -14,6 +14,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+using namespace vornix;
+
 namespace {
 
 void require(bool condition)

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace vornix;
+
 namespace {
 
 void require(bool condition)

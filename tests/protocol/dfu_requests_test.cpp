@@ -17,6 +17,8 @@
 
 #include <libusb.h>
 
+using namespace vornix;
+
 namespace {
 
 // Plugs one boot loader, probes it and opens its first record with interface 0 claimed.

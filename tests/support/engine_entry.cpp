@@ -4,6 +4,8 @@
 #include "engine.h"
 #include "process_context.h"
 
+using namespace vornix;
+
 entry_result enter(std::vector<std::string> arguments, const char* path)
 {
     arguments.insert(arguments.begin(), "vornix");

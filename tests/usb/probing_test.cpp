@@ -24,6 +24,8 @@
 
 #include <libusb.h>
 
+using namespace vornix;
+
 namespace {
 
 class Probing : public emulated_usb_test {
