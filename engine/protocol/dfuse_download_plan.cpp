@@ -13,7 +13,8 @@ namespace {
 
 layout_writes& writes_for(download_request& request, const dfu_interface& record)
 {
-    const auto known = std::ranges::find(request.targets, static_cast<int>(record.alt_setting), &layout_writes::alt_setting);
+    const auto known =
+        std::ranges::find(request.targets, static_cast<int>(record.alt_setting), &layout_writes::alt_setting);
     if (known != request.targets.end())
         return *known;
     return request.targets.emplace_back(layout_writes{record.alt_setting, &record.memory_layout, {}});

@@ -37,7 +37,8 @@ bool may_erase(const run_context& run, const memory_segment* segment)
 // passed over when it is the page erased last, or when this run has programmed it: a
 // region that shares a page with one written before finds its own bytes still erased.
 // The first page gets the unit's own address, the others their start.
-void erase_step(run_context& run, const dfu_interface& record, std::uint32_t step_address, std::uint32_t step_length, bool top_down)
+void erase_step(run_context& run, const dfu_interface& record, std::uint32_t step_address, std::uint32_t step_length,
+                bool top_down)
 {
     struct page_erase {
         std::uint32_t address;

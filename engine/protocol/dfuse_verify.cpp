@@ -29,8 +29,8 @@ void back_to_idle_after_refusal(const dfu_interface& record)
 
 }  // namespace
 
-verification dfuse_verify_regions(run_context& run, const dfu_interface& record, std::span<const written_region> regions,
-                                  int transfer_size)
+verification dfuse_verify_regions(run_context& run, const dfu_interface& record,
+                                  std::span<const written_region> regions, int transfer_size)
 {
     std::uint64_t total = 0;
     for (const written_region& region : regions) {

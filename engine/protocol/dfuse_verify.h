@@ -33,8 +33,8 @@ struct verification {
 // (as read protection does), leaves the image unverified after a warning. Any other
 // failed read ends the run (status 74); a reply that ends early counts as a difference
 // at its first missing byte. The device is back in dfuIDLE afterwards.
-verification dfuse_verify_regions(run_context& run, const dfu_interface& record, std::span<const written_region> regions,
-                                  int transfer_size);
+verification dfuse_verify_regions(run_context& run, const dfu_interface& record,
+                                  std::span<const written_region> regions, int transfer_size);
 
 // Reports "Verification failed at 0x%08x" and gives the failure (status 74) for it.
 operation_result verification_failed(std::uint32_t address);

@@ -160,9 +160,8 @@ TEST_F(DfuseDownload, PagesSmallerThanTheStepAreEachErased)
     loader.memory_layout = memory_layout_parse(loader.interface_name.c_str());
     captured_streams streams;
     const bytes image = pattern(4000);
-    EXPECT_EQ(exit_status_of([&] { EXPECT_TRUE(dfuse_write_element(run(), loader, 0x08000000, 4000, image.data(), 2048).ok()); }),
-              std::nullopt)
-        << streams.err();
+    const auto write = [&] { EXPECT_TRUE(dfuse_write_element(run(), loader, 0x08000000, 4000, image.data(), 2048).ok()); };
+    EXPECT_EQ(exit_status_of(write), std::nullopt) << streams.err();
 
     std::vector<std::string> erases;
     for (const std::string& line : requests_since_open())
@@ -192,7 +191,8 @@ TEST_F(DfuseDownload, VerifyReadsTheImageBackBeforeTheFlag)
     const entry_result run = enter({"-a", "0", "-d", "0483:df11", "--dfuse-address",
                                     "0x08000000:492000:reverse-erase:verify", "-D", file.path()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(loader.memory(), flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true));
+    EXPECT_EQ(loader.memory(),
+              flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true));
 
     // The flag page is erased first and again for the flag; the image's last block comes
     // between, and the read-back after it.
@@ -229,7 +229,8 @@ TEST_F(DfuseDownload, AnImageThatCannotBeReadBackIsWrittenWithAWarning)
     EXPECT_NE(run.err.find("Warning: the device refused to read back; the image could not be verified\n"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(loader.memory(), flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true));
+    EXPECT_EQ(loader.memory(),
+              flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true));
 }
 
 }  // namespace

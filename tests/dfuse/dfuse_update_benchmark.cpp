@@ -105,8 +105,8 @@ void measure(const std::string& vornix, const std::string& image_path, const std
     const log_figures log = read_log(loader, emulator::timing_named(profile));
     std::printf("%-10s %-5s %-6s exit %d  wall %8.3f s  vornix cpu %6.3f s  peak %6ld KiB  requests %5zu  "
                 "device asked %7.3f s  flash busy %7.3f s  wall/asked %s\n",
-                profile.c_str(), fast ? "fast" : "", verify ? "verify" : "", run.exit_status, run.wall_seconds, run.cpu_seconds, run.peak_kib,
-                log.requests, log.asked_seconds, log.flash_seconds,
+                profile.c_str(), fast ? "fast" : "", verify ? "verify" : "", run.exit_status, run.wall_seconds,
+                run.cpu_seconds, run.peak_kib, log.requests, log.asked_seconds, log.flash_seconds,
                 log.asked_seconds > 0 ? std::to_string(run.wall_seconds / log.asked_seconds).c_str() : "-");
 }
 
