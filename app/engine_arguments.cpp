@@ -19,8 +19,8 @@ QStringList deviceCheckArguments(bool quiet)
 
 QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory)
 {
-    const QString target = eraseAllMemory ? QStringLiteral("0x08000000:492000:mass-erase:force")
-                                          : QStringLiteral("0x08000000:492000:reverse-erase");
+    const QString target = eraseAllMemory ? QStringLiteral("0x08000000:492000:mass-erase:force:verify")
+                                          : QStringLiteral("0x08000000:492000:reverse-erase:verify");
     return {commandName, "-a", "0", "-d", bootLoaderId, "--dfuse-address", target, "-D", localFilePath};
 }
 

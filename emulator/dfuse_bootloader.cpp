@@ -87,6 +87,11 @@ dfuse_bootloader::dfuse_bootloader(option_list& options, const timing_profile& t
     }
     if (auto value = options.take_number("leave-delay", 600000))
         leave_delay_ = milliseconds(*value);
+    if (auto value = options.take_number("page-size", flash_size)) {
+        if (*value == 0 || flash_size % *value != 0)
+            throw description_error("page-size must divide the flash size, not " + std::to_string(*value));
+        erase_unit_ = *value;
+    }
 }
 
 std::string dfuse_bootloader::model_name() const
@@ -308,8 +313,8 @@ control_answer dfuse_bootloader::execute(bench_clock::time_point now)
         if (read_protected()) {
             outcome = status_vendor;
         } else if (pending_address_ >= flash_start && pending_address_ - flash_start < flash_size) {
-            const uint32_t page = (pending_address_ - flash_start) / page_size * page_size;
-            std::fill_n(flash_.begin() + page, page_size, 0xFF);
+            const uint32_t page = (pending_address_ - flash_start) / erase_unit_ * erase_unit_;
+            std::fill_n(flash_.begin() + page, erase_unit_, 0xFF);
             busy = timing_.erase_busy;
         } else {
             outcome = status_target;

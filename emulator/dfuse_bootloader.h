@@ -65,6 +65,7 @@ private:
 
     std::vector<uint8_t> flash_;
     std::vector<uint8_t> option_bytes_;
+    uint32_t erase_unit_ = page_size;
     uint32_t pointer_ = flash_start;
     operation pending_ = operation::none;
     uint32_t pending_address_ = 0;

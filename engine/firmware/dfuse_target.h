@@ -16,6 +16,7 @@ struct dfuse_target {
     int will_reset = 0;
     int fast = 0;
     int reverse_erase = 0;
+    int verify = 0;  // read the written image back before the success flag
 };
 
 // Adds what the text names to target and clears nothing. A malformed text is fatal

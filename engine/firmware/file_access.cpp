@@ -28,7 +28,7 @@ long long write_bytes(int descriptor, const void* data, std::size_t count)
 {
     return _write(descriptor, data, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
 }
-void close_file(int descriptor) { _close(descriptor); }
+int close_file(int descriptor) { return _close(descriptor); }
 void binary_standard_input() { _setmode(0, _O_BINARY); }
 #else
 int open_for_reading(const char* path) { return open(path, O_RDONLY); }
@@ -36,7 +36,7 @@ int create_new_file(const char* path) { return open(path, O_WRONLY | O_CREAT | O
 file_offset seek(int descriptor, file_offset offset, int origin) { return lseek(descriptor, offset, origin); }
 long long read_bytes(int descriptor, void* buffer, std::size_t count) { return read(descriptor, buffer, count); }
 long long write_bytes(int descriptor, const void* data, std::size_t count) { return write(descriptor, data, count); }
-void close_file(int descriptor) { close(descriptor); }
+int close_file(int descriptor) { return close(descriptor); }
 void binary_standard_input() {}
 #endif
 

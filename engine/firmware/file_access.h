@@ -17,18 +17,32 @@ int create_new_file(const char* path);
 file_offset seek(int descriptor, file_offset offset, int origin);
 long long read_bytes(int descriptor, void* buffer, std::size_t count);
 long long write_bytes(int descriptor, const void* data, std::size_t count);
-void close_file(int descriptor);
+// 0, or -1 with errno set.
+int close_file(int descriptor);
 void binary_standard_input();
 
-// Closes its descriptor when it goes.
+// Closes its descriptor when it goes, unless close() did.
 class file_descriptor {
 public:
     explicit file_descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~file_descriptor() { close_file(descriptor_); }
+    ~file_descriptor()
+    {
+        if (descriptor_ >= 0)
+            close_file(descriptor_);
+    }
     file_descriptor(const file_descriptor&) = delete;
     file_descriptor& operator=(const file_descriptor&) = delete;
 
     int get() const { return descriptor_; }
+
+    // False, with errno set, when the system reports a failure: data written before
+    // may not have reached the file.
+    bool close()
+    {
+        const int result = close_file(descriptor_);
+        descriptor_ = -1;
+        return result == 0;
+    }
 
 private:
     int descriptor_;

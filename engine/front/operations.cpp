@@ -33,13 +33,19 @@ int upload(run_context& run, const prepared_device& device)
         report_system_error("Cannot open file %s for writing", settings.file_path);
         return status_cannot_create;
     }
-    const file_descriptor file(descriptor);
+    file_descriptor file(descriptor);
     dfu_interface& record = device.chain.front();
     const operation_result result =
         device.dfuse || settings.dfuse_string != nullptr
             ? dfuse_run_upload(run, record, device.transfer_size, file.get())
             : plain_upload(record, device.transfer_size, settings.upload_size, file.get());
-    return result.status;
+    if (!result.ok())
+        return result.status;
+    if (!file.close()) {
+        report_system_error("Cannot close file %s", settings.file_path);
+        return status_io_error;
+    }
+    return 0;
 }
 
 // A file without suffix says 0xFFFF, which matches any identifier.

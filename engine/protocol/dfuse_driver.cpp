@@ -5,8 +5,10 @@
 #include "dfu_requests.h"
 #include "dfuse_commands.h"
 #include "dfuse_container_download.h"
+#include "dfuse_download_plan.h"
 #include "dfuse_element.h"
 #include "dfuse_target.h"
+#include "dfuse_verify.h"
 #include "memory_layout.h"
 #include "output.h"
 #include "progress.h"
@@ -73,15 +75,25 @@ operation_result write_success_flag(run_context& run, const dfu_interface& recor
     return result;
 }
 
-// The image at the target address, without the success flag.
+// With verify, the image must read back as written before the flag may mark it good.
+operation_result verify_image(run_context& run, const dfu_interface& record, int transfer_size,
+                              const written_region& image)
+{
+    if (!run.target.verify)
+        return operation_result::success();
+    const verification checked = dfuse_verify_regions(run, record, {&image, 1}, transfer_size);
+    if (checked.outcome != verify_outcome::differs)
+        return operation_result::success();
+    report_to_hook("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
+    return verification_failed(checked.first_difference);
+}
+
+// The image at the target address, read back with verify, without the success flag.
 operation_result write_raw_image(run_context& run, const dfu_interface& record, int transfer_size, const dfu_file& file)
 {
-    if (file.bcdDFU == dfuse_file_version)
-        fatal_error(status_usage, "This is a DfuSe file, not meant for raw download");
-    const std::uint32_t size = static_cast<std::uint32_t>(file.total_size - file.suffix_length - file.prefix_length);
-    out_printf("Downloading element to address = 0x%08x, size = %i\n", run.target.address, static_cast<int>(size));
-    operation_result result = dfuse_write_element(run, record, run.target.address, size,
-                                                  file.data.get() + file.prefix_length, transfer_size);
+    const written_region image{run.target.address, raw_image_size(file), file.data.get() + file.prefix_length};
+    out_printf("Downloading element to address = 0x%08x, size = %i\n", image.address, static_cast<int>(image.size));
+    operation_result result = dfuse_write_element(run, record, image.address, image.size, image.data, transfer_size);
     if (!result.ok()) {
         report_to_hook("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
         report_error("Error: Failed to write firmware, aborting, success flag has not been written!. Error code: %d",
@@ -89,7 +101,7 @@ operation_result write_raw_image(run_context& run, const dfu_interface& record, 
         return operation_result::failure(result.status, last_error_text());
     }
     out_printf("File downloaded successfully\n");
-    return result;
+    return verify_image(run, record, transfer_size, image);
 }
 
 }  // namespace
@@ -113,9 +125,11 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
         }
         return operation_result::success();
     }
+    if (run.target.mass_erase && !run.target.force)
+        fatal_error(status_usage, "The mass erase command can only be used with force");
+    // Nothing is erased before the whole request is known to fit.
+    const download_plan plan = file.path != nullptr ? plan_download(run, chain, file) : download_plan{};
     if (run.target.mass_erase) {
-        if (!run.target.force)
-            fatal_error(status_usage, "The mass erase command can only be used with force");
         out_printf("Performing mass erase, this can take a moment\n");
         dfuse_command(run, record, 0, dfuse_special_command::mass_erase);
     }
@@ -132,11 +146,7 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
                 return result;
         }
     } else {
-        if (file.bcdDFU != dfuse_file_version) {
-            report_error("Only DfuSe file version 1.1a is supported");
-            fatal_error(status_usage, "(for raw binary download, use the --dfuse-address option)");
-        }
-        result = dfuse_write_container(run, chain, transfer_size, file);
+        result = dfuse_write_container(run, chain, transfer_size, plan.images);
     }
 
     if (!run.target.will_reset)

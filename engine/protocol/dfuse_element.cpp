@@ -3,12 +3,14 @@
 #include "diagnostics.h"
 #include "dfuse_commands.h"
 #include "dfuse_target.h"
+#include "download_check.h"
 #include "memory_layout.h"
 #include "output.h"
 #include "progress.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace vornix {
 
@@ -30,24 +32,38 @@ bool may_erase(const run_context& run, const memory_segment* segment)
     return segment != nullptr && (segment->access & SEGMENT_ERASABLE) && !run.target.mass_erase;
 }
 
-// Erases what the unit at step_address (step_length bytes) covers, unless it is the
-// page erased last. Layout pages of the unit's size or larger get one ERASE_PAGE per
-// unit; smaller ones (1024 bytes on a corrected GD32VF103) one for each page the unit
-// touches, so that no byte is programmed over flash that was not erased.
-void erase_step(run_context& run, const dfu_interface& record, const memory_segment& segment,
-                std::uint32_t step_address, std::uint32_t step_length)
+// Erases every layout page that the unit at step_address (step_length bytes) touches,
+// whatever the layout's page size, the top page first in reverse order. A page is
+// passed over when it is the page erased last, or when this run has programmed it: a
+// region that shares a page with one written before finds its own bytes still erased.
+// The first page gets the unit's own address, the others their start.
+void erase_step(run_context& run, const dfu_interface& record, std::uint32_t step_address, std::uint32_t step_length,
+                bool top_down)
 {
-    if (segment.page_size >= page_unit) {
-        if ((step_address & ~(page_unit - 1)) != run.last_erased_page)
-            dfuse_command(run, record, step_address, dfuse_special_command::erase_page);
-        return;
+    struct page_erase {
+        std::uint32_t address;
+        std::uint32_t page_start;
+    };
+    std::vector<page_erase> pages;
+    const std::uint64_t end = std::uint64_t{step_address} + step_length;
+    for (std::uint64_t at = step_address; at < end;) {
+        const memory_segment* segment = memory_layout_find(record.memory_layout, static_cast<std::uint32_t>(at));
+        if (segment == nullptr)
+            break;
+        if (!(segment->access & SEGMENT_ERASABLE)) {
+            at = std::uint64_t{segment->end} + 1;
+            continue;
+        }
+        const layout_page page = layout_page_of(*segment, static_cast<std::uint32_t>(at));
+        if (!run.programmed.touch(record.alt_setting, page.first, page.last))
+            pages.push_back({static_cast<std::uint32_t>(at), page.first});
+        at = std::uint64_t{page.last} + 1;
     }
-    const std::uint64_t last_byte = std::min<std::uint64_t>(std::uint64_t{step_address} + step_length - 1, segment.end);
-    const std::uint32_t first_page = step_address & (0u - segment.page_size);
-    for (std::uint64_t page = first_page; page <= last_byte; page += segment.page_size) {
-        if (page != run.last_erased_page)
-            dfuse_command(run, record, std::max<std::uint32_t>(static_cast<std::uint32_t>(page), step_address),
-                          dfuse_special_command::erase_page);
+    if (top_down)
+        std::ranges::reverse(pages);
+    for (const page_erase& page : pages) {
+        if (page.page_start != run.last_erased_page)
+            dfuse_command(run, record, page.address, dfuse_special_command::erase_page);
     }
 }
 
@@ -57,6 +73,15 @@ const memory_segment* writeable_segment(const run_context& run, const dfu_interf
     if (!run.target.force && (segment == nullptr || !(segment->access & SEGMENT_WRITEABLE)))
         fatal_error(status_usage, "Page at 0x%08x is not writeable", address);
     return segment;
+}
+
+bool flag_page_written(const run_context& run, const dfu_interface& record)
+{
+    const memory_segment* segment = memory_layout_find(record.memory_layout, flag_page_address);
+    if (segment == nullptr)
+        return false;
+    const layout_page page = layout_page_of(*segment, flag_page_address);
+    return run.programmed.touch(record.alt_setting, page.first, page.last);
 }
 
 struct region {
@@ -82,9 +107,14 @@ operation_result erase_in_reverse_order(run_context& run, const dfu_interface& r
         report_error("ERROR: Unable to erase FLAG PAGE!");
         return operation_result::failure(status_io_error, last_error_text());
     }
-    // Without the flag page, an update that stops part-way leaves no success flag.
-    dfuse_command(run, record, flag_page_address, dfuse_special_command::erase_page);
-    out_printf("Successfully erased FLAG PAGE\n");
+    // Without the flag page, an update that stops part-way leaves no success flag. A
+    // flag page that this run has already written into was erased before that.
+    if (flag_page_written(run, record)) {
+        out_printf("FLAG PAGE holds data written in this run, not erased again\n");
+    } else {
+        dfuse_command(run, record, flag_page_address, dfuse_special_command::erase_page);
+        out_printf("Successfully erased FLAG PAGE\n");
+    }
 
     for (std::uint32_t number = area.pages; number >= 1; --number) {
         const std::uint32_t index = number - 1;
@@ -92,7 +122,7 @@ operation_result erase_in_reverse_order(run_context& run, const dfu_interface& r
         const std::uint64_t done = std::uint64_t{area.pages - number + 1} * page_unit;
         const memory_segment* segment = writeable_segment(run, record, page);
         if (may_erase(run, segment)) {
-            erase_step(run, record, *segment, page, area.page_length(index));
+            erase_step(run, record, page, area.page_length(index), true);
             if (verbosity() == 0)
                 report_page("Erase page[%03d]", number, done, area.size);
         } else {
@@ -110,7 +140,7 @@ void erase_in_standard_order(run_context& run, const dfu_interface& record, cons
         const memory_segment* segment = writeable_segment(run, record, page);
         if (!may_erase(run, segment))
             continue;
-        erase_step(run, record, *segment, page, area.page_length(index));
+        erase_step(run, record, page, area.page_length(index), false);
         if (verbosity() == 0)
             report_page("Erase page[%03d]", index + 1, page - area.address, area.size);
     }
@@ -159,6 +189,7 @@ operation_result dfuse_write_element(run_context& run, const dfu_interface& reco
         erase_in_standard_order(run, record, area);
     }
     program(run, record, area, data, transfer_size);
+    run.programmed.add(record.alt_setting, address, size);
     if (verbosity() == 0)
         show_progress("Download", size, size);
     return operation_result::success();

@@ -289,7 +289,7 @@ private slots:
         const QStringList log = QString::fromStdString(joined(loader.log_lines())).split('\n');
         QVERIFY(!log.filter(QRegularExpression("^" + eraseRequest)).isEmpty());
         QCOMPARE(stages.mid(stages.indexOf("Erasing")),
-                 QStringList({"Erasing", "Programming", "Writing the success flag"}));
+                 QStringList({"Erasing", "Programming", "Verifying", "Writing the success flag"}));
 
         QVERIFY(window.click("updateButton"));
         QCOMPARE(window.button(), QString("Locate firmware.bin"));

@@ -24,6 +24,12 @@ std::vector<std::uint8_t> erased_flash()
     return std::vector<std::uint8_t>(512 * 1024, 0xFF);
 }
 
+std::vector<std::uint8_t> with_erased_rest(std::vector<std::uint8_t> start)
+{
+    start.resize(512 * 1024, 0xFF);
+    return start;
+}
+
 TEST(DfuseCli, DesktopUpdateWritesImageAndFlag)
 {
     const scratch_folder files;
@@ -69,6 +75,8 @@ TEST_P(DfuseModes, EndWithTheirStatus)
     EXPECT_TRUE(contains(run.result.err, given.err)) << run.result.err;
     if (given.flash_erased) {
         EXPECT_EQ(run.flash, erased_flash());
+    } else if (given.status == 64) {
+        EXPECT_EQ(run.flash, with_erased_rest(pattern(8192))) << "a refused run changed the flash";
     }
     EXPECT_EQ(run.present(), given.present_after) << run.state;
 }
@@ -85,6 +93,7 @@ TEST(DfuseCli, WillResetSkipsTheReturnToIdle)
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_TRUE(std::equal(image.begin(), image.end(), run.flash.begin()));
     const std::vector<std::string> from_erase = run.log_from("erase");
+    ASSERT_FALSE(from_erase.empty());
     EXPECT_TRUE(std::none_of(from_erase.begin(), from_erase.end(),
                              [](const std::string& line) { return line.rfind("abort ", 0) == 0; }));
 }

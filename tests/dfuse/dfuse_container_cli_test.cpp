@@ -1,6 +1,7 @@
 // DfuSe container files through the real vornix binary: each element at its address,
 // in both erase orders, and images for missing alternate settings skipped.
 
+#include "container_file.h"
 #include "test_files.h"
 #include "vornix_run.h"
 
@@ -10,48 +11,6 @@ using namespace vornix;
 
 namespace {
 
-constexpr std::uint32_t flash_start = 0x08000000;
-
-struct element_spec {
-    std::uint32_t address;
-    bytes data;
-};
-
-struct image_spec {
-    std::uint8_t alternate_setting;
-    std::vector<element_spec> elements;
-};
-
-void append_le32(bytes& data, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        data.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
-bytes container(const std::vector<image_spec>& images)
-{
-    bytes result = text_bytes("DfuSe");
-    result.push_back(1);
-    append_le32(result, 0);
-    result.push_back(static_cast<std::uint8_t>(images.size()));
-    for (const image_spec& image : images) {
-        bytes elements;
-        for (const element_spec& element : image.elements) {
-            append_le32(elements, element.address);
-            append_le32(elements, static_cast<std::uint32_t>(element.data.size()));
-            elements.insert(elements.end(), element.data.begin(), element.data.end());
-        }
-        bytes target = text_bytes("Target");
-        target.push_back(image.alternate_setting);
-        target.resize(target.size() + 4 + 255);
-        append_le32(target, static_cast<std::uint32_t>(elements.size()));
-        append_le32(target, static_cast<std::uint32_t>(image.elements.size()));
-        result.insert(result.end(), target.begin(), target.end());
-        result.insert(result.end(), elements.begin(), elements.end());
-    }
-    return with_suffix(result, 0x0483, 0xDF11, 0x011A);
-}
-
 bytes part(std::size_t count, std::uint8_t seed)
 {
     bytes data = pattern(count);
@@ -60,20 +19,21 @@ bytes part(std::size_t count, std::uint8_t seed)
     return data;
 }
 
-const std::vector<image_spec> two_images = {
+const std::vector<container_image> two_images = {
     {0, {{0x08000000, part(3000, 0x11)}, {0x08004000, part(100, 0x22)}, {0x08008000, part(2048, 0x33)}}},
     {5, {{0x08020000, part(64, 0x44)}}},
     {0, {{0x08010000, part(5000, 0x55)}}},
 };
 
-std::vector<std::uint8_t> flash_holding(const std::vector<image_spec>& images)
+// The older firmware with the pages of the elements for alternate setting 0 (and in
+// reverse order the flag page) erased and the elements written.
+flash_bytes flash_holding(const std::vector<container_image>& images, bool reverse_order)
 {
-    std::vector<std::uint8_t> flash(512 * 1024, 0xFF);
-    for (const image_spec& image : images)
+    std::vector<flash_region> written;
+    for (const container_image& image : images)
         if (image.alternate_setting == 0)
-            for (const element_spec& element : image.elements)
-                std::copy(element.data.begin(), element.data.end(), flash.begin() + (element.address - flash_start));
-    return flash;
+            written.insert(written.end(), image.elements.begin(), image.elements.end());
+    return flash_after(older_firmware(), written, reverse_order);
 }
 
 std::vector<std::string> lines_of_kind(const std::vector<std::string>& log, const std::string& kind)
@@ -97,6 +57,7 @@ struct order_case {
     const char* title;
     std::vector<std::string> target;  // -s and its argument, or nothing
     std::vector<std::uint32_t> first_image_erases;
+    bool reverse_order;
 };
 
 void PrintTo(const order_case& given, std::ostream* out)
@@ -113,11 +74,11 @@ TEST_P(DfuseContainer, WritesEachElementAtItsAddress)
     std::vector<std::string> arguments = {"-d", "0483:df11", "-a", "0"};
     arguments.insert(arguments.end(), given.target.begin(), given.target.end());
     arguments.push_back("-D");
-    arguments.push_back(files.write("image.dfu", container(two_images)));
-    const vornix_run run = run_vornix("", arguments);
+    arguments.push_back(files.write("image.dfu", dfuse_container(two_images)));
+    const vornix_run run = run_vornix(",image=" + files.write("older.bin", older_firmware()), arguments);
 
     EXPECT_EQ(run.result.status, 0) << run.result.err;
-    EXPECT_EQ(run.flash, flash_holding(two_images));
+    EXPECT_EQ(run.flash, flash_holding(two_images, given.reverse_order));
     EXPECT_NE(run.result.err.find("No alternate setting 5 (skipping elements)\n"), std::string::npos) << run.result.err;
     EXPECT_NE(run.result.out.find("Done parsing DfuSe file\n"), std::string::npos);
     const std::vector<std::string> erases = lines_of_kind(run.log, "erase");
@@ -127,7 +88,7 @@ TEST_P(DfuseContainer, WritesEachElementAtItsAddress)
     ASSERT_GE(erases.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(erases.begin(), erases.begin() + static_cast<std::ptrdiff_t>(expected.size())),
               expected);
-    EXPECT_FALSE(run.success_flag());
+    EXPECT_EQ(run.success_flag(), !given.reverse_order);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,12 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The pre-erase of each element's first page, then each element's own erases,
         // which pass over the page erased just before.
-        order_case{"Standard", {}, {0x08000000, 0x08004000, 0x08008000, 0x08000000, 0x08000800, 0x08004000, 0x08008000}},
+        // Standard order leaves the flag page, and the older firmware's flag, alone.
+        order_case{"Standard",
+                   {},
+                   {0x08000000, 0x08004000, 0x08008000, 0x08000000, 0x08000800, 0x08004000, 0x08008000},
+                   false},
         // Last element first, then each element write starts at the flag page.
         order_case{"Reverse",
                    {"-s", ":reverse-erase"},
                    {0x08008000, 0x08004000, 0x08000000, 0x0807C000, 0x08000800, 0x08000000, 0x0807C000, 0x08004000,
-                    0x0807C000, 0x08008000}}),
+                    0x0807C000, 0x08008000},
+                   true}),
     [](const testing::TestParamInfo<order_case>& named) { return std::string(named.param.title); });
 
 }  // namespace

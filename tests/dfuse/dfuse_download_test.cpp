@@ -8,6 +8,7 @@
 #include "dfuse_element.h"
 #include "dfuse_target.h"
 #include "engine_entry.h"
+#include "flash_model.h"
 #include "memory_layout.h"
 #include "progress_calls.h"
 #include "test_files.h"
@@ -77,16 +78,17 @@ TEST_F(DfuseDownload, DesktopUpdateWritesTheImageBetweenFlagPageEraseAndFlag)
         EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 
-// Mass erase clears the flag page, so the reverse order may not erase it: the window
-// learns of the failure from the hook.
-TEST_F(DfuseDownload, ReverseEraseAfterMassEraseReportsTheFailureToTheHook)
+// With force, an image whose end lies outside the layout passes the checks, but the
+// reverse order may not erase the flag page for it: the window learns of the failure
+// from the hook.
+TEST_F(DfuseDownload, AReverseOrderThatMayNotEraseTheFlagPageReportsTheFailureToTheHook)
 {
     add_device("tessaro");
     reset_process_settings();
-    const temporary_file file(pattern(3000));
+    const temporary_file file(pattern(4096));
     recorded_progress progress;
     const entry_result run = enter({"-a", "0", "-d", "0483:df11", "--dfuse-address",
-                                    "0x08000000:reverse-erase:mass-erase:force", "-D", file.path()});
+                                    "0x0807F800:reverse-erase:force", "-D", file.path()});
     EXPECT_EQ(run.status, 74);
     ASSERT_FALSE(progress.calls().empty());
     EXPECT_EQ(progress.calls().back(),
@@ -147,13 +149,19 @@ TEST_F(DfuseDownload, LayoutsAreReleasedOnEveryWayOut)
 
 // Layouts with pages below 2048 bytes (a GD32VF103 once its layout is corrected): each
 // 2048-byte step covers two pages, and both must be erased before they are programmed.
+// The part erases 1024-byte pages and holds an older firmware, so a page left out
+// keeps its old bytes.
 TEST_F(DfuseDownload, PagesSmallerThanTheStepAreEachErased)
 {
-    dfu_interface& loader = open_device("tessaro,alts=1,name=@Internal Flash  /0x08000000/512*01Kg").front();
+    const temporary_file older(older_firmware());
+    dfu_interface& loader =
+        open_device("tessaro,alts=1,page-size=1024,image=" + older.path() + ",name=@Internal Flash  /0x08000000/512*01Kg")
+            .front();
     loader.memory_layout = memory_layout_parse(loader.interface_name.c_str());
     captured_streams streams;
     const bytes image = pattern(4000);
-    EXPECT_TRUE(dfuse_write_element(run(), loader, 0x08000000, 4000, image.data(), 2048).ok());
+    const auto write = [&] { EXPECT_TRUE(dfuse_write_element(run(), loader, 0x08000000, 4000, image.data(), 2048).ok()); };
+    EXPECT_EQ(exit_status_of(write), std::nullopt) << streams.err();
 
     std::vector<std::string> erases;
     for (const std::string& line : requests_since_open())
@@ -164,7 +172,65 @@ TEST_F(DfuseDownload, PagesSmallerThanTheStepAreEachErased)
         expect_command(expected, "erase", 0x41, address);
     std::erase_if(expected, [](const std::string& line) { return line.rfind("erase ", 0) != 0; });
     EXPECT_EQ(erases, expected);
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), device().memory().begin()));
+    bytes flash = older_firmware();
+    std::fill_n(flash.begin(), 4096, 0xFF);
+    std::ranges::copy(image, flash.begin());
+    EXPECT_EQ(device().memory(), flash);
+}
+
+// With verify the image is read back between its last block and the flag page's
+// erase, as a progress stage of its own.
+TEST_F(DfuseDownload, VerifyReadsTheImageBackBeforeTheFlag)
+{
+    const temporary_file older(older_firmware());
+    emulator::emulated_device& loader = add_device("tessaro,image=" + older.path());
+    const bytes image = pattern(3 * 2048 + 480);
+    const temporary_file file(image);
+    reset_process_settings();
+    recorded_progress progress;
+    const entry_result run = enter({"-a", "0", "-d", "0483:df11", "--dfuse-address",
+                                    "0x08000000:492000:reverse-erase:verify", "-D", file.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(loader.memory(),
+              flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true));
+
+    // The flag page is erased first and again for the flag; the image's last block comes
+    // between, and the read-back after it.
+    const std::vector<std::string> log = loader.log_lines();
+    const std::string flag_page_erase = "erase 21 01 0000 0000 0005 4100c00708 ok";
+    const auto first_flag_erase = std::ranges::find(log, flag_page_erase);
+    ASSERT_NE(first_flag_erase, log.end());
+    const auto second_flag_erase = std::find(first_flag_erase + 1, log.end(), flag_page_erase);
+    ASSERT_NE(second_flag_erase, log.end());
+    const auto is_read = [](const std::string& line) { return line.rfind("read ", 0) == 0; };
+    const auto is_write = [](const std::string& line) { return line.rfind("write ", 0) == 0; };
+    const auto first_read = std::find_if(first_flag_erase, second_flag_erase, is_read);
+    ASSERT_NE(first_read, second_flag_erase) << "no read-back before the flag";
+    EXPECT_TRUE(std::none_of(first_read, second_flag_erase, is_write)) << "the image was read back before its end";
+
+    const std::vector<progress_call>& seen = progress.calls();
+    const auto verify_stage = std::ranges::find(seen, "Verify", &progress_call::description);
+    const auto flag_report = std::ranges::find(seen, "Writing success flag: ", &progress_call::description);
+    ASSERT_NE(verify_stage, seen.end());
+    EXPECT_LT(verify_stage, flag_report);
+}
+
+// Read protection stalls every read: the update goes on as without verify.
+TEST_F(DfuseDownload, AnImageThatCannotBeReadBackIsWrittenWithAWarning)
+{
+    const temporary_file older(older_firmware());
+    emulator::emulated_device& loader = add_device("tessaro,image=" + older.path() + ",fault=stall@read#1+");
+    const bytes image = pattern(3 * 2048 + 480);
+    const temporary_file file(image);
+    reset_process_settings();
+    const entry_result run = enter({"-a", "0", "-d", "0483:df11", "--dfuse-address",
+                                    "0x08000000:492000:reverse-erase:verify", "-D", file.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Warning: the device refused to read back; the image could not be verified\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(loader.memory(),
+              flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true));
 }
 
 }  // namespace

@@ -48,12 +48,12 @@ inline std::vector<mode_case> dfuse_mode_cases()
         // The part wipes itself and comes back unprotected.
         mode_case{"ReadUnprotectWipesThePart", ",protected", {"-s", ":unprotect:force"}, 0,
                   "Device disconnects, erases flash and resets now\n", "", true, true},
-        mode_case{"ReverseEraseWithMassEraseRefusesTheFlagPage", "",
-                  {"-s", "0x08000000:reverse-erase:mass-erase:force", "-D", "IMAGE"}, 74,
-                  "Attempting to erase FLAG PAGE...\n",
-                  "ERROR: Unable to erase FLAG PAGE!\n"
-                  "Error: Failed to write firmware, aborting, success flag has not been written!. Error code: -2\n",
-                  true, true},
+        // The reverse order could not erase the flag page after the mass erase: refused
+        // before the mass erase wipes the firmware.
+        mode_case{"ReverseEraseWithMassEraseIsRefusedBeforeErasing", "",
+                  {"-s", "0x08000000:reverse-erase:mass-erase:force", "-D", "IMAGE"}, 64, "",
+                  "The reverse erase order erases the flag page at 0x0807c000, which a mass erase does not allow\n",
+                  false, true},
         mode_case{"ADfuseFileIsNoRawImage", "", {"-s", "0x08000000", "-D", "CONTAINER"}, 64, "",
                   "This is a DfuSe file, not meant for raw download\n", false, true},
         mode_case{"ARawImageNeedsAnAddress", "", {"-D", "IMAGE"}, 64, "",

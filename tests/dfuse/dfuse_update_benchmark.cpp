@@ -1,8 +1,10 @@
 // The desktop update (a 492000-byte raw image, "0x08000000:492000:reverse-erase") run
 // by the real vornix binary against the emulated boot loader hosted here, once per
 // timing profile: wall time, vornix's CPU time and peak memory, the control requests,
-// the waits the device asked for and the time its flash was really busy. Run by hand:
-//     build/tests/dfuse/dfuse_update_benchmark [zero|realistic|rom]... [--fast]
+// the waits the device asked for and the time its flash was really busy. --verify adds
+// the read-back before the flag, --both runs each profile without and with it. Run by
+// hand:
+//     build/tests/dfuse/dfuse_update_benchmark [zero|realistic|rom]... [--fast] [--verify|--both]
 // Not a test.
 
 #include "usb_bench.h"
@@ -92,17 +94,19 @@ log_figures read_log(const emulator::emulated_device& loader, const emulator::ti
     return figures;
 }
 
-void measure(const std::string& vornix, const std::string& image_path, const std::string& profile, bool fast)
+void measure(const std::string& vornix, const std::string& image_path, const std::string& profile, bool fast,
+             bool verify)
 {
     emulator::usb_bench bench(profile);
     const emulator::emulated_device& loader = bench.add("tessaro");
-    const std::string target = std::string("0x08000000:492000:reverse-erase") + (fast ? ":fast" : "");
+    const std::string target =
+        std::string("0x08000000:492000:reverse-erase") + (fast ? ":fast" : "") + (verify ? ":verify" : "");
     const run_figures run = run_vornix({vornix, "-a", "0", "-d", "0483:df11", "--dfuse-address", target, "-D", image_path});
     const log_figures log = read_log(loader, emulator::timing_named(profile));
-    std::printf("%-10s %-5s exit %d  wall %8.3f s  vornix cpu %6.3f s  peak %6ld KiB  requests %5zu  "
+    std::printf("%-10s %-5s %-6s exit %d  wall %8.3f s  vornix cpu %6.3f s  peak %6ld KiB  requests %5zu  "
                 "device asked %7.3f s  flash busy %7.3f s  wall/asked %s\n",
-                profile.c_str(), fast ? "fast" : "", run.exit_status, run.wall_seconds, run.cpu_seconds, run.peak_kib,
-                log.requests, log.asked_seconds, log.flash_seconds,
+                profile.c_str(), fast ? "fast" : "", verify ? "verify" : "", run.exit_status, run.wall_seconds,
+                run.cpu_seconds, run.peak_kib, log.requests, log.asked_seconds, log.flash_seconds,
                 log.asked_seconds > 0 ? std::to_string(run.wall_seconds / log.asked_seconds).c_str() : "-");
 }
 
@@ -120,17 +124,23 @@ int main(int argc, char** argv)
             image.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
     }
     bool fast = false;
+    std::vector<bool> verify_runs = {false};
     std::vector<std::string> profiles;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fast") == 0)
             fast = true;
+        else if (std::strcmp(argv[i], "--verify") == 0)
+            verify_runs = {true};
+        else if (std::strcmp(argv[i], "--both") == 0)
+            verify_runs = {false, true};
         else
             profiles.push_back(argv[i]);
     }
     if (profiles.empty())
         profiles = {"zero", "realistic"};
     for (const std::string& profile : profiles)
-        measure(VORNIX_BINARY, image_path, profile, fast);
+        for (const bool verify : verify_runs)
+            measure(VORNIX_BINARY, image_path, profile, fast, verify);
     std::remove(image_path.c_str());
     return 0;
 }

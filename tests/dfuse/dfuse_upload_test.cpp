@@ -56,10 +56,10 @@ protected:
     }
 
     // The upload of a run whose target string is target.
-    int upload_with(dfu_interface& loader, const char* target)
+    int upload_with(dfu_interface& loader, const char* target, int transfer_size = 2048)
     {
         run().settings.dfuse_string = target;
-        return dfuse_run_upload(run(), loader, 2048, descriptor_).status;
+        return dfuse_run_upload(run(), loader, transfer_size, descriptor_).status;
     }
 
     int descriptor_ = -1;
@@ -140,6 +140,60 @@ TEST_F(DfuseUpload, WithoutAddressOrLengthReadsTheDefaultFromThePointer)
     EXPECT_EQ(streams.out().rfind("Limiting default upload to 16384 bytes\n", 0), 0u) << streams.out();
     EXPECT_EQ(uploaded().size(), 16384u);
     EXPECT_EQ(uploaded(), flash_start(16384));
+}
+
+// Without an address the device reads on from its pointer, so the last block is asked
+// for whole and only its first bytes kept.
+TEST_F(DfuseUpload, WithoutAddressTheShortLastBlockComesFromItsOwnPlace)
+{
+    dfu_interface& loader = open_loader();
+    captured_streams streams;
+    EXPECT_EQ(upload_with(loader, ":5000"), 0);
+    EXPECT_EQ(uploaded(), flash_start(5000));
+}
+
+// Block 65535 is followed by block 0, the command list: the device is pointed anew
+// and the numbering starts again at 2.
+TEST_F(DfuseUpload, TheBlockNumberNeverWraps)
+{
+    dfu_interface& loader = open_loader();
+    captured_streams streams;
+    constexpr std::size_t length = 65534 + 6;
+    EXPECT_EQ(upload_with(loader, "0x08000000:65540", 1), 0);
+    EXPECT_EQ(uploaded(), flash_start(length));
+    std::vector<std::string> addresses;
+    for (const std::string& line : requests_since_open())
+        if (line.rfind("set-address ", 0) == 0)
+            addresses.push_back(line);
+    EXPECT_EQ(addresses, (std::vector<std::string>{"set-address 21 01 0000 0000 0005 2100000008 ok",
+                                                   "set-address 21 01 0000 0000 0005 21feff0008 ok"}));
+}
+
+TEST_F(DfuseUpload, WithoutAddressAReadPastBlock65535IsRefusedBeforeTheFirstRequest)
+{
+    dfu_interface& loader = open_loader();
+    captured_streams streams;
+    EXPECT_EQ(exit_status_of([&] { upload_with(loader, ":1000000", 8); }), 64);
+    EXPECT_NE(streams.err().find("Reading 1000000 bytes in blocks of 8 needs more than 65534 blocks, which only an "
+                                 "address allows\n"),
+              std::string::npos)
+        << streams.err();
+    EXPECT_TRUE(requests_since_open().empty());
+}
+
+TEST_F(DfuseUpload, AFileThatCannotBeWrittenEndsTheRunWith74)
+{
+    dfu_interface& loader = open_loader();
+    char name[] = "/tmp/upload-XXXXXX";
+    const int written = mkstemp(name);
+    ASSERT_GE(written, 0);
+    const int read_only = open(name, O_RDONLY);
+    close(written);
+    unlink(name);
+    run().settings.dfuse_string = "0x08000000:4096";
+    captured_streams streams;
+    EXPECT_EQ(exit_status_of([&] { dfuse_run_upload(run(), loader, 2048, read_only); }), 74);
+    close(read_only);
 }
 
 class DfuseLeave : public dfuse_bench_test {

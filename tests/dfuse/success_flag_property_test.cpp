@@ -4,12 +4,15 @@
 // whole firmware: the new image, or the earlier firmware untouched.
 
 #include "bench_fixture.h"
+#include "container_file.h"
 #include "engine.h"
 #include "engine_entry.h"
+#include "flash_model.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -17,22 +20,33 @@ using namespace vornix;
 
 namespace {
 
-// The desktop update and its mass-erase form. Most cases use an image of three full
-// pages and the 480-byte tail of the 492000-byte image: the same request kinds in the
-// same phases at a hundredth of the requests; the whole image takes the deep points.
+// The desktop update and its mass-erase form, as the window runs them (with the
+// read-back). Most cases use an image of three full pages and the 480-byte tail of the
+// 492000-byte image: the same request kinds in the same phases at a hundredth of the
+// requests; the whole image takes the deep points.
 struct update_variant {
     const char* name;
     const char* target;
     std::size_t image_size;
 };
 
-const update_variant desktop_update{"ReverseErase", "0x08000000:492000:reverse-erase", 3 * 2048 + 480};
-const update_variant mass_erase_update{"MassErase", "0x08000000:492000:mass-erase:force", 3 * 2048 + 480};
-const update_variant whole_desktop_update{"WholeImageReverseErase", "0x08000000:492000:reverse-erase", 492000};
+const update_variant desktop_update{"ReverseErase", "0x08000000:492000:reverse-erase:verify", 3 * 2048 + 480};
+const update_variant mass_erase_update{"MassErase", "0x08000000:492000:mass-erase:force:verify", 3 * 2048 + 480};
+const update_variant whole_desktop_update{"WholeImageReverseErase", "0x08000000:492000:reverse-erase:verify",
+                                          492000};
 
 // Where in the update a fault is put: a request counted from a landmark of the clean
 // run's request log.
-enum class landmark { first_request, first_command, first_address, flag_address, last_request };
+enum class landmark {
+    first_request,
+    first_command,
+    first_address,
+    last_image_write,
+    first_read,
+    last_read,
+    flag_address,
+    last_request
+};
 
 struct fault_point {
     const char* name;
@@ -42,7 +56,9 @@ struct fault_point {
 
 const fault_point deep_points[] = {
     {"MiddleWrite", landmark::first_address, 6 * 120 + 3},
-    {"LastImageWrite", landmark::flag_address, -6},
+    {"LastImageWrite", landmark::last_image_write, 0},
+    {"MiddleRead", landmark::first_read, 120},
+    {"LastRead", landmark::last_read, 0},
     {"FlagPageEraseAgain", landmark::flag_address, -3},
     {"FlagWrite", landmark::flag_address, 3},
 };
@@ -60,8 +76,12 @@ const fault_point points[] = {
     {"FirstWriteBusyPoll", landmark::first_address, 4},
     {"FirstWriteIdlePoll", landmark::first_address, 5},
     {"SecondWrite", landmark::first_address, 6 + 3},
-    {"LastImageWrite", landmark::flag_address, -6},
-    {"LastImageWritePoll", landmark::flag_address, -4},
+    {"LastImageWrite", landmark::last_image_write, 0},
+    {"LastImageWritePoll", landmark::last_image_write, 2},
+    {"ReadBackAddress", landmark::first_read, -5},
+    {"FirstRead", landmark::first_read, 0},
+    {"SecondRead", landmark::first_read, 1},
+    {"LastRead", landmark::last_read, 0},
     {"FlagPageEraseAgain", landmark::flag_address, -3},
     {"FlagAddress", landmark::flag_address, 0},
     {"FlagWrite", landmark::flag_address, 3},
@@ -77,16 +97,9 @@ std::vector<std::string> arguments(const update_variant& variant, const std::str
     return {"-a", "0", "-d", "0483:df11", "--dfuse-address", variant.target, "-D", image_path};
 }
 
-// What the instrument holds before the update: an older firmware, complete, with its
-// success flag.
 bytes earlier_firmware()
 {
-    bytes flash = pattern(512 * 1024);
-    for (std::uint8_t& byte : flash)
-        byte = static_cast<std::uint8_t>(byte ^ 0xA5);
-    const std::uint8_t flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
-    std::copy(std::begin(flag), std::end(flag), flash.begin() + 0x7C000);
-    return flash;
+    return older_firmware();
 }
 
 const bytes& image_of(const update_variant& variant)
@@ -131,6 +144,12 @@ std::map<landmark, int> landmarks_in(const std::vector<std::string>& log)
             at[landmark::first_address] = number;
         if (line.rfind("set-address 21 01 0000 0000 0005 2100c00708 ", 0) == 0)
             at[landmark::flag_address] = number;
+        if (line.rfind("write ", 0) == 0 && !at.contains(landmark::flag_address))
+            at[landmark::last_image_write] = number;
+        if (line.rfind("read ", 0) == 0) {
+            at.try_emplace(landmark::first_read, number);
+            at[landmark::last_read] = number;
+        }
     }
     at[landmark::first_request] = 1;
     at[landmark::last_request] = number;
@@ -218,5 +237,103 @@ INSTANTIATE_TEST_SUITE_P(DeepFaults, SuccessFlag,
                          testing::Combine(testing::Values(whole_desktop_update), testing::ValuesIn(faults),
                                           testing::ValuesIn(deep_points)),
                          case_name);
+
+// Requests that are written whole or refused before the first erase, each over the
+// older firmware.
+struct request_case {
+    const char* name;
+    const char* target;  // the argument of -s; nullptr for none
+    std::vector<flash_region> regions;  // one: a raw image at the target's address; else a container's elements
+    const char* device;  // added to the boot loader's description
+    int status;
+    const char* err;  // must appear on standard error
+};
+
+void PrintTo(const request_case& given, std::ostream* out)
+{
+    *out << given.name;
+}
+
+bool is_container(const request_case& given)
+{
+    return given.regions.size() > 1;
+}
+
+bool changes_flash(const std::string& line)
+{
+    return line.rfind("erase ", 0) == 0 || line.rfind("mass-erase ", 0) == 0 || line.rfind("write ", 0) == 0;
+}
+
+class SuccessFlagRequest : public emulated_usb_test, public testing::WithParamInterface<request_case> {};
+
+TEST_P(SuccessFlagRequest, IsWrittenWholeOrRefusedBeforeTheFirstErase)
+{
+    const request_case& given = GetParam();
+    const temporary_file earlier_file(older_firmware());
+    emulator::emulated_device& loader = add_device("tessaro,image=" + earlier_file.path() + given.device);
+    const temporary_file file(is_container(given) ? dfuse_container({{0, given.regions}}) : given.regions.front().data);
+    std::vector<std::string> arguments = {"-a", "0", "-d", "0483:df11"};
+    if (given.target != nullptr)
+        arguments.insert(arguments.end(), {"-s", given.target});
+    arguments.insert(arguments.end(), {"-D", file.path()});
+    reset_process_settings();
+    const entry_result run = enter(arguments);
+    const update_outcome outcome{run.status, run.err, loader.log_lines(), loader.memory()};
+
+    EXPECT_EQ(run.status, given.status) << run.err;
+    EXPECT_NE(run.err.find(given.err), std::string::npos) << run.err;
+    const std::string target = given.target != nullptr ? given.target : "";
+    const bool reverse_order = target.find("reverse-erase") != std::string::npos;
+    if (given.status == 64) {
+        EXPECT_EQ(outcome.flash, older_firmware());
+        EXPECT_TRUE(std::ranges::none_of(outcome.log, changes_flash));
+    } else if (given.status == 0 && is_container(given)) {
+        EXPECT_EQ(outcome.flash, flash_after(older_firmware(), given.regions, reverse_order));
+    } else if (given.status == 0) {
+        std::vector<flash_region> written = given.regions;
+        written.push_back({flag_address, success_flag_bytes});
+        EXPECT_EQ(outcome.flash, flash_after(older_firmware(), written, true,
+                                             target.find("mass-erase") != std::string::npos));
+    } else {
+        EXPECT_FALSE(outcome.success_flag());
+    }
+}
+
+flash_bytes image_of_size(std::size_t size)
+{
+    return pattern(size);
+}
+
+// The third element comes back to the first one's page after the second moved on.
+const std::vector<flash_region> shared_page_elements = {
+    {0x08000000, image_of_size(100)}, {0x08000600, image_of_size(2500)}, {0x08000100, image_of_size(300)}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SuccessFlagRequest,
+    testing::Values(
+        request_case{"ImageIntoTheFlagPage", "0x08000000:492000:reverse-erase", {{flash_start, image_of_size(512000)}},
+                     "", 64,
+                     "Cannot write 0x08000000-0x0807cfff: it overlaps the success flag's page 0x0807c000-0x0807c7ff\n"},
+        request_case{"ImageIntoTheFlagPageWithMassErase", "0x08000000:492000:mass-erase:force",
+                     {{flash_start, image_of_size(512000)}}, "", 64,
+                     "Cannot write 0x08000000-0x0807cfff: it overlaps the success flag's page 0x0807c000-0x0807c7ff\n"},
+        request_case{"ImagePastTheFlash", "0x0807D000:reverse-erase", {{0x0807D000, image_of_size(0x4000)}}, "", 64,
+                     "Cannot write 0x0807d000-0x08080fff: 0x08080000 is not writeable\n"},
+        request_case{"ImageEndingAtTheFlagPage", "0x08000000:492000:reverse-erase",
+                     {{flash_start, image_of_size(flag_address - flash_start)}}, "", 0, ""},
+        request_case{"UnalignedImageInReverseOrder", "0x08000400:reverse-erase", {{0x08000400, image_of_size(4096)}},
+                     "", 0, ""},
+        request_case{"UnalignedImageInStandardOrder", "0x08000C00", {{0x08000C00, image_of_size(4096)}}, "", 0, ""},
+        request_case{"ElementsSharingAPageInReverseOrder", ":reverse-erase",
+                     shared_page_elements,
+                     "", 0, ""},
+        request_case{"ElementsSharingAPageInStandardOrder", nullptr,
+                     shared_page_elements,
+                     "", 0, ""},
+        // The part acknowledges the second block and drops it.
+        request_case{"DroppedWriteWithVerify", "0x08000000:492000:reverse-erase:verify",
+                     {{flash_start, image_of_size(3 * 2048 + 480)}}, ",fault=ignore@write#2", 74,
+                     "Verification failed at 0x08000800\n"}),
+    [](const testing::TestParamInfo<request_case>& named) { return std::string(named.param.name); });
 
 }  // namespace

@@ -18,7 +18,8 @@ bool operator==(const dfuse_target& left, const dfuse_target& right)
     return left.address == right.address && left.address_present == right.address_present &&
            left.length == right.length && left.force == right.force && left.leave == right.leave &&
            left.unprotect == right.unprotect && left.mass_erase == right.mass_erase &&
-           left.will_reset == right.will_reset && left.fast == right.fast && left.reverse_erase == right.reverse_erase;
+           left.will_reset == right.will_reset && left.fast == right.fast && left.reverse_erase == right.reverse_erase &&
+           left.verify == right.verify;
 }
 
 std::ostream& operator<<(std::ostream& stream, const dfuse_target& target)
@@ -26,7 +27,8 @@ std::ostream& operator<<(std::ostream& stream, const dfuse_target& target)
     return stream << "address " << std::hex << target.address << std::dec << " present " << target.address_present
                   << " length " << target.length << " force " << target.force << " leave " << target.leave
                   << " unprotect " << target.unprotect << " mass_erase " << target.mass_erase << " will_reset "
-                  << target.will_reset << " fast " << target.fast << " reverse_erase " << target.reverse_erase;
+                  << target.will_reset << " fast " << target.fast << " reverse_erase " << target.reverse_erase
+                  << " verify " << target.verify;
 }
 
 }  // namespace vornix
@@ -83,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                         fields.force = 1;
                     })},
         target_case{"0x08000000:mass-erase", with(at(0x08000000), [](auto& fields) { fields.mass_erase = 1; })},
+        target_case{"0x08000000:492000:reverse-erase:verify", with(at(0x08000000), [](auto& fields) {
+                        fields.length = 492000;
+                        fields.reverse_erase = 1;
+                        fields.verify = 1;
+                    })},
+        target_case{":v", with(dfuse_target{}, [](auto& fields) { fields.verify = 1; })},
         target_case{"0x8000000", at(0x08000000)}, target_case{"134217728", at(0x08000000)},
         target_case{"010", at(8)}, target_case{"", at(0)}, target_case{":", dfuse_target{}},
         target_case{":leave", with(dfuse_target{}, [](auto& fields) { fields.leave = 1; })},
@@ -139,7 +147,7 @@ TEST(TargetStringParse, AddsToWhatIsThere)
 TEST(TargetStringParse, EveryEntryStartsWithoutOptions)
 {
     run_context earlier;
-    parse(earlier.target, "0x08000000:492000:mass-erase:force:reverse-erase:leave:unprotect:will-reset:fast");
+    parse(earlier.target, "0x08000000:492000:mass-erase:force:reverse-erase:leave:unprotect:will-reset:fast:verify");
     EXPECT_EQ(enter({"-V"}).status, 0);
     EXPECT_EQ(run_context{}.target, dfuse_target{});
 }

@@ -1,0 +1,85 @@
+#include "dfuse_verify.h"
+
+#include "diagnostics.h"
+#include "dfu_requests.h"
+#include "dfuse_read.h"
+#include "download_check.h"
+#include "memory_layout.h"
+#include "progress.h"
+
+#include <algorithm>
+
+#include <libusb.h>
+
+namespace vornix {
+
+namespace {
+
+constexpr const char* stage = "Verify";
+
+// A part that stalled the read may sit in dfuERROR, which only CLRSTATUS leaves.
+void back_to_idle_after_refusal(const dfu_interface& record)
+{
+    dfu_status status;
+    dfu_req_getstatus(record, status);
+    if (status.bState == dfu_state_error)
+        dfu_req_clrstatus(record.handle, record.interface_number);
+    dfu_return_to_idle(record);
+}
+
+}  // namespace
+
+verification dfuse_verify_regions(run_context& run, const dfu_interface& record,
+                                  std::span<const written_region> regions, int transfer_size)
+{
+    std::uint64_t total = 0;
+    for (const written_region& region : regions) {
+        if (auto at = first_address_without(record.memory_layout, region.address, region.size, SEGMENT_READABLE)) {
+            report_warning("Warning: 0x%08x is not readable; the image could not be verified", *at);
+            return {verify_outcome::unverified};
+        }
+        total += region.size;
+    }
+
+    show_progress(stage, 0, total);
+    std::uint64_t done = 0;
+    for (const written_region& region : regions) {
+        if (region.size == 0)
+            continue;
+        std::uint32_t compared = 0;
+        std::uint32_t difference = region.size;
+        const std::int64_t result =
+            dfuse_read_memory(run, record, region.address, region.size, transfer_size,
+                              [&](std::span<const unsigned char> block, bool) {
+                                  const auto read_at =
+                                      std::ranges::mismatch(block, std::span(region.data + compared, block.size())).in1;
+                                  if (read_at != block.end())
+                                      difference = compared + static_cast<std::uint32_t>(read_at - block.begin());
+                                  compared += static_cast<std::uint32_t>(block.size());
+                                  show_progress(stage, done + compared, total);
+                                  return difference == region.size;
+                              });
+        if (result == LIBUSB_ERROR_PIPE && done == 0 && compared == 0) {
+            back_to_idle_after_refusal(record);
+            report_warning("Warning: the device refused to read back; the image could not be verified");
+            return {verify_outcome::unverified};
+        }
+        if (result < 0)
+            fatal_error(status_io_error, "Could not read back 0x%08x to verify it", region.address + compared);
+        dfu_return_to_idle(record);
+        if (compared < region.size && difference == region.size)
+            difference = compared;
+        if (difference != region.size)
+            return {verify_outcome::differs, region.address + difference};
+        done += region.size;
+    }
+    return {verify_outcome::equal};
+}
+
+operation_result verification_failed(std::uint32_t address)
+{
+    report_error("Verification failed at 0x%08x", address);
+    return operation_result::failure(status_io_error, last_error_text());
+}
+
+}  // namespace vornix
