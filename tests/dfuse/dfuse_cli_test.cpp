@@ -63,12 +63,7 @@ TEST_P(DfuseModes, EndWithTheirStatus)
     const mode_case& given = GetParam();
     const scratch_folder files;
     const std::string old_image = files.write("old.bin", pattern(8192));
-    std::vector<std::string> arguments = with_instrument(given.arguments);
-    for (std::string& argument : arguments)
-        if (argument == "IMAGE")
-            argument = files.write("image.bin", pattern(3000));
-        else if (argument == "CONTAINER")
-            argument = files.write("image.dfu", with_suffix(pattern(400), 0x0483, 0xDF11, 0x011A));
+    const std::vector<std::string> arguments = arguments_with_files(given, files);
     const vornix_run run = run_vornix(",image=" + old_image + given.device, arguments);
     EXPECT_EQ(run.result.status, given.status);
     EXPECT_TRUE(contains(run.result.out, given.out)) << run.result.out;

@@ -30,12 +30,7 @@ TEST_P(FailingDfuseMode, KeepsItsOwnLineAsTheLastError)
     const mode_case& given = GetParam();
     const scratch_folder files;
     add_device("tessaro,image=" + files.write("old.bin", pattern(8192)) + given.device);
-    std::vector<std::string> arguments = with_instrument(given.arguments);
-    for (std::string& argument : arguments)
-        if (argument == "IMAGE")
-            argument = files.write("image.bin", pattern(3000));
-        else if (argument == "CONTAINER")
-            argument = files.write("image.dfu", with_suffix(pattern(400), 0x0483, 0xDF11, 0x011A));
+    const std::vector<std::string> arguments = arguments_with_files(given, files);
 
     const entry_result result = enter(arguments);
     EXPECT_EQ(result.status, given.status) << result.err;

@@ -5,6 +5,9 @@
 // with. The real binary goes through it, and the engine's entry in process through its
 // failing rows. One test file a binary includes it.
 
+#include "scratch_folder.h"
+#include "test_files.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,7 +36,19 @@ inline void PrintTo(const mode_case& given, std::ostream* out)
     *out << given.title;
 }
 
-// IMAGE in the arguments stands for a raw image of 3000 bytes, CONTAINER for a DfuSe file.
+// The case's arguments for the instrument. IMAGE in them stands for a raw image of 3000
+// bytes, CONTAINER for a DfuSe file; both are written into files.
+inline std::vector<std::string> arguments_with_files(const mode_case& given, const scratch_folder& files)
+{
+    std::vector<std::string> arguments = with_instrument(given.arguments);
+    for (std::string& argument : arguments)
+        if (argument == "IMAGE")
+            argument = files.write("image.bin", pattern(3000));
+        else if (argument == "CONTAINER")
+            argument = files.write("image.dfu", with_suffix(pattern(400), 0x0483, 0xDF11, 0x011A));
+    return arguments;
+}
+
 inline std::vector<mode_case> dfuse_mode_cases()
 {
     return {
