@@ -7,14 +7,15 @@
 
 #include "bench_fixture.h"
 #include "dfu_link.h"
+#include "dfu_protocol.h"
 
 namespace {
 
-constexpr uint8_t state_dnbusy = 4;
-constexpr uint8_t state_dnload_idle = 5;
-constexpr uint8_t state_manifest = 7;
-constexpr uint8_t state_upload_idle = 9;
-constexpr uint8_t state_error = 10;
+using emulator::state_dnbusy;
+using emulator::state_dnload_idle;
+using emulator::state_manifest;
+using emulator::state_upload_idle;
+using emulator::state_error;
 
 class BootLoader : public emulated_usb_test {
 protected:

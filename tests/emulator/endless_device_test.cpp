@@ -10,16 +10,17 @@
 
 #include "bench_fixture.h"
 #include "dfu_link.h"
+#include "dfu_protocol.h"
 
 namespace {
 
-constexpr uint8_t state_idle = 2;
-constexpr uint8_t state_dnbusy = 4;
-constexpr uint8_t state_dnload_idle = 5;
-constexpr uint8_t state_manifest_sync = 6;
-constexpr uint8_t state_manifest = 7;
-constexpr uint8_t state_error = 10;
-constexpr uint8_t manifestation_tolerant = 0x04;
+using emulator::state_idle;
+using emulator::state_dnbusy;
+using emulator::state_dnload_idle;
+using emulator::state_manifest_sync;
+using emulator::state_manifest;
+using emulator::state_error;
+
 constexpr int polls = 40;
 
 class EndlessDevice : public emulated_usb_test {};
@@ -137,7 +138,7 @@ TEST_F(EndlessDevice, ManifestationStatesAfterTheZeroLengthDownload)
         const unsigned address = device.address();
         dfu_link link(id.vendor, id.product);
         ASSERT_TRUE(link.is_open()) << test.description;
-        EXPECT_EQ((dfu_attributes(link) & manifestation_tolerant) != 0, test.tolerant) << test.description;
+        EXPECT_EQ((dfu_attributes(link) & emulator::dfu_manifestation_tolerant) != 0, test.tolerant) << test.description;
         const bool plain = id.vendor == 0x1209;
         ASSERT_EQ(link.write_block(plain ? 0 : 2, block).state, state_dnload_idle) << test.description;
         ASSERT_EQ(link.dnload(plain ? 1 : 2, {}), 0) << test.description;
