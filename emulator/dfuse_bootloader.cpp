@@ -32,11 +32,27 @@ uint32_t read_le32(std::span<const uint8_t> bytes)
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-dfu_function default_function()
+after_leave after_leave_named(option_list& options)
+{
+    const std::optional<std::string> name = options.take("after-leave");
+    if (!name || *name == "gone")
+        return after_leave::gone;
+    if (*name == "back")
+        return after_leave::back;
+    if (*name == "manifest")
+        return after_leave::manifest;
+    if (*name == "idle")
+        return after_leave::idle;
+    throw description_error("after-leave must be gone, back, manifest or idle, not \"" + *name + "\"");
+}
+
+dfu_function default_function(after_leave leave)
 {
     dfu_function function;
     function.protocol = 2;
     function.attributes = dfu_can_download | dfu_can_upload | dfu_will_detach;
+    if (leave == after_leave::idle)
+        function.attributes |= dfu_manifestation_tolerant;
     function.detach_timeout = 255;
     function.transfer_size = 2048;
     function.version = 0x011A;
@@ -47,9 +63,15 @@ dfu_function default_function()
 }  // namespace
 
 dfuse_bootloader::dfuse_bootloader(option_list& options, const timing_profile& timing)
-    : dfu_device(read_dfu_function(options, default_function(), alternate_names), timing),
+    : dfuse_bootloader(options, timing, after_leave_named(options))
+{
+}
+
+dfuse_bootloader::dfuse_bootloader(option_list& options, const timing_profile& timing, after_leave leave)
+    : dfu_device(read_dfu_function(options, default_function(leave), alternate_names), timing),
       flash_(flash_size, 0xFF),
-      option_bytes_(default_option_bytes)
+      option_bytes_(default_option_bytes),
+      after_leave_(leave)
 {
     read_identity(options, descriptors_, {0x0483, 0xDF11, 0x2200, "STMicroelectronics", "STM32  BOOTLOADER", "3478396B3532"});
     add_dfu_configurations(descriptors_, function_);
@@ -62,14 +84,6 @@ dfuse_bootloader::dfuse_bootloader(option_list& options, const timing_profile& t
     if (options.take_flag("protected")) {
         option_bytes_[0] = 0x00;
         option_bytes_[1] = 0xFF;
-    }
-    if (auto value = options.take("after-leave")) {
-        if (*value == "gone")
-            after_leave_ = after_leave::gone;
-        else if (*value == "back")
-            after_leave_ = after_leave::back;
-        else
-            throw description_error("after-leave must be gone or back, not \"" + *value + "\"");
     }
     if (auto value = options.take_number("leave-delay", 600000))
         leave_delay_ = milliseconds(*value);
@@ -223,16 +237,26 @@ control_answer dfuse_bootloader::on_getstatus(bench_clock::time_point now)
 {
     if (state_ == state_dnload_sync)
         return execute(now);
-    if (state_ == state_manifest_sync && pending_ == operation::leave) {
-        pending_ = operation::none;
-        state_ = state_manifest;
-        control_answer answer = status_reply(static_cast<uint32_t>(timing_.manifest_poll.count()));
-        answer.then.move = after_leave_ == after_leave::gone ? bus_move::leave : bus_move::reenumerate;
-        answer.then.after = leave_delay_;
-        answer.then.back_after = timing_.reenumerate;
-        return answer;
-    }
+    if (state_ == state_manifest_sync && pending_ == operation::leave)
+        return leave();
     return status_reply(0);
+}
+
+control_answer dfuse_bootloader::leave()
+{
+    pending_ = operation::none;
+    if (after_leave_ == after_leave::idle) {
+        state_ = state_idle;
+        return status_reply(0);
+    }
+    state_ = state_manifest;
+    control_answer answer = status_reply(static_cast<uint32_t>(timing_.manifest_poll.count()));
+    if (after_leave_ == after_leave::manifest)
+        return answer;
+    answer.then.move = after_leave_ == after_leave::gone ? bus_move::leave : bus_move::reenumerate;
+    answer.then.after = leave_delay_;
+    answer.then.back_after = timing_.reenumerate;
+    return answer;
 }
 
 uint8_t dfuse_bootloader::program_flash(uint32_t offset, std::span<const uint8_t> data)

@@ -7,8 +7,10 @@
 namespace emulator {
 
 // What the boot loader does after the leave request: its application does not show
-// up on USB ("gone"), or the part comes back as the boot loader ("back").
-enum class after_leave { gone, back };
+// up on USB ("gone"), the part comes back as the boot loader ("back"), or it stays on
+// the bus, in dfuMANIFEST for good ("manifest") or back in dfuIDLE at once, as a
+// manifestation tolerant part ("idle").
+enum class after_leave { gone, back, manifest, idle };
 
 // The TessaroStation PRO's boot loader: the DfuSe ROM loader of its STM32 part, with
 // 512 KiB of flash in 2 KiB pages at 0x08000000 and 16 option bytes at 0x1FFFF800.
@@ -46,6 +48,8 @@ protected:
     void drop_operation() override;
 
 private:
+    dfuse_bootloader(option_list& options, const timing_profile& timing, after_leave leave);
+
     enum class operation { none, set_address, erase_page, mass_erase, unprotect, write, leave };
 
     struct region {
@@ -54,6 +58,7 @@ private:
     };
 
     control_answer execute(bench_clock::time_point now);
+    control_answer leave();
     std::optional<region> region_holding(uint32_t address);
     uint8_t program_flash(uint32_t offset, std::span<const uint8_t> data);
     void wipe();

@@ -1,5 +1,6 @@
 #include "emulated_device.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -117,13 +118,42 @@ void emulated_device::write_outputs() const
         write_file(state_path_, state_text());
 }
 
+size_t emulated_device::request_count(const std::string& kind) const
+{
+    std::lock_guard lock(bench_->mutex_);
+    return static_cast<size_t>(std::count_if(log_.begin(), log_.end(), [&kind](const logged_request& request) {
+        return request.on_wire && request.kind == kind;
+    }));
+}
+
 void emulated_device::log_event(const std::string& kind, const std::string& text)
 {
-    logged_request entry;
-    entry.kind = kind;
-    entry.on_wire = false;
-    entry.outcome = text;
+    log_.push_back(logged_request::bus_event(kind, text));
+}
+
+device_model& emulated_device::model()
+{
+    return *model_;
+}
+
+fault_plan& emulated_device::faults()
+{
+    return faults_;
+}
+
+void emulated_device::record(logged_request entry)
+{
     log_.push_back(std::move(entry));
+}
+
+bench_clock::time_point emulated_device::control_pipe_free() const
+{
+    return control_pipe_free_;
+}
+
+void emulated_device::occupy_control_pipe(bench_clock::time_point until)
+{
+    control_pipe_free_ = until;
 }
 
 }  // namespace emulator

@@ -7,17 +7,18 @@
 #include "device_model.h"
 #include "fault_rules.h"
 #include "request_log.h"
+#include "usbdevfs_host.h"
 
 namespace emulator {
 
 class usb_bench;
 class usb_hub;
-class usbdevfs_server;
 struct attachment;
 
 // A device plugged into a bench. Its members may be called while a command talks to
-// it; they take the bench's lock.
-class emulated_device {
+// it; they take the bench's lock. The bench's usbdevfs server reaches it as a
+// served_device, with the lock already held.
+class emulated_device : public served_device {
 public:
     std::string model_name() const;
     bool present() const;
@@ -29,6 +30,8 @@ public:
 
     std::vector<logged_request> requests() const;
     std::vector<std::string> log_lines() const;
+    // How many requests of this kind the log holds, by the kind it shows ("getstatus").
+    size_t request_count(const std::string& kind) const;
     std::vector<uint8_t> memory() const;
     // "key: value" lines: model, presence, address, path, then the model's own state.
     std::string state_text() const;
@@ -42,7 +45,12 @@ public:
 
 private:
     friend class usb_bench;
-    friend class usbdevfs_server;
+
+    device_model& model() override;
+    fault_plan& faults() override;
+    void record(logged_request entry) override;
+    bench_clock::time_point control_pipe_free() const override;
+    void occupy_control_pipe(bench_clock::time_point until) override;
 
     // The port numbers from the root hub down.
     std::vector<unsigned> ports() const;
@@ -55,7 +63,7 @@ private:
     emulated_device* parent_ = nullptr;
     unsigned bus_ = 1;
     unsigned port_ = 0;  // on the parent hub; 0 for a root hub
-    std::vector<fault_rule> faults_;
+    fault_plan faults_;
     std::vector<logged_request> log_;
     std::string log_path_;
     std::string dump_path_;

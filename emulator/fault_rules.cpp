@@ -1,6 +1,7 @@
 #include "fault_rules.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "option_list.h"
 
@@ -8,21 +9,33 @@ namespace emulator {
 
 namespace {
 
+enum class value_use { none, required, optional };
+
 struct action_name {
     const char* name;
     fault_action action;
-    bool takes_value;
+    value_use value;
 };
 
 const action_name actions[] = {
-    {"stall", fault_action::stall, false},         {"short", fault_action::short_reply, true},
-    {"status", fault_action::status, true},        {"drop", fault_action::drop_before, false},
-    {"drop-before", fault_action::drop_before, false}, {"drop-after", fault_action::drop_after, false},
-    {"delay", fault_action::delay, true},          {"hang", fault_action::hang, false},
-    {"ignore", fault_action::ignore, false},       {"poll", fault_action::poll, true},
-    {"busy", fault_action::busy, false},
-    {"reply-status", fault_action::reply_status, true},
+    {"stall", fault_action::stall, value_use::none},
+    {"short", fault_action::short_reply, value_use::required},
+    {"status", fault_action::status, value_use::required},
+    {"drop", fault_action::drop_before, value_use::none},
+    {"drop-before", fault_action::drop_before, value_use::none},
+    {"drop-after", fault_action::drop_after, value_use::none},
+    {"delay", fault_action::delay, value_use::required},
+    {"hang", fault_action::hang, value_use::none},
+    {"ignore", fault_action::ignore, value_use::none},
+    {"poll", fault_action::poll, value_use::required},
+    {"busy", fault_action::busy, value_use::optional},
+    {"reply-status", fault_action::reply_status, value_use::required},
 };
+
+bool is_getstatus(const std::vector<std::string>& kinds)
+{
+    return !kinds.empty() && kinds.front() == "getstatus";
+}
 
 }  // namespace
 
@@ -44,13 +57,16 @@ fault_rule fault_rule::parse(const std::string& text)
                                      [&](const action_name& entry) { return action == entry.name; });
     if (known == std::end(actions))
         throw description_error("unknown fault action \"" + action + "\" in \"" + text + "\"");
-    if (known->takes_value != value.has_value())
-        throw description_error(known->takes_value ? "fault " + action + " needs a value (" + action + "=N)"
-                                                   : "fault " + action + " takes no value");
+    if (known->value == value_use::required && !value)
+        throw description_error("fault " + action + " needs a value (" + action + "=N)");
+    if (known->value == value_use::none && value)
+        throw description_error("fault " + action + " takes no value");
     rule.action = known->action;
     const bool takes_status = rule.action == fault_action::status || rule.action == fault_action::reply_status;
-    if (value)
+    if (value) {
         rule.value = parse_number(*value, takes_status ? 0xFF : 0xFFFFFF, text);
+        rule.value_given = true;
+    }
 
     if (const size_t hash = target.find('#'); hash != std::string::npos) {
         std::string count = target.substr(hash + 1);
@@ -81,6 +97,16 @@ std::optional<fault_rule> match_fault(std::vector<fault_rule>& rules, const std:
         if (fires && !fired)
             fired = rule;
     }
+    return fired;
+}
+
+fault_plan::fault_plan(std::vector<fault_rule> rules) : rules_(std::move(rules)) {}
+
+std::optional<fault_rule> fault_plan::fire(const std::vector<std::string>& kinds)
+{
+    std::optional<fault_rule> fired = match_fault(rules_, kinds);
+    if (fired && fired->action == fault_action::busy && !is_getstatus(kinds))
+        lasting_busy_ = fired;
     return fired;
 }
 

@@ -18,7 +18,8 @@ enum class fault_action {
     hang,         // no answer at all; the host's timeout ends the request
     ignore,       // the request is acknowledged, but the device never sees it
     poll,         // a GETSTATUS reply says `value` ms as its poll timeout
-    busy,         // a GETSTATUS reply says dfuDNBUSY, whatever the device's state
+    busy,         // a GETSTATUS reply says dfuDNBUSY (and `value` ms, when given); on any
+                  // other request: every later GETSTATUS reply does
     reply_status, // a GETSTATUS reply says DFU status `value`; the device's state is unchanged
 };
 
@@ -28,6 +29,7 @@ enum class fault_action {
 struct fault_rule {
     fault_action action = fault_action::stall;
     uint32_t value = 0;
+    bool value_given = false;
     std::string kind;
     uint32_t nth = 1;
     bool onwards = false;
@@ -39,5 +41,23 @@ struct fault_rule {
 // Counts every rule whose kind matches one of the request's kinds and returns the
 // first rule that fires for this request.
 std::optional<fault_rule> match_fault(std::vector<fault_rule>& rules, const std::vector<std::string>& kinds);
+
+// A device's fault rules and what they left behind: a busy rule that fired on a
+// request other than GETSTATUS keeps the device busy for every later GETSTATUS.
+class fault_plan {
+public:
+    fault_plan() = default;
+    explicit fault_plan(std::vector<fault_rule> rules);
+
+    // Counts the request (named by its kinds, most general first) against the rules;
+    // the rule that fires for it, if any.
+    std::optional<fault_rule> fire(const std::vector<std::string>& kinds);
+    // The busy rule that keeps every GETSTATUS reply busy, once one has fired.
+    const std::optional<fault_rule>& lasting_busy() const { return lasting_busy_; }
+
+private:
+    std::vector<fault_rule> rules_;
+    std::optional<fault_rule> lasting_busy_;
+};
 
 }  // namespace emulator

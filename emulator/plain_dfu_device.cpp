@@ -6,17 +6,27 @@ namespace emulator {
 
 namespace {
 
-dfu_function default_function(option_list& options)
+manifest_option manifest_named(option_list& options)
+{
+    const std::optional<std::string> name = options.take("manifest");
+    if (!name || *name == "wait-reset")
+        return {};
+    if (*name == "tolerant")
+        return {true, manifestation_style::direct};
+    if (*name == "sync")
+        return {true, manifestation_style::sync};
+    if (*name == "endless")
+        return {false, manifestation_style::endless};
+    throw description_error("manifest must be wait-reset, tolerant, sync or endless, not \"" + *name + "\"");
+}
+
+dfu_function default_function(const manifest_option& manifest)
 {
     dfu_function function;
     function.protocol = 2;
     function.attributes = dfu_can_download | dfu_can_upload;
-    if (auto manifest = options.take("manifest")) {
-        if (*manifest == "tolerant")
-            function.attributes |= dfu_manifestation_tolerant;
-        else if (*manifest != "wait-reset")
-            throw description_error("manifest must be tolerant or wait-reset, not \"" + *manifest + "\"");
-    }
+    if (manifest.tolerant)
+        function.attributes |= dfu_manifestation_tolerant;
     function.detach_timeout = 255;
     function.transfer_size = 1024;
     function.version = 0x0110;
@@ -27,7 +37,14 @@ dfu_function default_function(option_list& options)
 }  // namespace
 
 plain_dfu_device::plain_dfu_device(option_list& options, const timing_profile& timing)
-    : dfu_device(read_dfu_function(options, default_function(options), {"Firmware", "Data", "Settings"}), timing)
+    : plain_dfu_device(options, timing, manifest_named(options))
+{
+}
+
+plain_dfu_device::plain_dfu_device(option_list& options, const timing_profile& timing,
+                                   const manifest_option& manifest)
+    : dfu_device(read_dfu_function(options, default_function(manifest), {"Firmware", "Data", "Settings"}), timing),
+      style_(manifest.style)
 {
     read_identity(options, descriptors_, {0x1209, 0x0001, 0x0100, "Generic", "DFU Device", "0001"});
     add_dfu_configurations(descriptors_, function_);
@@ -56,7 +73,7 @@ std::vector<uint8_t> plain_dfu_device::memory() const
 void plain_dfu_device::drop_operation()
 {
     block_.clear();
-    manifested_ = false;
+    manifest_step_ = manifest_step::not_started;
 }
 
 bus_change plain_dfu_device::reset(bench_clock::time_point)
@@ -84,7 +101,7 @@ control_answer plain_dfu_device::on_dnload(const setup_packet& setup, std::span<
         if (state_ == state_idle)
             return refuse();
         state_ = state_manifest_sync;
-        manifested_ = false;
+        manifest_step_ = manifest_step::not_started;
         return {};
     }
     if (setup.length > function_.transfer_size)
@@ -124,20 +141,32 @@ control_answer plain_dfu_device::on_getstatus(bench_clock::time_point now)
         start_busy(now, timing_.block_busy, outcome == status_ok ? state_dnload_idle : state_error, outcome);
         return answer;
     }
-    if (state_ == state_manifest_sync && !manifested_) {
-        image_ = received_;
-        manifested_ = true;
-        state_ = state_manifest;
-        control_answer answer = status_reply(static_cast<uint32_t>(timing_.manifest_poll.count()));
-        start_busy(now, timing_.manifest_poll, tolerant() ? state_manifest_sync : state_manifest_wait_reset,
-                   status_ok);
-        return answer;
-    }
+    if (state_ == state_manifest_sync && manifest_step_ != manifest_step::done)
+        return manifest(now);
+    if (state_ == state_manifest)
+        return status_reply(static_cast<uint32_t>(timing_.manifest_poll.count()));
     if (state_ == state_manifest_sync) {
-        manifested_ = false;
+        manifest_step_ = manifest_step::not_started;
         state_ = state_idle;
     }
     return status_reply(0);
+}
+
+control_answer plain_dfu_device::manifest(bench_clock::time_point now)
+{
+    const auto poll = static_cast<uint32_t>(timing_.manifest_poll.count());
+    if (style_ == manifestation_style::sync && manifest_step_ == manifest_step::not_started) {
+        manifest_step_ = manifest_step::sync_reported;
+        return status_reply(poll);
+    }
+    image_ = received_;
+    manifest_step_ = manifest_step::done;
+    state_ = state_manifest;
+    control_answer answer = status_reply(poll);
+    if (style_ != manifestation_style::endless)
+        start_busy(now, timing_.manifest_poll, tolerant() ? state_manifest_sync : state_manifest_wait_reset,
+                   status_ok);
+    return answer;
 }
 
 void plain_dfu_device::write_state(std::ostream& out) const

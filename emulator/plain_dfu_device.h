@@ -4,6 +4,19 @@
 
 namespace emulator {
 
+// How a plain device goes through manifestation, besides what bitManifestationTolerant says.
+enum class manifestation_style {
+    direct,   // the first GETSTATUS reports dfuMANIFEST
+    sync,     // the first GETSTATUS reports dfuMANIFEST-SYNC, the next dfuMANIFEST
+    endless,  // dfuMANIFEST on every GETSTATUS, until a bus reset
+};
+
+// The manifest= option: bitManifestationTolerant and the style.
+struct manifest_option {
+    bool tolerant = false;
+    manifestation_style style = manifestation_style::direct;
+};
+
 // A plain DFU 1.1 device (no DfuSe): it stores the numbered blocks of a download one
 // after the other, takes the image over on manifestation (staying in DFU mode when
 // manifestation tolerant, else waiting in dfuMANIFEST-WAIT-RESET for a reset that
@@ -26,13 +39,19 @@ protected:
     void drop_operation() override;
 
 private:
+    plain_dfu_device(option_list& options, const timing_profile& timing, const manifest_option& manifest);
+
+    enum class manifest_step { not_started, sync_reported, done };
+
     bool tolerant() const;
+    control_answer manifest(bench_clock::time_point now);
 
     size_t capacity_ = 256 * 1024;
     std::vector<uint8_t> image_;     // what the last manifestation took over
     std::vector<uint8_t> received_;  // the download in progress
     std::vector<uint8_t> block_;     // the block that the next GETSTATUS writes
-    bool manifested_ = false;
+    manifestation_style style_ = manifestation_style::direct;
+    manifest_step manifest_step_ = manifest_step::not_started;
     size_t upload_offset_ = 0;
 };
 

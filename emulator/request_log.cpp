@@ -51,4 +51,13 @@ std::string logged_request::text() const
     return kind + " " + fields + " " + (data.empty() ? "-" : hex_bytes(data)) + " " + outcome;
 }
 
+logged_request logged_request::bus_event(const std::string& kind, const std::string& text)
+{
+    logged_request entry;
+    entry.kind = kind;
+    entry.on_wire = false;
+    entry.outcome = text;
+    return entry;
+}
+
 }  // namespace emulator

@@ -19,6 +19,8 @@ struct logged_request {
 
     // "getstatus a1 03 0000 0000 0006 000000000500 ok"; "plug 1-1 devnum=5".
     std::string text() const;
+
+    static logged_request bus_event(const std::string& kind, const std::string& text);
 };
 
 std::string hex_bytes(const std::vector<uint8_t>& bytes);

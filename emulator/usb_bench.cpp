@@ -12,6 +12,7 @@
 
 #include "attachment.h"
 #include "device_catalog.h"
+#include "glib_error.h"
 #include "option_list.h"
 #include "sysfs_record.h"
 #include "usb_hub.h"
@@ -30,7 +31,7 @@ constexpr unsigned most_address = 127;
 usb_bench::usb_bench(const std::string& timing)
     : default_timing_(timing_named(timing)), testbed_(umockdev_testbed_new())
 {
-    server_ = std::make_unique<usbdevfs_server>(*this, testbed_);
+    server_ = std::make_unique<usbdevfs_server>(static_cast<usbdevfs_host&>(*this), testbed_);
 }
 
 usb_bench::~usb_bench()
@@ -94,7 +95,7 @@ emulated_device& usb_bench::add(const std::string& description)
                 throw description_error("address " + std::to_string(*requested_address) + " is taken");
     }
     emulated_device& device = adopt(std::move(model), parent, bus, port);
-    device.faults_ = std::move(faults);
+    device.faults_ = fault_plan(std::move(faults));
     device.log_path_ = log_path;
     device.dump_path_ = dump_path;
     device.state_path_ = state_path;
@@ -222,6 +223,8 @@ void usb_bench::plug_locked(emulated_device& device)
 {
     auto attached = std::make_shared<attachment>();
     attached->device = &device;
+    attached->served = &device;
+    attached->devnum = device.address_;
     attached->devnode = device_node(device.bus_, device.address_);
     attached->syspath = sysfs_path(device.bus_, device.ports());
 
@@ -231,8 +234,7 @@ void usb_bench::plug_locked(emulated_device& device)
     GError* error = nullptr;
     const std::string record = sysfs_record(sysfs_view(device));
     if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &error)) {
-        const std::string message = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
+        const std::string message = take_message(error);
         server_->stop_serving(attached->devnode);
         throw std::runtime_error("cannot add " + device.port_path() + " to the testbed: " + message);
     }
@@ -318,6 +320,32 @@ void usb_bench::settle_departures(bench_clock::time_point now)
             due.push_back(attached);
     for (const auto& attached : due)
         depart_locked(attached);
+}
+
+std::mutex& usb_bench::mutex()
+{
+    return mutex_;
+}
+
+std::shared_ptr<attachment> usb_bench::attachment_at(const std::string& devnode) const
+{
+    const auto found = attached_.find(devnode);
+    return found != attached_.end() ? found->second : nullptr;
+}
+
+void usb_bench::depart_now(const std::shared_ptr<attachment>& attached)
+{
+    depart_locked(attached);
+}
+
+void usb_bench::unplug(const std::shared_ptr<attachment>& attached)
+{
+    unplug_locked(*attached->device);
+}
+
+void usb_bench::run_at(bench_clock::time_point when, std::function<void()> task)
+{
+    scheduler_.at(when, std::move(task));
 }
 
 }  // namespace emulator

@@ -11,18 +11,20 @@
 #include "emulated_device.h"
 #include "timing_profile.h"
 #include "umockdev_preload.h"
+#include "usbdevfs_host.h"
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
 
 namespace emulator {
 
 struct sysfs_device;
+class usbdevfs_server;
 
 // Emulated USB buses on a umockdev testbed: sysfs entries with descriptors, device
 // nodes whose usbdevfs ioctls are answered by device models, and hot-plug events.
 // The process that creates a bench must run under libumockdev-preload (see
 // ensure_umockdev_preload); the commands it starts inherit the testbed.
-class usb_bench {
+class usb_bench : private usbdevfs_host {
 public:
     // timing is the profile of devices whose description names none (see timing_named).
     explicit usb_bench(const std::string& timing = "zero");
@@ -39,7 +41,16 @@ public:
 
 private:
     friend class emulated_device;
-    friend class usbdevfs_server;
+
+    // What the usbdevfs server sees of the bench.
+    std::mutex& mutex() override;
+    std::shared_ptr<attachment> attachment_at(const std::string& devnode) const override;
+    void settle_departures(bench_clock::time_point now) override;
+    void schedule_departure(const std::shared_ptr<attachment>& attached, bench_clock::time_point when,
+                            bus_change change) override;
+    void depart_now(const std::shared_ptr<attachment>& attached) override;
+    void unplug(const std::shared_ptr<attachment>& attached) override;
+    void run_at(bench_clock::time_point when, std::function<void()> task) override;
 
     emulated_device& root_hub(unsigned bus);
     emulated_device& hub_at(unsigned bus, const std::vector<unsigned>& ports);
@@ -54,9 +65,6 @@ private:
     void plug_locked(emulated_device& device);
     void unplug_locked(emulated_device& device);
     void depart_locked(const std::shared_ptr<attachment>& attached);
-    void schedule_departure(const std::shared_ptr<attachment>& attached, bench_clock::time_point when,
-                            bus_change change);
-    void settle_departures(bench_clock::time_point now);
     std::string testbed_path(const std::string& devnode) const;
 
     mutable std::mutex mutex_;

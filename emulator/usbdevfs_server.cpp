@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,9 +19,9 @@
 #include <umockdev.h>
 
 #include "attachment.h"
-#include "emulated_device.h"
-#include "usb_bench.h"
+#include "glib_error.h"
 #include "usb_descriptors.h"
+#include "usbdevfs_host.h"
 
 namespace emulator {
 
@@ -53,9 +55,17 @@ data_holder resolve(UMockdevIoctlData* parent, size_t offset, size_t length)
 {
     GError* error = nullptr;
     UMockdevIoctlData* data = umockdev_ioctl_data_resolve(parent, offset, length, &error);
-    if (error != nullptr)
-        g_error_free(error);
+    report_error("cannot read " + std::to_string(length) + " bytes of an ioctl argument", error);
     return data_holder(data);
+}
+
+template <typename T>
+std::optional<T> read_argument(UMockdevIoctlClient* client)
+{
+    data_holder value = resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(T));
+    if (value.data == nullptr)
+        return std::nullopt;
+    return *reinterpret_cast<const T*>(value.data->data);
 }
 
 template <typename T>
@@ -90,8 +100,8 @@ struct usbdevfs_server::urb_outcome {
     bool hang = false;
 };
 
-usbdevfs_server::usbdevfs_server(usb_bench& bench, UMockdevTestbed* testbed)
-    : bench_(bench), testbed_(testbed), handler_(umockdev_ioctl_base_new())
+usbdevfs_server::usbdevfs_server(usbdevfs_host& host, UMockdevTestbed* testbed)
+    : host_(host), testbed_(testbed), handler_(umockdev_ioctl_base_new())
 {
     g_signal_connect(handler_, "handle-ioctl", G_CALLBACK(on_ioctl), this);
     g_signal_connect(handler_, "client-connected", G_CALLBACK(on_client_connected), this);
@@ -103,9 +113,9 @@ usbdevfs_server::~usbdevfs_server()
     g_signal_handlers_disconnect_by_data(handler_, this);
     {
         // Wait for an ioctl that is being answered right now.
-        std::lock_guard lock(bench_.mutex_);
-        for (const auto& [devnode, attached] : bench_.attached_)
-            umockdev_testbed_detach_ioctl(testbed_, devnode.c_str(), nullptr);
+        std::lock_guard lock(host_.mutex());
+        for (const std::string& devnode : std::set<std::string>(served_))
+            stop_serving(devnode);
         sessions_.clear();
     }
     g_object_unref(handler_);
@@ -114,16 +124,17 @@ usbdevfs_server::~usbdevfs_server()
 void usbdevfs_server::serve(const std::string& devnode)
 {
     GError* error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed_, devnode.c_str(), handler_, &error)) {
-        const std::string message = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
-        throw std::runtime_error("cannot serve " + devnode + ": " + message);
-    }
+    if (!umockdev_testbed_attach_ioctl(testbed_, devnode.c_str(), handler_, &error))
+        throw std::runtime_error("cannot serve " + devnode + ": " + take_message(error));
+    served_.insert(devnode);
 }
 
 void usbdevfs_server::stop_serving(const std::string& devnode)
 {
-    umockdev_testbed_detach_ioctl(testbed_, devnode.c_str(), nullptr);
+    served_.erase(devnode);
+    GError* error = nullptr;
+    if (!umockdev_testbed_detach_ioctl(testbed_, devnode.c_str(), &error))
+        report_error("cannot stop serving " + devnode, error);
 }
 
 void usbdevfs_server::end_requests(const std::shared_ptr<attachment>& attached, bench_clock::time_point now)
@@ -146,7 +157,7 @@ void usbdevfs_server::end_requests(const std::shared_ptr<attachment>& attached, 
 int usbdevfs_server::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
 {
     auto* server = static_cast<usbdevfs_server*>(self);
-    std::lock_guard lock(server->bench_.mutex_);
+    std::lock_guard lock(server->host_.mutex());
     server->handle_ioctl(client);
     return TRUE;
 }
@@ -154,7 +165,7 @@ int usbdevfs_server::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, v
 void usbdevfs_server::on_client_connected(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
 {
     auto* server = static_cast<usbdevfs_server*>(self);
-    std::lock_guard lock(server->bench_.mutex_);
+    std::lock_guard lock(server->host_.mutex());
     server->sessions_.erase(client);
     server->session_for(client);
 }
@@ -162,7 +173,7 @@ void usbdevfs_server::on_client_connected(UMockdevIoctlBase*, UMockdevIoctlClien
 void usbdevfs_server::on_client_vanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
 {
     auto* server = static_cast<usbdevfs_server*>(self);
-    std::lock_guard lock(server->bench_.mutex_);
+    std::lock_guard lock(server->host_.mutex());
     server->sessions_.erase(client);
 }
 
@@ -172,8 +183,7 @@ client_session& usbdevfs_server::session_for(UMockdevIoctlClient* client)
     if (!session) {
         session = std::make_unique<client_session>();
         const char* devnode = umockdev_ioctl_client_get_devnode(client);
-        if (auto found = bench_.attached_.find(devnode != nullptr ? devnode : ""); found != bench_.attached_.end())
-            session->attached = found->second;
+        session->attached = host_.attachment_at(devnode != nullptr ? devnode : "");
     }
     return *session;
 }
@@ -185,7 +195,7 @@ void usbdevfs_server::complete_at(UMockdevIoctlClient* client, bench_clock::time
         return;
     }
     g_object_ref(client);
-    bench_.scheduler_.at(when, [client, result, error] {
+    host_.run_at(when, [client, result, error] {
         umockdev_ioctl_client_complete(client, result, error);
         g_object_unref(client);
     });
@@ -193,13 +203,11 @@ void usbdevfs_server::complete_at(UMockdevIoctlClient* client, bench_clock::time
 
 void usbdevfs_server::handle_ioctl(UMockdevIoctlClient* client)
 {
-    const bench_clock::time_point now = bench_clock::now();
-    bench_.settle_departures(now);
+    host_.settle_departures(bench_clock::now());
     client_session& session = session_for(client);
     const unsigned long request = umockdev_ioctl_client_get_request(client);
-    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-
     if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) {
+        // Answers of a device that has gone are still reaped.
         reap_urb(client, session, request == USBDEVFS_REAPURB);
         return;
     }
@@ -207,102 +215,142 @@ void usbdevfs_server::handle_ioctl(UMockdevIoctlClient* client)
         umockdev_ioctl_client_complete(client, -1, ENODEV);
         return;
     }
-    emulated_device& device = *session.attached->device;
+    dispatch(client, session, request);
+}
+
+void usbdevfs_server::dispatch(UMockdevIoctlClient* client, client_session& session, unsigned long request)
+{
     switch (request) {
-    case USBDEVFS_GET_CAPABILITIES: {
-        data_holder capabilities = resolve(arg, 0, sizeof(uint32_t));
-        update_field(capabilities.data, 0, usbdevfs_capabilities);
-        umockdev_ioctl_client_complete(client, 0, 0);
-        return;
-    }
-    case USBDEVFS_GET_SPEED: {
-        const unsigned speed = device.model_->identity().speed_mbps;
-        umockdev_ioctl_client_complete(client, speed >= 480 ? USB_SPEED_HIGH : USB_SPEED_FULL, 0);
-        return;
-    }
-    case USBDEVFS_CONNECTINFO: {
-        data_holder info = resolve(arg, 0, sizeof(usbdevfs_connectinfo));
-        update_field(info.data, offsetof(usbdevfs_connectinfo, devnum), device.address_);
-        update_field(info.data, offsetof(usbdevfs_connectinfo, slow), static_cast<unsigned char>(0));
-        umockdev_ioctl_client_complete(client, 0, 0);
-        return;
-    }
+    case USBDEVFS_GET_CAPABILITIES:
+        return report_capabilities(client);
+    case USBDEVFS_GET_SPEED:
+        return report_speed(client, session);
+    case USBDEVFS_CONNECTINFO:
+        return report_connection(client, session);
     case USBDEVFS_CLAIMINTERFACE:
-    case USBDEVFS_RELEASEINTERFACE: {
-        data_holder number = resolve(arg, 0, sizeof(unsigned int));
-        const auto interface = static_cast<uint8_t>(*reinterpret_cast<unsigned int*>(number.data->data));
-        const std::set<uint8_t> interfaces =
-            interfaces_of(device.model_->descriptors(), device.model_->active_configuration());
-        if (interfaces.count(interface) == 0) {
-            umockdev_ioctl_client_complete(client, -1, request == USBDEVFS_CLAIMINTERFACE ? ENOENT : EINVAL);
-            return;
-        }
-        if (request == USBDEVFS_RELEASEINTERFACE) {
-            const bool held = session.claimed.erase(interface) != 0;
-            umockdev_ioctl_client_complete(client, held ? 0 : -1, held ? 0 : EINVAL);
-            return;
-        }
-        for (const auto& [other_client, other] : sessions_) {
-            if (other.get() != &session && other->attached == session.attached && other->claimed.count(interface)) {
-                umockdev_ioctl_client_complete(client, -1, EBUSY);
-                return;
-            }
-        }
-        session.claimed.insert(interface);
-        umockdev_ioctl_client_complete(client, 0, 0);
-        return;
-    }
-    case USBDEVFS_SETINTERFACE: {
-        data_holder setting = resolve(arg, 0, sizeof(usbdevfs_setinterface));
-        const auto* fields = reinterpret_cast<usbdevfs_setinterface*>(setting.data->data);
-        setup_packet setup{0x01, USB_REQ_SET_INTERFACE, static_cast<uint16_t>(fields->altsetting),
-                           static_cast<uint16_t>(fields->interface), 0};
-        standard_ioctl_request(client, session, setup);
-        return;
-    }
-    case USBDEVFS_SETCONFIGURATION: {
-        data_holder value = resolve(arg, 0, sizeof(unsigned int));
-        setup_packet setup{0x00, USB_REQ_SET_CONFIGURATION,
-                           static_cast<uint16_t>(*reinterpret_cast<unsigned int*>(value.data->data)), 0, 0};
-        standard_ioctl_request(client, session, setup);
-        return;
-    }
+        return claim_interface(client, session);
+    case USBDEVFS_RELEASEINTERFACE:
+        return release_interface(client, session);
+    case USBDEVFS_SETINTERFACE:
+        return set_interface(client, session);
+    case USBDEVFS_SETCONFIGURATION:
+        return set_configuration(client, session);
     case USBDEVFS_RESET:
-        reset_device(client, session);
-        return;
+        return reset_device(client, session);
     case USBDEVFS_SUBMITURB:
-        submit_urb(client, session);
-        return;
+        return submit_urb(client, session);
     case USBDEVFS_DISCARDURB:
-        discard_urb(client, session);
-        return;
+        return discard_urb(client, session);
     case USBDEVFS_CONTROL:
-        synchronous_control(client, session);
-        return;
+        return synchronous_control(client, session);
     case USBDEVFS_CLEAR_HALT:
     case USBDEVFS_RESETEP:
-        umockdev_ioctl_client_complete(client, 0, 0);
-        return;
+        return umockdev_ioctl_client_complete(client, 0, 0);
     case USBDEVFS_GETDRIVER:
     case USBDEVFS_IOCTL:
         // No kernel driver is bound to an emulated interface.
-        umockdev_ioctl_client_complete(client, -1, ENODATA);
-        return;
+        return umockdev_ioctl_client_complete(client, -1, ENODATA);
     default:
-        umockdev_ioctl_client_complete(client, -1, ENOTTY);
-        return;
+        return umockdev_ioctl_client_complete(client, -1, ENOTTY);
     }
 }
 
+void usbdevfs_server::report_capabilities(UMockdevIoctlClient* client)
+{
+    data_holder capabilities = resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(uint32_t));
+    if (capabilities.data == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    update_field(capabilities.data, 0, usbdevfs_capabilities);
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void usbdevfs_server::report_speed(UMockdevIoctlClient* client, client_session& session)
+{
+    const unsigned speed = session.attached->served->model().identity().speed_mbps;
+    umockdev_ioctl_client_complete(client, speed >= 480 ? USB_SPEED_HIGH : USB_SPEED_FULL, 0);
+}
+
+void usbdevfs_server::report_connection(UMockdevIoctlClient* client, client_session& session)
+{
+    data_holder info = resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(usbdevfs_connectinfo));
+    if (info.data == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    update_field(info.data, offsetof(usbdevfs_connectinfo, devnum), session.attached->devnum);
+    update_field(info.data, offsetof(usbdevfs_connectinfo, slow), static_cast<unsigned char>(0));
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+std::optional<uint8_t> usbdevfs_server::named_interface(UMockdevIoctlClient* client, client_session& session)
+{
+    const std::optional<unsigned int> number = read_argument<unsigned int>(client);
+    if (!number)
+        return std::nullopt;
+    const device_model& model = session.attached->served->model();
+    const auto interface = static_cast<uint8_t>(*number);
+    if (interfaces_of(model.descriptors(), model.active_configuration()).count(interface) == 0)
+        return std::nullopt;
+    return interface;
+}
+
+void usbdevfs_server::claim_interface(UMockdevIoctlClient* client, client_session& session)
+{
+    const std::optional<uint8_t> interface = named_interface(client, session);
+    if (!interface) {
+        umockdev_ioctl_client_complete(client, -1, ENOENT);
+        return;
+    }
+    for (const auto& [other_client, other] : sessions_) {
+        if (other.get() != &session && other->attached == session.attached && other->claimed.count(*interface)) {
+            umockdev_ioctl_client_complete(client, -1, EBUSY);
+            return;
+        }
+    }
+    session.claimed.insert(*interface);
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void usbdevfs_server::release_interface(UMockdevIoctlClient* client, client_session& session)
+{
+    const std::optional<uint8_t> interface = named_interface(client, session);
+    const bool held = interface && session.claimed.erase(*interface) != 0;
+    umockdev_ioctl_client_complete(client, held ? 0 : -1, held ? 0 : EINVAL);
+}
+
+void usbdevfs_server::set_interface(UMockdevIoctlClient* client, client_session& session)
+{
+    const std::optional<usbdevfs_setinterface> fields = read_argument<usbdevfs_setinterface>(client);
+    if (!fields) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    const setup_packet setup{0x01, USB_REQ_SET_INTERFACE, static_cast<uint16_t>(fields->altsetting),
+                             static_cast<uint16_t>(fields->interface), 0};
+    standard_ioctl_request(client, session, setup);
+}
+
+void usbdevfs_server::set_configuration(UMockdevIoctlClient* client, client_session& session)
+{
+    const std::optional<unsigned int> value = read_argument<unsigned int>(client);
+    if (!value) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    const setup_packet setup{0x00, USB_REQ_SET_CONFIGURATION, static_cast<uint16_t>(*value), 0, 0};
+    standard_ioctl_request(client, session, setup);
+}
+
 usbdevfs_server::urb_outcome usbdevfs_server::control_transfer(client_session& session, const setup_packet& setup,
-                                                   std::span<const uint8_t> data, bench_clock::time_point now)
+                                                               std::span<const uint8_t> data,
+                                                               bench_clock::time_point now)
 {
     const std::shared_ptr<attachment> attached = session.attached;
-    emulated_device& device = *attached->device;
-    device_model& model = *device.model_;
-    const std::vector<std::string> kinds = request_kinds(setup, model.request_detail(setup, data));
-    const std::optional<fault_rule> fault = match_fault(device.faults_, kinds);
-    const auto fires = [&fault](fault_action action) { return fault && fault->action == action; };
+    served_device& device = *attached->served;
+    const std::vector<std::string> kinds = request_kinds(setup, device.model().request_detail(setup, data));
+    const std::optional<fault_rule> fault = device.faults().fire(kinds);
 
     logged_request entry;
     entry.kind = kinds.back();
@@ -310,60 +358,47 @@ usbdevfs_server::urb_outcome usbdevfs_server::control_transfer(client_session& s
     if (!setup.device_to_host())
         entry.data.assign(data.begin(), data.end());
 
+    const bench_clock::time_point start = std::max(now, device.control_pipe_free());
+    if (fault) {
+        if (const std::optional<withheld_request> withheld = withheld_by(*fault, setup))
+            return withhold(attached, *withheld, std::move(entry), start);
+    }
+    return carry_out(attached, setup, data, fault, kinds.front() == "getstatus", std::move(entry), start);
+}
+
+usbdevfs_server::urb_outcome usbdevfs_server::withhold(const std::shared_ptr<attachment>& attached,
+                                                       const withheld_request& withheld, logged_request entry,
+                                                       bench_clock::time_point start)
+{
     urb_outcome outcome;
-    outcome.ready = std::max(now, device.control_pipe_free_);
-    if (fires(fault_action::ignore)) {
-        outcome.actual_length = setup.device_to_host() ? 0 : setup.length;
-        entry.outcome = "ok";
-        device.log_.push_back(std::move(entry));
-        return outcome;
-    }
-    if (fires(fault_action::stall) || fires(fault_action::drop_before) || fires(fault_action::hang)) {
-        if (fires(fault_action::stall)) {
-            outcome.status = -EPIPE;
-            entry.outcome = "stall";
-        } else if (fires(fault_action::hang)) {
-            outcome.hang = true;
-            entry.outcome = "no-answer";
-        } else {
-            outcome.status = -ESHUTDOWN;
-            entry.outcome = "no-device";
-        }
-        device.log_.push_back(std::move(entry));
-        if (fires(fault_action::drop_before))
-            bench_.unplug_locked(device);
-        return outcome;
-    }
+    outcome.ready = start;
+    outcome.status = withheld.urb_status;
+    outcome.hang = withheld.hang;
+    outcome.actual_length = withheld.actual_length;
+    entry.outcome = withheld.outcome;
+    attached->served->record(std::move(entry));
+    if (withheld.unplugs)
+        host_.unplug(attached);
+    return outcome;
+}
 
-    const bool getstatus = kinds.front() == "getstatus";
-    if (fires(fault_action::status) && getstatus)
-        model.inject_error(static_cast<uint8_t>(fault->value));
-    control_answer answer = model.control(setup, data, outcome.ready);
-    if (fires(fault_action::status) && !getstatus)
-        model.inject_error(static_cast<uint8_t>(fault->value));
+usbdevfs_server::urb_outcome usbdevfs_server::carry_out(const std::shared_ptr<attachment>& attached,
+                                                        const setup_packet& setup, std::span<const uint8_t> data,
+                                                        const std::optional<fault_rule>& fault, bool getstatus,
+                                                        logged_request entry, bench_clock::time_point start)
+{
+    served_device& device = *attached->served;
+    control_answer answer = answer_with_status_fault(device.model(), setup, data, start, fault, getstatus);
 
-    outcome.ready += answer.delay;
-    if (fires(fault_action::delay))
-        outcome.ready += milliseconds(fault->value);
-    device.control_pipe_free_ = outcome.ready;
+    urb_outcome outcome;
+    outcome.ready = start + answer.delay + added_delay(fault);
+    device.occupy_control_pipe(outcome.ready);
     if (answer.stall) {
         outcome.status = -EPIPE;
         entry.outcome = "stall";
     } else if (setup.device_to_host()) {
-        outcome.in_data = std::move(answer.data);
-        if (fires(fault_action::poll) && getstatus && outcome.in_data.size() >= 4) {
-            outcome.in_data[1] = static_cast<uint8_t>(fault->value & 0xFF);
-            outcome.in_data[2] = static_cast<uint8_t>((fault->value >> 8) & 0xFF);
-            outcome.in_data[3] = static_cast<uint8_t>((fault->value >> 16) & 0xFF);
-        }
-        if (fires(fault_action::busy) && getstatus && outcome.in_data.size() >= 5)
-            outcome.in_data[4] = 4;  // dfuDNBUSY
-        if (fires(fault_action::reply_status) && getstatus && !outcome.in_data.empty())
-            outcome.in_data[0] = static_cast<uint8_t>(fault->value);
-        if (outcome.in_data.size() > setup.length)
-            outcome.in_data.resize(setup.length);
-        if (fires(fault_action::short_reply) && outcome.in_data.size() > fault->value)
-            outcome.in_data.resize(fault->value);
+        outcome.in_data =
+            shaped_reply(std::move(answer.data), setup, fault, device.faults().lasting_busy(), getstatus);
         outcome.actual_length = static_cast<int>(outcome.in_data.size());
         entry.data = outcome.in_data;
         entry.outcome = "ok";
@@ -371,12 +406,12 @@ usbdevfs_server::urb_outcome usbdevfs_server::control_transfer(client_session& s
         outcome.actual_length = setup.length;
         entry.outcome = "ok";
     }
-    device.log_.push_back(std::move(entry));
+    device.record(std::move(entry));
 
     if (answer.then.move != bus_move::stay)
-        bench_.schedule_departure(attached, outcome.ready + answer.then.after, answer.then);
-    if (fires(fault_action::drop_after))
-        bench_.schedule_departure(attached, outcome.ready, bus_change{bus_move::leave});
+        host_.schedule_departure(attached, outcome.ready + answer.then.after, answer.then);
+    if (drops_after(fault))
+        host_.schedule_departure(attached, outcome.ready, bus_change{bus_move::leave});
     return outcome;
 }
 
@@ -444,8 +479,8 @@ void usbdevfs_server::reap_urb(UMockdevIoctlClient* client, client_session& sess
         }
         // A blocking reap returns when the next request is answered.
         g_object_ref(client);
-        bench_.scheduler_.at(next->ready, [this, client] {
-            std::lock_guard lock(bench_.mutex_);
+        host_.run_at(next->ready, [this, client] {
+            std::lock_guard lock(host_.mutex());
             reap_urb(client, session_for(client), true);
             g_object_unref(client);
         });
@@ -459,12 +494,17 @@ void usbdevfs_server::reap_urb(UMockdevIoctlClient* client, client_session& sess
     if (!urb.in_data.empty())
         umockdev_ioctl_data_update(urb.buffer.data, 8, urb.in_data.data(), static_cast<gint>(urb.in_data.size()));
     data_holder target = resolve(umockdev_ioctl_client_get_arg(client), 0, sizeof(void*));
+    if (target.data == nullptr) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
     umockdev_ioctl_data_set_ptr(target.data, 0, urb.urb.data);
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 
 void usbdevfs_server::discard_urb(UMockdevIoctlClient* client, client_session& session)
 {
+    // The argument is the URB's address in the client, not a pointer to follow.
     const unsigned long address = *reinterpret_cast<unsigned long*>(umockdev_ioctl_client_get_arg(client)->data);
     for (pending_urb& urb : session.urbs) {
         if (urb.urb.data->client_addr != address)
@@ -542,18 +582,18 @@ void usbdevfs_server::standard_ioctl_request(UMockdevIoctlClient* client, client
 void usbdevfs_server::reset_device(UMockdevIoctlClient* client, client_session& session)
 {
     const std::shared_ptr<attachment> attached = session.attached;
-    emulated_device& device = *attached->device;
-    const bench_clock::time_point now = std::max(bench_clock::now(), device.control_pipe_free_);
-    device.log_event("reset", "");
-    const bus_change change = device.model_->reset(now);
+    served_device& device = *attached->served;
+    const bench_clock::time_point now = std::max(bench_clock::now(), device.control_pipe_free());
+    device.record(logged_request::bus_event("reset", ""));
+    const bus_change change = device.model().reset(now);
     if (change.move == bus_move::stay) {
         umockdev_ioctl_client_complete(client, 0, 0);
         return;
     }
     // The device comes back as something else: to the kernel it has gone.
-    bench_.schedule_departure(attached, now + change.after, change);
+    host_.schedule_departure(attached, now + change.after, change);
     if (change.after.count() == 0) {
-        bench_.depart_locked(attached);
+        host_.depart_now(attached);
         umockdev_ioctl_client_complete(client, -1, ENODEV);
         return;
     }

@@ -16,6 +16,7 @@ packages=(
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qt-labs-platform qml6-module-qttest
   xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core
+  dpkg-dev help2man lintian desktop-file-utils appstream
 )
 
 missing=()

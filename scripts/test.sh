@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Every test: set up; replay the fuzz seeds and fuzz each parser target for 20 s; then
 # build and run the whole suite twice, once as released and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer. The suite's summary comes last.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The release build is also packaged:
+# the Debian package is checked, installed, run and purged again. The suite's summary
+# comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -17,4 +19,10 @@ for variant in release sanitize; do
   dir=build; [ "$variant" = sanitize ] && dir=build-sanitize
   echo "=== $variant tests"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  if [ "$variant" = release ]; then
+    echo "=== Debian package"
+    deb=$(scripts/package.sh | tail -n 1)
+    packaging/check-package.sh "$deb"
+    packaging/install-check.sh "$deb"
+  fi
 done

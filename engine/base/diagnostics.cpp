@@ -7,57 +7,44 @@
 #include <cstdlib>
 #include <cstring>
 
-std::int32_t verbose_level = 0;
+namespace vornix {
 
 namespace {
-
-std::string last_error;
-engine_failure_kind last_failure_kind = engine_failure_kind::none;
 
 const std::string& write_error(const char* format, std::va_list arguments)
 {
     record_error(format_text(format, arguments));
-    return last_error;
+    return this_process().last_error;
 }
 
 const std::string& write_system_error(int error_number, const char* format, std::va_list arguments)
 {
     record_error(std::string(std::strerror(error_number)) + ": " + format_text(format, arguments));
-    return last_error;
+    return this_process().last_error;
 }
 
 }  // namespace
 
-const char* engine_last_error()
-{
-    return last_error.c_str();
-}
-
-engine_failure_kind engine_last_failure_kind()
-{
-    return last_failure_kind;
-}
-
 void set_last_failure_kind(engine_failure_kind kind)
 {
-    last_failure_kind = kind;
+    this_process().last_failure_kind = kind;
 }
 
 const std::string& last_error_text()
 {
-    return last_error;
+    return this_process().last_error;
 }
 
 void clear_last_error()
 {
-    last_error.clear();
-    last_failure_kind = engine_failure_kind::none;
+    this_process().last_error.clear();
+    this_process().last_failure_kind = engine_failure_kind::none;
 }
 
 void record_error(const std::string& text)
 {
-    last_error.assign(text, 0, text.find_last_not_of('\n') + 1);
-    last_failure_kind = engine_failure_kind::other;
+    this_process().last_error.assign(text, 0, text.find_last_not_of('\n') + 1);
+    this_process().last_failure_kind = engine_failure_kind::other;
     write_output(output_stream::standard_error, text.data(), text.size());
     err_puts("\n");
 }
@@ -106,4 +93,16 @@ void* dfu_malloc(std::size_t size)
         fatal_error(status_software, "Cannot allocate memory of size %d bytes",
                     static_cast<int>(static_cast<std::uint32_t>(size)));
     return block;
+}
+
+}  // namespace vornix
+
+const char* engine_last_error()
+{
+    return vornix::this_process().last_error.c_str();
+}
+
+engine_failure_kind engine_last_failure_kind()
+{
+    return vornix::this_process().last_failure_kind;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "output.h"
+#include "process_context.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+namespace vornix {
 
 // Exit statuses of the BSD sysexits convention, spelled out because not every
 // platform ships <sysexits.h>.
@@ -15,10 +18,6 @@ inline constexpr int status_software = 70;
 inline constexpr int status_cannot_create = 73;
 inline constexpr int status_io_error = 74;
 inline constexpr int status_protocol = 76;
-
-// The count of -v, kept for the whole process: traces at 1, per-request traces at 2,
-// libusb's own debug log at 3.
-extern std::int32_t verbose_level;
 
 // Thrown by the fatal reports; only the engine entry catches it, so every RAII holder
 // between the failure and the entry releases its resource on the way out.
@@ -52,3 +51,5 @@ void record_error(const std::string& text);
 
 // A block of size bytes, released with free(); failure ends the run with status 70.
 void* dfu_malloc(std::size_t size);
+
+}  // namespace vornix

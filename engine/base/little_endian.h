@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace vornix {
+
 // Multi-byte fields of firmware files are little-endian whatever the host is.
 
 inline std::uint16_t read_le16(const std::uint8_t* bytes)
@@ -14,3 +16,5 @@ inline std::uint32_t read_le32(const std::uint8_t* bytes)
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
+
+}  // namespace vornix

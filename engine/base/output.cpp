@@ -1,13 +1,15 @@
 #include "output.h"
 
+#include "process_context.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-namespace {
+namespace vornix {
 
-output_function output_callback = nullptr;
+namespace {
 
 void write_formatted(output_stream stream, const char* format, std::va_list arguments)
 {
@@ -30,16 +32,11 @@ std::string format_text(const char* format, std::va_list arguments)
     return text;
 }
 
-void set_output_callback(output_function callback)
-{
-    output_callback = callback;
-}
-
 void write_output(output_stream stream, const char* text, std::size_t length)
 {
     std::fwrite(text, 1, length, stream == output_stream::standard_output ? stdout : stderr);
-    if (output_callback != nullptr)
-        output_callback(stream, text, length);
+    if (const output_function hook = this_process().output_hook)
+        hook(stream, text, length);
 }
 
 void out_printf(const char* format, ...)
@@ -72,4 +69,11 @@ void make_output_unbuffered()
 {
     std::fflush(stdout);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+}  // namespace vornix
+
+void set_output_callback(output_function callback)
+{
+    vornix::this_process().output_hook = callback;
 }

@@ -12,6 +12,8 @@
 #define VORNIX_PRINTF(format_index, first_arg)
 #endif
 
+namespace vornix {
+
 // Every byte the engine writes passes through here: to the process's standard stream,
 // unbuffered, and to the hook an embedding program installed with set_output_callback.
 
@@ -32,3 +34,5 @@ void err_puts(const char* text);
 // Makes the standard output unbuffered, so that its lines and the error lines reach a
 // terminal in the order they were written.
 void make_output_unbuffered();
+
+}  // namespace vornix

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+namespace vornix {
+
 namespace {
 
 constexpr int smallest_body = dfuse_prefix_size + dfuse_target_prefix_size + dfuse_element_header_size;
@@ -125,3 +127,5 @@ std::vector<dfuse_image> dfuse_read_container(const dfu_file& file)
         report_error("%d bytes leftover", static_cast<int>(body.remaining()));
     return images;
 }
+
+}  // namespace vornix

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vornix {
+
 // One element of a DfuSe image: size bytes for address, pointing into the dfu_file's
 // data (valid while the file is held).
 struct dfuse_element {
@@ -27,3 +29,5 @@ inline constexpr int dfuse_element_header_size = 8;
 // before anything goes to a device, so that a malformed file never leaves a device
 // half written. Prints what it parses; a malformed container is fatal (65 or 66).
 std::vector<dfuse_image> dfuse_read_container(const dfu_file& file);
+
+}  // namespace vornix

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-dfuse_target dfuse_options;
+namespace vornix {
 
 namespace {
 
@@ -32,19 +32,20 @@ const char* read_unsigned_32(const char* text, std::uint32_t& value)
     return end;
 }
 
-constexpr std::string_view modifier_names[] = {
+// Names held in place rather than pointed to, so that the table needs no relocation.
+constexpr char modifier_names[][14] = {
     "force", "leave", "unprotect", "mass-erase", "will-reset", "fast", "reverse-erase",
 };
 
 // The first modifier that the field is a non-empty prefix of, or nullptr.
-int* matching_modifier(std::string_view field)
+int* matching_modifier(dfuse_target& target, std::string_view field)
 {
     int* const flags[] = {
-        &dfuse_options.force,      &dfuse_options.leave, &dfuse_options.unprotect,    &dfuse_options.mass_erase,
-        &dfuse_options.will_reset, &dfuse_options.fast,  &dfuse_options.reverse_erase,
+        &target.force,      &target.leave, &target.unprotect,    &target.mass_erase,
+        &target.will_reset, &target.fast,  &target.reverse_erase,
     };
     for (std::size_t index = 0; index < std::size(modifier_names); ++index) {
-        if (modifier_names[index].starts_with(field))
+        if (std::string_view(modifier_names[index]).starts_with(field))
             return flags[index];
     }
     return nullptr;
@@ -52,7 +53,7 @@ int* matching_modifier(std::string_view field)
 
 }  // namespace
 
-void dfuse_parse_target(const char* text)
+void dfuse_parse_target(dfuse_target& target, const char* text)
 {
     const char* at = text;
     if (*at != ':') {
@@ -60,8 +61,8 @@ void dfuse_parse_target(const char* text)
         std::uint32_t address = 0;
         if (read_unsigned_32(at, address) != field_end)
             fatal_error(status_usage, "Invalid dfuse address: %s", text);
-        dfuse_options.address = address;
-        dfuse_options.address_present = 1;
+        target.address = address;
+        target.address_present = 1;
         at = field_end;
     }
     while (*at != '\0') {
@@ -70,8 +71,8 @@ void dfuse_parse_target(const char* text)
             continue;
         }
         const std::string_view field(at, std::strcspn(at, ":"));
-        if (int* modifier = matching_modifier(field)) {
-            if (modifier == &dfuse_options.force)
+        if (int* modifier = matching_modifier(target, field)) {
+            if (modifier == &target.force)
                 ++*modifier;
             else
                 *modifier = 1;
@@ -79,8 +80,10 @@ void dfuse_parse_target(const char* text)
             std::uint32_t length = 0;
             if (read_unsigned_32(at, length) != at + field.size())
                 fatal_error(status_usage, "Invalid dfuse modifier: %s", at);
-            dfuse_options.length = length;
+            target.length = length;
         }
         at += field.size();
     }
 }
+
+}  // namespace vornix

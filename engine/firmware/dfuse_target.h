@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace vornix {
+
 // The parsed DfuSe target string of -s / --dfuse-address: "address[:modifier...]".
 struct dfuse_target {
     std::uint32_t address = 0;
@@ -16,10 +18,8 @@ struct dfuse_target {
     int reverse_erase = 0;
 };
 
-// The current run's target string. The engine entry clears it, so a target string
-// acts only in the run that gives it.
-extern dfuse_target dfuse_options;
+// Adds what the text names to target and clears nothing. A malformed text is fatal
+// (status 64).
+void dfuse_parse_target(dfuse_target& target, const char* text);
 
-// Adds what the text names to dfuse_options and clears nothing. A malformed text is
-// fatal (status 64).
-void dfuse_parse_target(const char* text);
+}  // namespace vornix

@@ -11,6 +11,8 @@
 #include <unistd.h>
 #endif
 
+namespace vornix {
+
 #ifdef _WIN32
 int open_for_reading(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
 int create_new_file(const char* path)
@@ -37,3 +39,5 @@ long long write_bytes(int descriptor, const void* data, std::size_t count) { ret
 void close_file(int descriptor) { close(descriptor); }
 void binary_standard_input() {}
 #endif
+
+}  // namespace vornix

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vornix {
+
 // Byte-exact file access on both platforms: no line-end translation anywhere.
 
 using file_offset = std::int64_t;
@@ -31,3 +33,5 @@ public:
 private:
     int descriptor_;
 };
+
+}  // namespace vornix

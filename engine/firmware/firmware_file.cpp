@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string_view>
 
+namespace vornix {
 
 namespace {
 
@@ -33,7 +34,7 @@ constexpr std::size_t largest_read = 0x7FFFF000;
 
 bool verbose()
 {
-    return verbose_level >= 1;
+    return verbosity() >= 1;
 }
 
 [[noreturn]] void fail_too_big()
@@ -261,3 +262,5 @@ void write_block(int descriptor, const void* data, std::size_t count)
         fatal_system_error(status_io_error, "Could not write %d bytes to file %d", static_cast<int>(count),
                            descriptor);
 }
+
+}  // namespace vornix

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace vornix {
+
 // What the loader does when the file has, or lacks, a valid DFU suffix.
 enum suffix_rule : int {
     SUFFIX_FORBIDDEN = 0,  // a valid suffix is fatal, none is silent
@@ -65,3 +67,5 @@ void load_firmware_file(dfu_file& file, suffix_rule suffix, prefix_rule prefix);
 
 // Writes the block with one write call; anything short of all of it is fatal.
 void write_block(int descriptor, const void* data, std::size_t count);
+
+}  // namespace vornix

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+namespace vornix {
+
 namespace {
 
 bool is_blank(char character)
@@ -91,3 +93,5 @@ const char* scan_layout_entry(const char* at, layout_entry& entry)
     entry.type = std::string_view(at, std::strcspn(at, ",/"));
     return at + entry.type.size();
 }
+
+}  // namespace vornix

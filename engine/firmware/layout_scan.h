@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace vornix {
+
 // The three patterns of a DfuSe memory layout string, matched exactly as the standard
 // sscanf matches "@%[^/]%n", "/0x%x/%n" and "%d*%d%c%[^,/]%n" (blanks skipped before
 // numbers, an optional sign, a "0x" inside the hexadecimal number), with numbers that
@@ -24,3 +26,5 @@ struct layout_entry {
 // "%d*%d%c%[^,/]" with at least its first three fields: the position behind the type
 // text, or behind the multiplier when there is none; nullptr when fewer fields match.
 const char* scan_layout_entry(const char* at, layout_entry& entry);
+
+}  // namespace vornix

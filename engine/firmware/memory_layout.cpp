@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace vornix {
+
 namespace {
 
 constexpr std::uint32_t gd32vf103_vendor = 0x28E9;
@@ -135,7 +137,7 @@ memory_segments memory_layout_parse(const char* name)
                     static_cast<std::uint32_t>(type & 7),
                 };
                 layout.push_back(segment);
-                if (verbose_level >= 1)
+                if (verbosity() >= 1)
                     print_segment(segment, entry.count);
             } else {
                 // Only this entry is lost: the address still moves past what it names,
@@ -185,3 +187,5 @@ void memory_layout_fix_gd32vf103(std::uint16_t vendor_id, std::uint16_t product_
     out_printf("Fixed layout based on part number: page size %d, count %d.\n", static_cast<int>(gd32vf103_page_size),
                 static_cast<int>(count));
 }
+
+}  // namespace vornix

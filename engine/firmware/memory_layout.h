@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace vornix {
+
 inline constexpr std::uint32_t SEGMENT_READABLE = 1;
 inline constexpr std::uint32_t SEGMENT_ERASABLE = 2;
 inline constexpr std::uint32_t SEGMENT_WRITEABLE = 4;
@@ -30,3 +32,5 @@ const memory_segment* memory_layout_find(const memory_segments& layout, std::uin
 // the identity is that of such a part's alternate setting 0, else does nothing.
 void memory_layout_fix_gd32vf103(std::uint16_t vendor_id, std::uint16_t product_id, int alt_setting,
                                  const char* serial_number, memory_segments& layout);
+
+}  // namespace vornix

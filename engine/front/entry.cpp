@@ -2,7 +2,7 @@
 
 #include "device_filters.h"
 #include "diagnostics.h"
-#include "dfuse_target.h"
+#include "process_context.h"
 #include "options.h"
 #include "run.h"
 
@@ -10,17 +10,17 @@
 #include <exception>
 #include <new>
 
-namespace {
+namespace vornix {
 
-std::atomic<bool> run_active{false};
+namespace {
 
 class single_run_guard {
 public:
-    single_run_guard() : acquired_(!run_active.exchange(true)) {}
+    single_run_guard() : acquired_(!this_process().run_active.exchange(true)) {}
     ~single_run_guard()
     {
         if (acquired_)
-            run_active = false;
+            this_process().run_active = false;
     }
     single_run_guard(const single_run_guard&) = delete;
     single_run_guard& operator=(const single_run_guard&) = delete;
@@ -31,18 +31,20 @@ private:
     bool acquired_;
 };
 
-// An entry that fails while it reads its options leaves the process-wide settings as
-// they were, so that the next entry still looks for the device the caller expects.
-std::optional<int> read_options_or_restore(int argc, char** argv, const char* path)
+// An entry that fails while it reads its options leaves the process context's filters
+// and verbose level as they were, so that the next entry still looks for the device
+// the caller expects.
+std::optional<int> read_options_or_restore(engine_options& settings, int argc, char** argv, const char* path)
 {
-    const device_filters filters_before = probe_filters;
-    const std::int32_t verbose_before = verbose_level;
+    process_context& process = this_process();
+    const device_filters filters_before = process.filters;
+    const std::int32_t verbose_before = process.verbose_level;
     const auto restore = [&] {
-        probe_filters = filters_before;
-        verbose_level = verbose_before;
+        process.filters = filters_before;
+        process.verbose_level = verbose_before;
     };
     try {
-        const std::optional<int> status = read_options(argc, argv, path);
+        const std::optional<int> status = read_options(settings, argc, argv, path);
         if (status.value_or(0) != 0)
             restore();
         return status;
@@ -54,17 +56,15 @@ std::optional<int> read_options_or_restore(int argc, char** argv, const char* pa
 
 int run_entry(int argc, char** argv, const char* path)
 {
-    engine_settings = engine_options{};
-    dfuse_options = dfuse_target{};
+    run_context run;
     make_output_unbuffered();
-    if (auto status = read_options_or_restore(argc, argv, path))
+    if (auto status = read_options_or_restore(run.settings, argc, argv, path))
         return *status;
-    return run_sequence();
+    return run_sequence(run);
 }
 
-}  // namespace
-
-int dfumain_with_file(int argc, char** argv, const char* path)
+// One entry under the one-run guard; every failure, thrown or not, becomes its status.
+int guarded_entry(int argc, char** argv, const char* path)
 {
     const single_run_guard guard;
     if (!guard.acquired()) {
@@ -83,6 +83,15 @@ int dfumain_with_file(int argc, char** argv, const char* path)
         record_error(std::string("Internal error: ") + failure.what());
         return status_software;
     }
+}
+
+}  // namespace
+
+}  // namespace vornix
+
+int dfumain_with_file(int argc, char** argv, const char* path)
+{
+    return vornix::guarded_entry(argc, argv, path);
 }
 
 int dfumain(int argc, char** argv)

@@ -10,13 +10,13 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 namespace {
 
-constexpr int status_leave_failed = 1;
-
-bool speaks_dfuse(const prepared_device& device, const dfu_file& file)
+bool speaks_dfuse(const run_context& run, const prepared_device& device, const dfu_file& file)
 {
-    return device.dfuse || engine_settings.dfuse_string != nullptr || file.bcdDFU == dfuse_file_version;
+    return device.dfuse || run.settings.dfuse_string != nullptr || file.bcdDFU == dfuse_file_version;
 }
 
 void send_detach(const dfu_interface& record)
@@ -25,9 +25,9 @@ void send_detach(const dfu_interface& record)
         report_error("can't detach");
 }
 
-int upload(const prepared_device& device)
+int upload(run_context& run, const prepared_device& device)
 {
-    const engine_options& settings = engine_settings;
+    const engine_options& settings = run.settings;
     const int descriptor = create_new_file(settings.file_path);
     if (descriptor < 0) {
         report_system_error("Cannot open file %s for writing", settings.file_path);
@@ -35,11 +35,11 @@ int upload(const prepared_device& device)
     }
     const file_descriptor file(descriptor);
     dfu_interface& record = device.chain.front();
-    const int result =
+    const operation_result result =
         device.dfuse || settings.dfuse_string != nullptr
-            ? dfuse_run_upload(record, device.transfer_size, file.get(), settings.dfuse_string)
+            ? dfuse_run_upload(run, record, device.transfer_size, file.get())
             : plain_upload(record, device.transfer_size, settings.upload_size, file.get());
-    return result < 0 ? status_io_error : 0;
+    return result.status;
 }
 
 // A file without suffix says 0xFFFF, which matches any identifier.
@@ -61,21 +61,21 @@ void check_file_identifiers(const prepared_device& device, const dfu_file& file)
                     record.product_id);
 }
 
-int download(const prepared_device& device, const dfu_file& file)
+int download(run_context& run, const prepared_device& device, const dfu_file& file)
 {
     check_file_identifiers(device, file);
-    const int result =
-        speaks_dfuse(device, file)
-            ? dfuse_run_download(device.chain, device.transfer_size, file, engine_settings.dfuse_string)
+    const operation_result result =
+        speaks_dfuse(run, device, file)
+            ? dfuse_run_download(run, device.chain, device.transfer_size, file)
             : plain_download(device.chain.front(), device.transfer_size, file);
-    return result < 0 ? status_io_error : 0;
+    return result.status;
 }
 
-int leave(const prepared_device& device, const dfu_file& file)
+int leave(run_context& run, const prepared_device& device, const dfu_file& file)
 {
-    if (!speaks_dfuse(device, file))
+    if (!speaks_dfuse(run, device, file))
         fatal_error(status_io_error, "Non-dfuse leave unsupported");
-    return dfuse_leave(&device.chain.front(), engine_settings.dfuse_string) < 0 ? status_leave_failed : 0;
+    return dfuse_leave(run, &device.chain.front()).status;
 }
 
 int reset_to_runtime(dfu_interface& record)
@@ -90,18 +90,18 @@ int reset_to_runtime(dfu_interface& record)
     return 0;
 }
 
-int carry_out(const prepared_device& device, const dfu_file& file)
+int carry_out(run_context& run, const prepared_device& device, const dfu_file& file)
 {
-    switch (engine_settings.mode) {
+    switch (run.settings.mode) {
     case run_mode::detach:
         send_detach(device.chain.front());
         return 0;
     case run_mode::upload:
-        return upload(device);
+        return upload(run, device);
     case run_mode::download:
-        return download(device, file);
+        return download(run, device, file);
     case run_mode::leave:
-        return leave(device, file);
+        return leave(run, device, file);
     default:
         // The other modes end before a device is prepared.
         return 0;
@@ -110,10 +110,12 @@ int carry_out(const prepared_device& device, const dfu_file& file)
 
 }  // namespace
 
-int run_operation(const prepared_device& device, const dfu_file& file)
+int run_operation(run_context& run, const prepared_device& device, const dfu_file& file)
 {
-    const int result = carry_out(device, file);
-    if (result != 0 || !engine_settings.final_reset)
+    const int result = carry_out(run, device, file);
+    if (result != 0 || !run.settings.final_reset)
         return result;
     return reset_to_runtime(device.chain.front());
 }
+
+}  // namespace vornix

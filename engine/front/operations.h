@@ -2,9 +2,12 @@
 
 #include "dfu_interface.h"
 #include "firmware_file.h"
+#include "run_context.h"
 
 #include <cstdint>
 #include <span>
+
+namespace vornix {
 
 // Every DETACH of a run gives the device this long to see the reset that follows.
 inline constexpr std::uint16_t detach_timeout_ms = 1000;
@@ -22,4 +25,6 @@ struct prepared_device {
 
 // Carries out the run's detach, upload, download or leave, then the final reset when
 // asked for; returns the run's status.
-int run_operation(const prepared_device& device, const dfu_file& file);
+int run_operation(run_context& run, const prepared_device& device, const dfu_file& file);
+
+}  // namespace vornix

@@ -13,12 +13,13 @@
 
 #include <libusb.h>
 
-engine_options engine_settings;
+namespace vornix {
 
 namespace {
 
+// The name is held in place, so that the table needs no relocation.
 struct long_option {
-    const char* name;
+    char name[16];
     bool takes_argument;
     char letter;
 };
@@ -100,18 +101,28 @@ private:
             ++index_;
             return match->letter;
         }
-        if (text[name_length] == '=') {
-            argument_ = text + name_length + 1;
-            ++index_;
-        } else if (index_ + 1 < argc_) {
-            argument_ = argv_[index_ + 1];
-            index_ += 2;
-        } else {
+        if (!take_argument(text[name_length] == '=' ? text + name_length + 1 : nullptr)) {
             err_printf("Option '--%s' requires an argument\n", match->name);
             ++index_;
             return parser_complaint;
         }
         return match->letter;
+    }
+
+    // The option's argument: the text attached to it, else the next command-line
+    // argument. False when there is neither.
+    bool take_argument(const char* attached)
+    {
+        if (attached != nullptr) {
+            argument_ = attached;
+            ++index_;
+            return true;
+        }
+        if (index_ + 1 >= argc_)
+            return false;
+        argument_ = argv_[index_ + 1];
+        index_ += 2;
+        return true;
     }
 
     int next_short(const char* current)
@@ -129,13 +140,8 @@ private:
             }
             return letter;
         }
-        if (current[group_position_ + 1] != '\0') {
-            argument_ = current + group_position_ + 1;
-            ++index_;
-        } else if (index_ + 1 < argc_) {
-            argument_ = argv_[index_ + 1];
-            index_ += 2;
-        } else {
+        const char* attached = current + group_position_ + 1;
+        if (!take_argument(*attached != '\0' ? attached : nullptr)) {
             err_printf("Option -%c requires an argument\n", letter);
             return parser_complaint;
         }
@@ -200,9 +206,8 @@ void read_identifier(const char* text, std::int32_t& filter)
     filter = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
 }
 
-void read_device_filters(const char* argument)
+void read_device_filters(device_filters& settings, const char* argument)
 {
-    device_filters& settings = probe_filters;
     settings.filter_vendor = settings.filter_product = filter_any;
     settings.filter_vendor_dfu = settings.filter_product_dfu = filter_any;
 
@@ -233,26 +238,26 @@ std::optional<std::string> text_or_none(std::string_view text)
 }
 
 // "serial[,serial_dfu]"; the caller's argument is left as it is.
-void read_serial_filters(std::string_view argument)
+void read_serial_filters(device_filters& filters, std::string_view argument)
 {
     const std::size_t comma = argument.find(',');
     const std::string_view run_time = argument.substr(0, comma);
     const std::string_view dfu = comma == std::string_view::npos ? run_time : argument.substr(comma + 1);
-    probe_filters.filter_serial = text_or_none(run_time);
-    probe_filters.filter_serial_dfu = text_or_none(dfu);
+    filters.filter_serial = text_or_none(run_time);
+    filters.filter_serial_dfu = text_or_none(dfu);
 }
 
 // A whole number selects an alternate setting by index, anything else by name.
-void read_alt_filter(const char* argument)
+void read_alt_filter(device_filters& filters, const char* argument)
 {
     char* end = nullptr;
     const unsigned long value = std::strtoul(argument, &end, 0);
     if (*end == '\0') {
-        probe_filters.filter_alt_index = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+        filters.filter_alt_index = value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
         return;
     }
-    probe_filters.filter_alt_name = argument;
-    probe_filters.filter_alt_index = -1;
+    filters.filter_alt_name = argument;
+    filters.filter_alt_index = -1;
 }
 
 std::int32_t read_device_number(const char* argument)
@@ -279,28 +284,28 @@ void write_libusb_version()
 }
 
 // Applies one option. Returns a status when the entry ends at this option.
-std::optional<int> apply_option(int letter, const char* argument, const char* path)
+std::optional<int> apply_option(engine_options& settings, int letter, const char* argument, const char* path)
 {
-    engine_options& settings = engine_settings;
+    device_filters& filters = this_process().filters;
     switch (letter) {
     case 'h':
         write_usage();
         return 0;
     case 'V': settings.mode = run_mode::version; break;
-    case 'v': ++verbose_level; break;
+    case 'v': ++this_process().verbose_level; break;
     case 'l': settings.mode = run_mode::list; break;
     case 'L': settings.mode = run_mode::leave; break;
     case 'e': settings.mode = run_mode::detach; break;
     case 'E':
         settings.detach_delay = read_bounded_number(argument, "detach-delay", longest_detach_delay);
         break;
-    case 'd': read_device_filters(argument); break;
-    case 'n': probe_filters.filter_devnum = read_device_number(argument); break;
-    case 'p': probe_filters.filter_path = argument; break;
-    case 'c': probe_filters.filter_config = read_number(argument, "cfg"); break;
-    case 'i': probe_filters.filter_interface = read_number(argument, "intf"); break;
-    case 'S': read_serial_filters(argument); break;
-    case 'a': read_alt_filter(argument); break;
+    case 'd': read_device_filters(filters, argument); break;
+    case 'n': filters.filter_devnum = read_device_number(argument); break;
+    case 'p': filters.filter_path = argument; break;
+    case 'c': filters.filter_config = read_number(argument, "cfg"); break;
+    case 'i': filters.filter_interface = read_number(argument, "intf"); break;
+    case 'S': read_serial_filters(filters, argument); break;
+    case 'a': read_alt_filter(filters, argument); break;
     case 't':
         settings.transfer_size = read_bounded_number(argument, "transfer-size", largest_transfer_size);
         break;
@@ -366,9 +371,8 @@ void write_usage()
              "\t\t<length>\tLength of firmware to upload from device\n");
 }
 
-std::optional<int> read_options(int argc, char** argv, const char* path)
+std::optional<int> read_options(engine_options& settings, int argc, char** argv, const char* path)
 {
-    engine_options& settings = engine_settings;
     if (path != nullptr) {
         out_printf("File: %s\n", path);
         settings.mode = run_mode::download;
@@ -376,7 +380,7 @@ std::optional<int> read_options(int argc, char** argv, const char* path)
     }
     option_parser parser(argc, argv);
     for (int letter = parser.next(); letter != end_of_options; letter = parser.next()) {
-        if (auto status = apply_option(letter, parser.argument(), path))
+        if (auto status = apply_option(settings, letter, parser.argument(), path))
             return status;
     }
 
@@ -388,14 +392,17 @@ std::optional<int> read_options(int argc, char** argv, const char* path)
         write_version();
         return 0;
     }
-    if (verbose_level >= 1)
+    if (verbosity() >= 1)
         write_libusb_version();
     if (settings.mode == run_mode::none && settings.dfuse_string == nullptr) {
         err_puts("You need to specify one of -D or -U\n");
         write_usage();
         return status_usage;
     }
-    if (probe_filters.filter_config == 0)
-        probe_filters.filter_config = -1;
+    device_filters& filters = this_process().filters;
+    if (filters.filter_config == 0)
+        filters.filter_config = -1;
     return std::nullopt;
 }
+
+}  // namespace vornix

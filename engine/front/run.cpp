@@ -4,12 +4,14 @@
 #include "dfu_names.h"
 #include "dfu_requests.h"
 #include "diagnostics.h"
-#include "sleep.h"
 #include "firmware_file.h"
+#include "open_device.h"
 #include "operations.h"
 #include "options.h"
 #include "output.h"
 #include "probing.h"
+#include "run_context.h"
+#include "sleep.h"
 #include "status_line.h"
 #include "usb_resources.h"
 
@@ -18,6 +20,8 @@
 #include <thread>
 
 #include <libusb.h>
+
+namespace vornix {
 
 namespace {
 
@@ -35,29 +39,21 @@ usb_context start_libusb()
     return usb_context(context);
 }
 
-// Empties the probed list on every way out of the run, before the context ends.
-class probed_list_guard {
-public:
-    probed_list_guard() = default;
-    ~probed_list_guard() { release_probed_interfaces(); }
-    probed_list_guard(const probed_list_guard&) = delete;
-    probed_list_guard& operator=(const probed_list_guard&) = delete;
-};
-
 // Loads the download file and matches the vendor and product of its suffix unless -d
 // chose them. A DfuSe target string alone makes a download without a file.
-void prepare_download(dfu_file& file)
+void prepare_download(run_context& run, dfu_file& file)
 {
-    engine_options& settings = engine_settings;
+    engine_options& settings = run.settings;
+    device_filters& filters = this_process().filters;
     if (settings.mode == run_mode::download) {
         file.path = settings.file_path;
         load_firmware_file(file, SUFFIX_OPTIONAL, PREFIX_OPTIONAL);
-        if (probe_filters.filter_vendor < 0 && file.idVendor != suffix_id_any) {
-            probe_filters.filter_vendor = file.idVendor;
+        if (filters.filter_vendor < 0 && file.idVendor != suffix_id_any) {
+            filters.filter_vendor = file.idVendor;
             out_printf("Match vendor ID from file: %04x\n", file.idVendor);
         }
-        if (probe_filters.filter_product < 0 && file.idProduct != suffix_id_any) {
-            probe_filters.filter_product = file.idProduct;
+        if (filters.filter_product < 0 && file.idProduct != suffix_id_any) {
+            filters.filter_product = file.idProduct;
             out_printf("Match product ID from file: %04x\n", file.idProduct);
         }
     } else if (settings.mode == run_mode::none) {
@@ -67,69 +63,15 @@ void prepare_download(dfu_file& file)
     }
 }
 
-// The interface claimed on the run's open handle, released before the handle closes.
-class claimed_interface {
-public:
-    claimed_interface() = default;
-    ~claimed_interface() { release(); }
-    claimed_interface(const claimed_interface&) = delete;
-    claimed_interface& operator=(const claimed_interface&) = delete;
-
-    int claim(libusb_device_handle* handle, int interface_number)
-    {
-        const int result = libusb_claim_interface(handle, interface_number);
-        if (result >= 0) {
-            handle_ = handle;
-            interface_number_ = interface_number;
-        }
-        return result;
-    }
-
-    void release()
-    {
-        if (handle_ != nullptr)
-            libusb_release_interface(handle_, interface_number_);
-        handle_ = nullptr;
-    }
-
-private:
-    libusb_device_handle* handle_ = nullptr;
-    int interface_number_ = 0;
-};
-
-// The device a run works on: its open handle and the interface claimed on it. The
-// record borrows the handle.
-struct open_device {
-    usb_handle handle;
-    claimed_interface claim;
-
-    void close(dfu_interface& record)
-    {
-        claim.release();
-        handle.reset();
-        record.handle = nullptr;
-    }
-};
-
-void check_selection(const dfu_file& file)
+void check_selection(const run_context& run, const dfu_file& file)
 {
-    if (file.bcdDFU == dfuse_file_version && records_share_interface(probed_interfaces)) {
+    const std::vector<dfu_interface>& found = run.usb.probed_interfaces;
+    if (file.bcdDFU == dfuse_file_version && records_share_interface(found)) {
         out_printf("Multiple alternate interfaces for DfuSe file\n");
         return;
     }
-    if (probed_interfaces.size() > 1)
+    if (found.size() > 1)
         fatal_error(status_io_error, "%s\n", more_than_one_device);
-}
-
-int open_record(open_device& device, dfu_interface& record)
-{
-    libusb_device_handle* handle = nullptr;
-    const int result = libusb_open(record.device.get(), &handle);
-    if (result < 0)
-        return result;
-    device.handle.reset(handle);
-    record.handle = handle;
-    return result;
 }
 
 void describe_device(const dfu_interface& record)
@@ -138,7 +80,7 @@ void describe_device(const dfu_interface& record)
     out_printf("Device ID %04x:%04x\n", record.vendor_id, record.product_id);
     out_printf(record.interface_number != 0 ? "Run-Time device" : "Device");
     out_printf(" DFU version %04x\n", descriptor.bcdDFUVersion);
-    if (verbose_level < 1)
+    if (verbosity() < 1)
         return;
     out_printf("DFU attributes: (0x%02x)", descriptor.bmAttributes);
     if (descriptor.bmAttributes & bitCanDnload)
@@ -153,11 +95,11 @@ void describe_device(const dfu_interface& record)
     out_printf("Detach timeout %d ms\n", descriptor.wDetachTimeOut);
 }
 
-
 enum class runtime_outcome { detached, already_in_dfu_mode };
 
-// Claims the run-time interface, asks the device to detach and resets it. A device
-// that is in its boot loader already keeps its handle and the claim is dropped.
+// Claims the run-time interface, asks the device to detach and resets it, closing the
+// handle. A device that is in its boot loader already keeps its handle and the claim
+// is dropped.
 runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record)
 {
     out_printf("Claiming USB DFU (Run-Time) Interface...\n");
@@ -181,7 +123,7 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
     } else if (result < 0) {
         fatal_error(status_io_error, "error get_status: %s", libusb_error_name(result));
     } else {
-        print_status_line(status);
+        print_status_line(status, output_stream::standard_output);
         sleep_ms(status.bwPollTimeout);
     }
 
@@ -209,24 +151,27 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
             fatal_error(status_io_error, "error resetting after detach: %s", libusb_error_name(result));
     }
     device.close(record);
-    release_probed_interfaces();
     return runtime_outcome::detached;
 }
 
-// Finds the device again in its boot loader: only DFU-mode interfaces may match now.
-dfu_interface& find_boot_loader(libusb_context* context, open_device& device)
+// Finds the device again in its boot loader, in place of the records of the first
+// probe: only DFU-mode interfaces may match now.
+dfu_interface& find_boot_loader(run_context& run)
 {
-    sleep_ms(static_cast<std::uint32_t>(engine_settings.detach_delay) * 1000);
-    probe_filters.filter_vendor = filter_none;
-    probe_filters.filter_product = filter_none;
-    probe_usb_devices(context);
-    if (probed_interfaces.empty())
+    sleep_ms(static_cast<std::uint32_t>(run.settings.detach_delay) * 1000);
+    device_filters& filters = this_process().filters;
+    filters.filter_vendor = filter_none;
+    filters.filter_product = filter_none;
+    std::vector<dfu_interface>& found = run.usb.probed_interfaces;
+    found.clear();
+    probe_usb_devices(run.usb.context.get(), filters, found);
+    if (found.empty())
         fatal_error(status_io_error, "Lost device after RESET?");
-    if (probed_interfaces.size() > 1)
+    if (found.size() > 1)
         fatal_error(status_io_error, "%s", more_than_one_device);
-    dfu_interface& record = probed_interfaces.front();
+    dfu_interface& record = found.front();
     out_printf("Opening DFU USB Device...\n");
-    if (open_record(device, record) < 0)
+    if (run.usb.device.open(record) < 0)
         fatal_error(status_io_error, "Cannot open device");
     return record;
 }
@@ -238,12 +183,8 @@ void prepare_dfu_interface(open_device& device, dfu_interface& record)
     int result = device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
         fatal_error(status_io_error, "Cannot claim interface - %s", libusb_error_name(result));
-    if ((record.flags & select_alt) != 0) {
-        out_printf("Setting Alternate Interface #%d ...\n", record.alt_setting);
-        result = libusb_set_interface_alt_setting(record.handle, record.interface_number, record.alt_setting);
-        if (result < 0)
-            fatal_error(status_io_error, "Cannot set alternate interface: %s", libusb_error_name(result));
-    }
+    if ((record.flags & select_alt) != 0)
+        select_alternate_setting(record);
 
     dfu_status status;
     for (;;) {
@@ -251,7 +192,7 @@ void prepare_dfu_interface(open_device& device, dfu_interface& record)
         result = dfu_req_getstatus(record, status);
         if (result < 0)
             fatal_error(status_io_error, "error get_status: %s", libusb_error_name(result));
-        print_status_line(status);
+        print_status_line(status, output_stream::standard_output);
         sleep_ms(status.bwPollTimeout);
         switch (status.bState) {
         case dfu_state_app_idle:
@@ -283,9 +224,9 @@ void prepare_dfu_interface(open_device& device, dfu_interface& record)
     sleep_ms(status.bwPollTimeout);
 }
 
-int settle_transfer_size(const dfu_interface& record)
+int settle_transfer_size(const run_context& run, const dfu_interface& record)
 {
-    const int requested = engine_settings.transfer_size;
+    const int requested = run.settings.transfer_size;
     const int reported = record.functional_descriptor.wTransferSize;
     int size = requested;
     if (reported != 0) {
@@ -306,36 +247,35 @@ int settle_transfer_size(const dfu_interface& record)
 
 }  // namespace
 
-int run_sequence()
+int run_sequence(run_context& run)
 {
-    const engine_options& settings = engine_settings;
+    const engine_options& settings = run.settings;
+    usb_session& usb = run.usb;
+    const device_filters& filters = this_process().filters;
     dfu_file file;
-    prepare_download(file);
+    prepare_download(run, file);
     if (settings.wait_for_device)
         out_printf("Waiting for device, exit with ctrl-C\n");
-    const usb_context context = start_libusb();
-    const probed_list_guard probed_list;
-    if (verbose_level >= 3)
-        libusb_set_option(context.get(), LIBUSB_OPTION_LOG_LEVEL, LIBUSB_LOG_LEVEL_DEBUG);
+    usb.context = start_libusb();
+    if (verbosity() >= 3)
+        libusb_set_option(usb.context.get(), LIBUSB_OPTION_LOG_LEVEL, LIBUSB_LOG_LEVEL_DEBUG);
 
-    probe_usb_devices(context.get());
+    probe_usb_devices(usb.context.get(), filters, usb.probed_interfaces);
     if (settings.mode == run_mode::list)
-        return list_probed_interfaces(settings.quiet);
-    while (probed_interfaces.empty()) {
+        return list_probed_interfaces(usb.probed_interfaces, settings.quiet);
+    while (usb.probed_interfaces.empty()) {
         if (!settings.wait_for_device) {
             report_error("No DFU capable USB device available");
             return status_io_error;
         }
         std::this_thread::sleep_for(rescan_interval);
-        probe_usb_devices(context.get());
+        probe_usb_devices(usb.context.get(), filters, usb.probed_interfaces);
     }
 
-
-    check_selection(file);
+    check_selection(run, file);
     out_printf("Opening DFU capable USB device...\n");
-    open_device device;
-    dfu_interface* record = &probed_interfaces.front();
-    if (const int result = open_record(device, *record); result < 0)
+    dfu_interface* record = &usb.probed_interfaces.front();
+    if (const int result = usb.device.open(*record); result < 0)
         fatal_error(status_io_error, "Cannot open device: %s", libusb_error_name(result));
     describe_device(*record);
 
@@ -343,28 +283,30 @@ int run_sequence()
     std::uint16_t runtime_product = record->product_id;
     if ((record->flags & dfu_mode) != 0) {
         // Identifiers given on the command line say what the application looks like.
-        if (probe_filters.filter_vendor >= 0)
-            runtime_vendor = static_cast<std::uint16_t>(probe_filters.filter_vendor);
-        if (probe_filters.filter_product >= 0)
-            runtime_product = static_cast<std::uint16_t>(probe_filters.filter_product);
-    } else if (detach_runtime_device(device, *record) == runtime_outcome::detached) {
+        if (filters.filter_vendor >= 0)
+            runtime_vendor = static_cast<std::uint16_t>(filters.filter_vendor);
+        if (filters.filter_product >= 0)
+            runtime_product = static_cast<std::uint16_t>(filters.filter_product);
+    } else if (detach_runtime_device(usb.device, *record) == runtime_outcome::detached) {
         if (settings.mode == run_mode::detach)
             return 0;
-        record = &find_boot_loader(context.get(), device);
+        record = &find_boot_loader(run);
     }
 
-    prepare_dfu_interface(device, *record);
+    prepare_dfu_interface(usb.device, *record);
     const std::uint16_t version = record->functional_descriptor.bcdDFUVersion;
     out_printf("DFU mode device DFU version %04x\n", version);
     const bool dfuse = version == dfuse_version;
     if (!dfuse && settings.dfuse_string != nullptr)
         out_printf("Warning: DfuSe option used on non-DfuSe device\n");
     const prepared_device prepared{
-        .chain = probed_interfaces,
-        .transfer_size = settle_transfer_size(*record),
+        .chain = usb.probed_interfaces,
+        .transfer_size = settle_transfer_size(run, *record),
         .dfuse = dfuse,
         .runtime_vendor = runtime_vendor,
         .runtime_product = runtime_product,
     };
-    return run_operation(prepared, file);
+    return run_operation(run, prepared, file);
 }
+
+}  // namespace vornix

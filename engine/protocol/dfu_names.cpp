@@ -1,29 +1,33 @@
 #include "dfu_names.h"
 
-#include <array>
+#include <cstddef>
+
+namespace vornix {
 
 namespace {
 
-template <std::size_t size>
-const char* table_entry(const std::array<const char*, size>& table, int code, const char* otherwise)
+// The texts are held in place rather than pointed to, so that the tables need no
+// relocation; an empty text is a code without one.
+template <std::size_t size, std::size_t width>
+const char* table_entry(const char (&table)[size][width], int code, const char* otherwise)
 {
-    if (code < 0 || static_cast<std::size_t>(code) >= size || table[static_cast<std::size_t>(code)] == nullptr)
+    if (code < 0 || static_cast<std::size_t>(code) >= size || table[static_cast<std::size_t>(code)][0] == '\0')
         return otherwise;
     return table[static_cast<std::size_t>(code)];
 }
 
-constexpr std::array<const char*, 11> state_names = {
+constexpr char state_names[][23] = {
     "appIDLE",         "appDETACH",        "dfuIDLE",     "dfuDNLOAD-SYNC",         "dfuDNBUSY",      "dfuDNLOAD-IDLE",
     "dfuMANIFEST-SYNC", "dfuMANIFEST",     "dfuMANIFEST-WAIT-RESET", "dfuUPLOAD-IDLE", "dfuERROR",
 };
 
 // dfuDNBUSY has no label of its own.
-constexpr std::array<const char*, 11> state_labels = {
-    "App Idle", "App Detach", "DFU Idle",   "Download Sync", nullptr,     "Download Idle",
+constexpr char state_labels[][20] = {
+    "App Idle", "App Detach", "DFU Idle",   "Download Sync", "",     "Download Idle",
     "Manifest Sync", "Manifest", "Manifest Wait Reset", "Upload Idle", "DFU Error",
 };
 
-constexpr std::array<const char*, 16> status_texts = {
+constexpr char status_texts[][90] = {
     "No error condition is present",
     "File is not targeted for use by this device",
     "File is for this device but fails some vendor-specific test",
@@ -58,3 +62,5 @@ const char* dfu_status_text(int status)
 {
     return table_entry(status_texts, status, "INVALID");
 }
+
+}  // namespace vornix

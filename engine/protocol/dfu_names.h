@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vornix {
+
 // The DFU 1.1 name of a state code for protocol traces; nullptr for codes above 10.
 const char* dfu_state_name(int state);
 
@@ -8,3 +10,5 @@ const char* dfu_state_label(int state);
 
 // The description of a DFU status code; "INVALID" above 15.
 const char* dfu_status_text(int status);
+
+}  // namespace vornix

@@ -6,6 +6,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 // Timeout of every DFU class request, in milliseconds.
 inline constexpr unsigned int dfu_request_timeout = 5000;
 
@@ -51,3 +53,5 @@ int dfu_req_getstatus(const dfu_interface& record, dfu_status& status);
 // ABORT, then GETSTATUS, then the device's poll wait. Returns only once the device
 // reports dfuIDLE; any other outcome ends the run with status 1.
 void dfu_return_to_idle(const dfu_interface& record);
+
+}  // namespace vornix

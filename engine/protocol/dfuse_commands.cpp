@@ -10,19 +10,13 @@
 #include "quirks.h"
 #include "status_line.h"
 
-#include <chrono>
-#include <thread>
+#include <string>
 
 #include <libusb.h>
 
-std::uint32_t last_erased_page = 1;
+namespace vornix {
 
 namespace {
-
-constexpr std::uint8_t class_interface_out = 0x21;
-constexpr std::uint8_t class_interface_in = 0xA1;
-constexpr std::uint8_t request_dnload = 1;
-constexpr std::uint8_t request_upload = 2;
 
 constexpr std::uint32_t first_poll_timeout_ms = 10;
 constexpr int stall_retries = 3;
@@ -39,49 +33,129 @@ struct command_form {
 
 command_form form_of(dfuse_special_command command)
 {
+    using enum dfuse_special_command;
     switch (command) {
-    case SET_ADDRESS:
+    case set_address:
         return {"SET_ADDRESS", 0x21, true};
-    case ERASE_PAGE:
+    case erase_page:
         return {"ERASE_PAGE", 0x41, true};
-    case MASS_ERASE:
+    case mass_erase:
         return {"MASS_ERASE", 0x41, false};
-    case READ_UNPROTECT:
+    case read_unprotect:
         return {"READ_UNPROTECT", 0x92, false};
     }
     fatal_error(status_software, "Non-supported special command %d", static_cast<int>(command));
 }
 
-// The status line of the run sequence, on standard error: these polls report failures.
-void print_state_line(const dfu_status& status)
-{
-    err_printf("DFU state(%u) = %s, status(%u) = %s\n", status.bState, printable_state_name(status.bState),
-               status.bStatus, dfu_status_text(status.bStatus));
-}
-
 // Remembers the start of the page the erase is about to hit; a page outside the
 // layout, or one that cannot be erased, ends the run.
-void check_page_erase(const dfu_interface& record, std::uint32_t address)
+void check_page_erase(run_context& run, const dfu_interface& record, std::uint32_t address)
 {
     const memory_segment* segment = memory_layout_find(record.memory_layout, address);
     if (segment == nullptr || !(segment->access & SEGMENT_ERASABLE))
         fatal_error(status_usage, "Page at 0x%08x can not be erased", address);
     const std::uint32_t page_start = address & (0u - segment->page_size);
-    if (verbose_level >= 1)
+    if (verbosity() >= 1)
         err_printf("Erasing page size %i at address 0x%08x, page starting at 0x%08x\n",
                    static_cast<int>(segment->page_size), address, page_start);
-    last_erased_page = page_start;
+    run.last_erased_page = page_start;
+}
+
+// How a status poll treats the device's replies; the polls after a special command
+// and after a data block differ only here.
+struct poll_rules {
+    const char* subject;     // the per-request trace names it: "command ERASE_PAGE", "download"
+    const char* stall_note;  // traced at verbosity 1 for each stall that is let pass
+    // A stall waits the last poll timeout again and is let pass only when there is one;
+    // otherwise a stall neither traces nor waits.
+    bool stall_reuses_wait;
+    std::uint32_t first_wait;  // what a stall before the first reply falls back on
+    bool honours_wait = true;  // false: the device is done at once, whatever it asks
+    bool answers_once = false;  // the device goes away after its first reply
+    // Replies in a row without a poll timeout before the device counts as stuck; 0: no limit.
+    int most_zero_timeouts = 0;
+};
+
+struct poll_outcome {
+    int result = 0;  // the last GETSTATUS result, a stall let pass included
+    dfu_status status;
+    bool failed = false;  // a GETSTATUS failed past the stalls let pass
+    bool stuck = false;   // ended by most_zero_timeouts
+};
+
+// Polls GETSTATUS until settled(status) says the device is done, with one wait per busy
+// reply. A stalled pipe counts as a busy reply, up to three times. check_reply(status,
+// wait, first) sees every reply, a stall included, before its wait; it may change the
+// wait or end the run.
+template <typename CheckReply, typename Settled>
+poll_outcome poll_status(const run_context& run, const dfu_interface& record, const poll_rules& rules,
+                         CheckReply&& check_reply, Settled&& settled)
+{
+    poll_outcome outcome;
+    dfu_status& status = outcome.status;
+    std::uint32_t wait = rules.first_wait;
+    int stalls = 0;
+    int zero_timeouts = 0;
+    for (bool first = true;; first = false) {
+        outcome.result = dfu_req_getstatus(record, status);
+        const bool stalled = outcome.result == LIBUSB_ERROR_PIPE && stalls < stall_retries &&
+                             (!rules.stall_reuses_wait || wait != 0);
+        if (stalled) {
+            ++stalls;
+            status.bState = dfu_state_dnbusy;
+            if (!rules.stall_reuses_wait)
+                wait = 0;
+            if (verbosity() >= 1)
+                err_printf("%s\n", rules.stall_note);
+        } else if (outcome.result < 0) {
+            outcome.failed = true;
+            return outcome;
+        } else {
+            wait = status.bwPollTimeout;
+        }
+
+        check_reply(status, wait, first);
+        if (verbosity() >= 2 && (!stalled || rules.stall_reuses_wait))
+            err_printf("   Poll timeout %i ms on %s (state=%s)\n", static_cast<int>(wait), rules.subject,
+                       printable_state_name(status.bState));
+        if (!rules.honours_wait)
+            wait = 0;
+        if (!run.target.fast && status.bState == dfu_state_dnbusy && wait != 0)
+            sleep_ms(wait);
+        if (rules.answers_once)
+            return outcome;
+
+        zero_timeouts = status.bwPollTimeout == 0 ? zero_timeouts + 1 : 0;
+        if (rules.most_zero_timeouts != 0 && zero_timeouts == rules.most_zero_timeouts) {
+            outcome.stuck = true;
+            return outcome;
+        }
+        if (settled(status))
+            return outcome;
+    }
 }
 
 }  // namespace
 
+memory_segments dfuse_memory_layout(const dfu_interface& record)
+{
+    memory_segments layout = memory_layout_parse(record.interface_name.c_str());
+    if (!layout.empty() && (record.quirk_flags & QUIRK_LAYOUT_FIX))
+        memory_layout_fix_gd32vf103(record.vendor_id, record.product_id, record.alt_setting,
+                                    record.serial_number.c_str(), layout);
+    return layout;
+}
+
+void read_target_string(run_context& run)
+{
+    if (run.settings.dfuse_string != nullptr)
+        dfuse_parse_target(run.target, run.settings.dfuse_string);
+}
+
 int dfuse_download(const dfu_interface& record, std::uint16_t length, const unsigned char* data,
                    std::uint16_t block)
 {
-    // libusb takes one buffer for both directions; an outgoing transfer only reads it.
-    const int result = libusb_control_transfer(record.handle, class_interface_out, request_dnload, block,
-                                               record.interface_number, const_cast<unsigned char*>(data),
-                                               length, dfu_request_timeout);
+    const int result = dfu_req_dnload(record.handle, record.interface_number, length, block, data);
     const bool quiet_leave = (record.quirk_flags & QUIRK_QUIET_LEAVE) && length == 0 &&
                              block == dfuse_data_block;
     if (result < 0 && !quiet_leave)
@@ -92,19 +166,20 @@ int dfuse_download(const dfu_interface& record, std::uint16_t length, const unsi
 
 int dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block)
 {
-    const int result = libusb_control_transfer(record.handle, class_interface_in, request_upload, block,
-                                               record.interface_number, data, length, dfu_request_timeout);
+    const int result = dfu_req_upload(record.handle, record.interface_number, length, block, data);
     if (result < 0)
         report_error("dfuse_upload: libusb_control_transfer returned %d (%s)", result,
                      libusb_error_name(result));
     return result;
 }
 
-int dfuse_command(const dfu_interface& record, std::uint32_t address, dfuse_special_command command)
+int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t address,
+                  dfuse_special_command command)
 {
-    if (command == ERASE_PAGE)
-        check_page_erase(record, address);
-    if (command == SET_ADDRESS && verbose_level >= 2)
+    using enum dfuse_special_command;
+    if (command == erase_page)
+        check_page_erase(run, record, address);
+    if (command == set_address && verbosity() >= 2)
         err_printf("  Setting address pointer to 0x%08x\n", address);
     const command_form form = form_of(command);
 
@@ -117,104 +192,79 @@ int dfuse_command(const dfu_interface& record, std::uint32_t address, dfuse_spec
         fatal_error(status_io_error, "Error during special command \"%s\" download: %d (%s)", form.name, sent,
                     libusb_error_name(sent));
 
-    std::uint32_t poll_timeout = first_poll_timeout_ms;
-    int stalls = 0;
-    int zero_timeouts = 0;
-    bool first_reply = true;
-    dfu_status status;
-    int result = 0;
-    do {
-        result = dfu_req_getstatus(record, status);
-        if (result == LIBUSB_ERROR_PIPE && poll_timeout != 0 && stalls < stall_retries) {
-            ++stalls;
-            status.bState = dfu_state_dnbusy;
-            if (verbose_level >= 1)
-                err_printf("* Device stalled USB pipe, reusing last poll timeout\n");
-        } else if (result < 0) {
-            fatal_error(status_io_error, "Error during special command \"%s\" get_status: %d (%s)", form.name,
-                        result, libusb_error_name(result));
-        } else {
-            poll_timeout = status.bwPollTimeout;
-        }
-
-        if (first_reply) {
-            first_reply = false;
-            if (status.bState != dfu_state_dnbusy && status.bState != dfu_state_dnload_idle) {
-                print_state_line(status);
-                fatal_error(status_protocol, "Wrong state after command \"%s\" download", form.name);
-            }
-            if (command == MASS_ERASE && status.bwPollTimeout == mass_erase_announced_ms) {
-                out_printf("Setting timeout to 35 seconds\n");
-                poll_timeout = mass_erase_wait_ms;
-            }
-        }
-        if (verbose_level >= 2)
-            err_printf("   Poll timeout %i ms on command %s (state=%s)\n", static_cast<int>(poll_timeout), form.name,
-                       printable_state_name(status.bState));
-
+    const std::string subject = std::string("command ") + form.name;
+    const poll_rules rules{
+        .subject = subject.c_str(),
+        .stall_note = "* Device stalled USB pipe, reusing last poll timeout",
+        .stall_reuses_wait = true,
+        .first_wait = first_poll_timeout_ms,
         // The device moves its pointer at once; there is nothing to wait for.
-        if (command == SET_ADDRESS)
-            poll_timeout = 0;
-        if (!dfuse_options.fast && status.bState == dfu_state_dnbusy && poll_timeout != 0)
-            sleep_ms(poll_timeout);
-
+        .honours_wait = command != set_address,
         // The device erases itself and resets; it does not answer again.
-        if (command == READ_UNPROTECT)
-            return result;
-
-        zero_timeouts = status.bwPollTimeout == 0 ? zero_timeouts + 1 : 0;
-        if (zero_timeouts == zero_timeouts_when_stuck)
-            fatal_error(status_io_error, "Device stuck after special command request");
-    } while (status.bState == dfu_state_dnbusy);
-
-    if (status.bStatus != dfu_status_ok)
+        .answers_once = command == read_unprotect,
+        .most_zero_timeouts = zero_timeouts_when_stuck,
+    };
+    const auto check_first_reply = [&](const dfu_status& status, std::uint32_t& wait, bool first) {
+        if (!first)
+            return;
+        if (status.bState != dfu_state_dnbusy && status.bState != dfu_state_dnload_idle) {
+            print_status_line(status, output_stream::standard_error);
+            fatal_error(status_protocol, "Wrong state after command \"%s\" download", form.name);
+        }
+        if (command == mass_erase && status.bwPollTimeout == mass_erase_announced_ms) {
+            out_printf("Setting timeout to 35 seconds\n");
+            wait = mass_erase_wait_ms;
+        }
+    };
+    const auto done = [](const dfu_status& status) { return status.bState != dfu_state_dnbusy; };
+    const poll_outcome polled = poll_status(run, record, rules, check_first_reply, done);
+    if (polled.failed)
+        fatal_error(status_io_error, "Error during special command \"%s\" get_status: %d (%s)", form.name,
+                    polled.result, libusb_error_name(polled.result));
+    if (polled.stuck)
+        fatal_error(status_io_error, "Device stuck after special command request");
+    if (command != read_unprotect && polled.status.bStatus != dfu_status_ok)
         fatal_error(status_io_error, "%s not correctly executed", form.name);
-    return result;
+    return polled.result;
 }
 
-int dfuse_write_chunk(const dfu_interface& record, const unsigned char* data, std::uint16_t length,
-                      std::uint16_t block, dfu_status* last_status)
+int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
+                      std::uint16_t length, std::uint16_t block, dfu_status* last_status)
 {
     const int sent = dfuse_download(record, length, length != 0 ? data : nullptr, block);
     if (sent < 0)
         fatal_error(status_io_error, "Error during download: %d (%s)", sent, libusb_error_name(sent));
 
-    int pipe_errors = 0;
-    dfu_status status;
-    for (;;) {
-        const int result = dfu_req_getstatus(record, status);
-        if (result == LIBUSB_ERROR_PIPE && pipe_errors < stall_retries) {
-            ++pipe_errors;
-            status.bState = dfu_state_dnbusy;
-            if (verbose_level >= 1)
-                err_printf(" * Pipe error, retrying get_status\n");
-        } else if (result < 0) {
-            report_error("Error during download get_status: %d (%s)", result, libusb_error_name(result));
-            return result;
-        } else {
-            if (verbose_level >= 2)
-                err_printf("   Poll timeout %i ms on download (state=%s)\n", static_cast<int>(status.bwPollTimeout),
-                           printable_state_name(status.bState));
-            if (!dfuse_options.fast && status.bState == dfu_state_dnbusy && status.bwPollTimeout != 0)
-                sleep_ms(status.bwPollTimeout);
-        }
-
+    const poll_rules rules{
+        .subject = "download",
+        .stall_note = " * Pipe error, retrying get_status",
+        .stall_reuses_wait = false,
+        .first_wait = 0,
+    };
+    const auto any_reply = [](const dfu_status&, std::uint32_t&, bool) {};
+    const auto taken = [&run](const dfu_status& status) {
         if (status.bState == dfu_state_dnload_idle || status.bState == dfu_state_error)
-            break;
+            return true;
         if (status.bState == dfu_state_manifest) {
             out_printf("Transitioning to dfuMANIFEST state\n");
-            break;
+            return true;
         }
-        if (dfuse_options.will_reset && status.bState == dfu_state_dnbusy)
-            break;
+        return run.target.will_reset && status.bState == dfu_state_dnbusy;
+    };
+    const poll_outcome polled = poll_status(run, record, rules, any_reply, taken);
+    if (polled.failed) {
+        report_error("Error during download get_status: %d (%s)", polled.result, libusb_error_name(polled.result));
+        return polled.result;
     }
 
     if (last_status != nullptr)
-        *last_status = status;
-    if (status.bStatus != dfu_status_ok) {
+        *last_status = polled.status;
+    if (polled.status.bStatus != dfu_status_ok) {
         out_printf(" failed!\n");
-        print_state_line(status);
+        print_status_line(polled.status, output_stream::standard_error);
         return -1;
     }
     return sent;
 }
+
+}  // namespace vornix

@@ -17,9 +17,10 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 namespace {
 
-constexpr int flag_write_failed = -22;
 // The window shows each of these reports for a moment before the next one comes.
 constexpr auto report_pause = std::chrono::milliseconds(2000);
 constexpr unsigned char success_flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
@@ -30,13 +31,10 @@ public:
     explicit built_layouts(std::span<dfu_interface> chain) : chain_(chain)
     {
         for (dfu_interface& record : chain_) {
-            record.memory_layout = memory_layout_parse(record.interface_name.c_str());
+            record.memory_layout = dfuse_memory_layout(record);
             if (record.memory_layout.empty())
                 fatal_error(status_io_error, "Failed to parse memory layout for alternate interface %i",
                             record.alt_setting);
-            if (record.quirk_flags & QUIRK_LAYOUT_FIX)
-                memory_layout_fix_gd32vf103(record.vendor_id, record.product_id, record.alt_setting,
-                                            record.serial_number.c_str(), record.memory_layout);
         }
     }
     ~built_layouts()
@@ -54,103 +52,105 @@ private:
 // Straight to the hook, past the bar's throttle, after a pause.
 void report_directly(const char* description, std::uint64_t done)
 {
-    if (progress_callback == nullptr)
+    if (!progress_hook_installed())
         return;
     std::this_thread::sleep_for(report_pause);
-    progress_callback(description, done, 100);
+    report_to_hook(description, done, 100);
 }
 
-int write_success_flag(const dfu_interface& record)
+operation_result write_success_flag(run_context& run, const dfu_interface& record)
 {
     report_directly("Writing success flag: ", 1);
-    const int result = dfuse_write_element(record, flag_page_address, sizeof success_flag, success_flag,
-                                           sizeof success_flag);
-    if (result != 0) {
+    operation_result result = dfuse_write_element(run, record, flag_page_address, sizeof success_flag,
+                                                  success_flag, sizeof success_flag);
+    if (!result.ok()) {
         report_directly("FAIL Writing success flag: ", 50);
-        err_printf("Error: Failed to write flag to memory. Error code: %d\n", result);
-        return flag_write_failed;
+        err_printf("Error: Failed to write flag to memory. Error code: %d\n", flag_page_refused_code);
+        return result;
     }
     out_printf("Flag written successfully after firmware update.\n");
     report_directly("Success flag written!", 100);
-    return 0;
+    return result;
 }
 
-// The image at the target address, then the success flag that marks it complete.
-int write_raw_image(const dfu_interface& record, int transfer_size, const dfu_file& file)
+// The image at the target address, without the success flag.
+operation_result write_raw_image(run_context& run, const dfu_interface& record, int transfer_size, const dfu_file& file)
 {
     if (file.bcdDFU == dfuse_file_version)
         fatal_error(status_usage, "This is a DfuSe file, not meant for raw download");
     const std::uint32_t size = static_cast<std::uint32_t>(file.total_size - file.suffix_length - file.prefix_length);
-    out_printf("Downloading element to address = 0x%08x, size = %i\n", dfuse_options.address, static_cast<int>(size));
-    const int result = dfuse_write_element(record, dfuse_options.address, size, file.data.get() + file.prefix_length,
-                                           transfer_size);
-    if (result != 0) {
-        if (progress_callback != nullptr)
-            progress_callback("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
+    out_printf("Downloading element to address = 0x%08x, size = %i\n", run.target.address, static_cast<int>(size));
+    operation_result result = dfuse_write_element(run, record, run.target.address, size,
+                                                  file.data.get() + file.prefix_length, transfer_size);
+    if (!result.ok()) {
+        report_to_hook("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
         err_printf("Error: Failed to write firmware, aborting, success flag has not been written!. Error code: %d\n",
-                   result);
+                   flag_page_refused_code);
         return result;
     }
     out_printf("File downloaded successfully\n");
-    return write_success_flag(record);
+    return result;
 }
 
 }  // namespace
 
-int dfuse_run_download(std::span<dfu_interface> chain, int transfer_size, const dfu_file& file,
-                       const char* target_string)
+operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+                                    const dfu_file& file)
 {
-    if (target_string != nullptr)
-        dfuse_parse_target(target_string);
+    read_target_string(run);
     const built_layouts layouts(chain);
     dfu_interface& record = chain.front();
 
-    if (dfuse_options.unprotect) {
-        if (!dfuse_options.force)
+    if (run.target.unprotect) {
+        if (!run.target.force)
             fatal_error(status_usage,
                         "The read unprotect command will erase the flash memoryand can only be used with force\n");
-        const int result = dfuse_command(record, 0, READ_UNPROTECT);
+        const int result = dfuse_command(run, record, 0, dfuse_special_command::read_unprotect);
         out_printf("Device disconnects, erases flash and resets now\n");
-        return result;
+        if (result < 0)
+            return operation_result::failure(status_io_error, "read unprotect not acknowledged");
+        return operation_result::success();
     }
-    if (dfuse_options.mass_erase) {
-        if (!dfuse_options.force)
+    if (run.target.mass_erase) {
+        if (!run.target.force)
             fatal_error(status_usage, "The mass erase command can only be used with force");
         out_printf("Performing mass erase, this can take a moment\n");
-        dfuse_command(record, 0, MASS_ERASE);
+        dfuse_command(run, record, 0, dfuse_special_command::mass_erase);
     }
 
-    int result = 0;
+    operation_result result;
     if (file.path == nullptr) {
         out_printf("DfuSe command mode\n");
-    } else if (dfuse_options.address_present) {
-        result = write_raw_image(record, transfer_size, file);
-        // A failed flag write leaves the device as it is, without the success flag.
-        if (result == flag_write_failed)
-            return result;
+    } else if (run.target.address_present) {
+        result = write_raw_image(run, record, transfer_size, file);
+        if (result.ok()) {
+            result = write_success_flag(run, record);
+            // A failed flag write leaves the device as it is, without the success flag.
+            if (!result.ok())
+                return result;
+        }
     } else {
         if (file.bcdDFU != dfuse_file_version) {
             report_error("Only DfuSe file version 1.1a is supported");
             fatal_error(status_usage, "(for raw binary download, use the --dfuse-address option)");
         }
-        result = dfuse_write_container(chain, transfer_size, file);
+        result = dfuse_write_container(run, chain, transfer_size, file);
     }
 
-    if (!dfuse_options.will_reset)
+    if (!run.target.will_reset)
         dfu_return_to_idle(record);
-    if (dfuse_options.leave)
-        dfuse_leave(&record, target_string);
+    if (run.target.leave)
+        dfuse_leave(run, &record);
     return result;
 }
 
-int dfuse_leave(dfu_interface* record, const char* target_string)
+operation_result dfuse_leave(run_context& run, dfu_interface* record)
 {
     if (record == nullptr)
-        return 0;
-    if (target_string != nullptr)
-        dfuse_parse_target(target_string);
-    if (dfuse_options.address_present)
-        dfuse_command(*record, dfuse_options.address, SET_ADDRESS);
+        return operation_result::success();
+    read_target_string(run);
+    if (run.target.address_present)
+        dfuse_command(run, *record, run.target.address, dfuse_special_command::set_address);
     out_printf("Submitting leave request...\n");
 
     dfu_status status;
@@ -162,15 +162,19 @@ int dfuse_leave(dfu_interface* record, const char* target_string)
         if (status.bState == dfu_state_error)
             dfu_req_clrstatus(record->handle, record->interface_number);
         dfu_status leave_status;
-        dfuse_write_chunk(*record, nullptr, 0, dfuse_data_block, &leave_status);
+        dfuse_write_chunk(run, *record, nullptr, 0, dfuse_data_block, &leave_status);
         const int result = dfu_req_getstatus(*record, status);
         // A part that has answered dfuMANIFEST starts its application and leaves the
         // bus, so it cannot answer again: it did what was asked.
         if (leave_status.bState == dfu_state_manifest && result < 0 && result != LIBUSB_ERROR_PIPE)
-            return 0;
+            return operation_result::success();
     }
     if (status.bState == dfu_state_manifest)
-        return 0;
-    out_printf("Error: DFU state is %s (expected Manifest)\n", dfu_state_label(status.bState));
-    return -1;
+        return operation_result::success();
+    const std::string text =
+        std::string("Error: DFU state is ") + dfu_state_label(status.bState) + " (expected Manifest)";
+    out_printf("%s\n", text.c_str());
+    return operation_result::failure(status_leave_failed, text);
 }
+
+}  // namespace vornix

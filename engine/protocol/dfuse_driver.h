@@ -2,22 +2,31 @@
 
 #include "dfu_interface.h"
 #include "firmware_file.h"
+#include "operation_result.h"
+#include "run_context.h"
 
 #include <span>
 
+namespace vornix {
+
 // The DfuSe operations of a run. chain: the selected record, then the records after it
-// in the probed list (the device's other alternate settings). A null target string
-// means none was given.
+// in the probed list (the device's other alternate settings). The run's target string,
+// when it has one, is read into the run's target at the start.
 
 // Erases and writes the file (a raw image at the target address, followed by the
 // success flag, or a DfuSe container), or only runs the target string's commands when
-// the file has no path. Returns 0, or a negative value when a write failed softly.
-int dfuse_run_download(std::span<dfu_interface> chain, int transfer_size, const dfu_file& file,
-                       const char* target_string);
+// the file has no path. A write that fails softly fails with status 74.
+operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+                                    const dfu_file& file);
 
-// Reads device memory into the file. Returns 0, or the libusb code of a failed read.
-int dfuse_run_upload(dfu_interface& record, int transfer_size, int file_descriptor, const char* target_string);
+// Reads device memory into the file. A failed read fails with status 74.
+operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int transfer_size, int file_descriptor);
 
-// Asks the device to leave DFU mode. Returns 0 when it did, -1 otherwise; 0 without a
-// record.
-int dfuse_leave(dfu_interface* record, const char* target_string);
+// The status of a leave request the device did not follow.
+inline constexpr int status_leave_failed = 1;
+
+// Asks the device to leave DFU mode; fails with status_leave_failed when it did not.
+// Succeeds without a record.
+operation_result dfuse_leave(run_context& run, dfu_interface* record);
+
+}  // namespace vornix

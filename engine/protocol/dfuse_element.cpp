@@ -10,11 +10,12 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace vornix {
+
 namespace {
 
 // Erasing and programming go by this unit whatever page size the layout reports.
 constexpr std::uint32_t page_unit = 2048;
-constexpr int flag_page_refused = -2;
 constexpr std::size_t label_size = 50;
 
 void report_page(const char* format, std::uint32_t page_number, std::uint64_t done, std::uint64_t total)
@@ -24,35 +25,36 @@ void report_page(const char* format, std::uint32_t page_number, std::uint64_t do
     show_progress(label, done, total);
 }
 
-bool may_erase(const memory_segment* segment)
+bool may_erase(const run_context& run, const memory_segment* segment)
 {
-    return segment != nullptr && (segment->access & SEGMENT_ERASABLE) && !dfuse_options.mass_erase;
+    return segment != nullptr && (segment->access & SEGMENT_ERASABLE) && !run.target.mass_erase;
 }
 
 // Erases what the unit at step_address (step_length bytes) covers, unless it is the
 // page erased last. Layout pages of the unit's size or larger get one ERASE_PAGE per
 // unit; smaller ones (1024 bytes on a corrected GD32VF103) one for each page the unit
 // touches, so that no byte is programmed over flash that was not erased.
-void erase_step(const dfu_interface& record, const memory_segment& segment, std::uint32_t step_address,
-                std::uint32_t step_length)
+void erase_step(run_context& run, const dfu_interface& record, const memory_segment& segment,
+                std::uint32_t step_address, std::uint32_t step_length)
 {
     if (segment.page_size >= page_unit) {
-        if ((step_address & ~(page_unit - 1)) != last_erased_page)
-            dfuse_command(record, step_address, ERASE_PAGE);
+        if ((step_address & ~(page_unit - 1)) != run.last_erased_page)
+            dfuse_command(run, record, step_address, dfuse_special_command::erase_page);
         return;
     }
     const std::uint64_t last_byte = std::min<std::uint64_t>(std::uint64_t{step_address} + step_length - 1, segment.end);
     const std::uint32_t first_page = step_address & (0u - segment.page_size);
     for (std::uint64_t page = first_page; page <= last_byte; page += segment.page_size) {
-        if (page != last_erased_page)
-            dfuse_command(record, std::max<std::uint32_t>(static_cast<std::uint32_t>(page), step_address), ERASE_PAGE);
+        if (page != run.last_erased_page)
+            dfuse_command(run, record, std::max<std::uint32_t>(static_cast<std::uint32_t>(page), step_address),
+                          dfuse_special_command::erase_page);
     }
 }
 
-const memory_segment* writeable_segment(const dfu_interface& record, std::uint32_t address)
+const memory_segment* writeable_segment(const run_context& run, const dfu_interface& record, std::uint32_t address)
 {
     const memory_segment* segment = memory_layout_find(record.memory_layout, address);
-    if (!dfuse_options.force && (segment == nullptr || !(segment->access & SEGMENT_WRITEABLE)))
+    if (!run.target.force && (segment == nullptr || !(segment->access & SEGMENT_WRITEABLE)))
         fatal_error(status_usage, "Page at 0x%08x is not writeable", address);
     return segment;
 }
@@ -69,51 +71,53 @@ struct region {
     }
 };
 
-int erase_in_reverse_order(const dfu_interface& record, const region& area, const memory_segment* last_segment)
+operation_result erase_in_reverse_order(run_context& run, const dfu_interface& record, const region& area,
+                                        const memory_segment* last_segment)
 {
     out_printf("\nErasing pages in reverse order...\n");
-    if (verbose_level == 0)
+    if (verbosity() == 0)
         report_page("Erase page[%03d]", area.pages + 1, 0, area.size);
     out_printf("Attempting to erase FLAG PAGE...\n");
-    if (!may_erase(last_segment)) {
+    if (!may_erase(run, last_segment)) {
         out_printf("ERROR: Unable to erase FLAG PAGE!\n");
-        return flag_page_refused;
+        return operation_result::failure(status_io_error, "Unable to erase FLAG PAGE");
     }
     // Without the flag page, an update that stops part-way leaves no success flag.
-    dfuse_command(record, flag_page_address, ERASE_PAGE);
+    dfuse_command(run, record, flag_page_address, dfuse_special_command::erase_page);
     out_printf("Successfully erased FLAG PAGE\n");
 
     for (std::uint32_t number = area.pages; number >= 1; --number) {
         const std::uint32_t index = number - 1;
         const std::uint32_t page = area.page_address(index);
         const std::uint64_t done = std::uint64_t{area.pages - number + 1} * page_unit;
-        const memory_segment* segment = writeable_segment(record, page);
-        if (may_erase(segment)) {
-            erase_step(record, *segment, page, area.page_length(index));
-            if (verbose_level == 0)
+        const memory_segment* segment = writeable_segment(run, record, page);
+        if (may_erase(run, segment)) {
+            erase_step(run, record, *segment, page, area.page_length(index));
+            if (verbosity() == 0)
                 report_page("Erase page[%03d]", number, done, area.size);
         } else {
             report_page("Skip  page[%03d]", number, done, area.size);
         }
     }
-    return 0;
+    return operation_result::success();
 }
 
-void erase_in_standard_order(const dfu_interface& record, const region& area)
+void erase_in_standard_order(run_context& run, const dfu_interface& record, const region& area)
 {
     out_printf("Erasing pages in standard order...\n");
     for (std::uint32_t index = 0; index < area.pages; ++index) {
         const std::uint32_t page = area.page_address(index);
-        const memory_segment* segment = writeable_segment(record, page);
-        if (!may_erase(segment))
+        const memory_segment* segment = writeable_segment(run, record, page);
+        if (!may_erase(run, segment))
             continue;
-        erase_step(record, *segment, page, area.page_length(index));
-        if (verbose_level == 0)
+        erase_step(run, record, *segment, page, area.page_length(index));
+        if (verbosity() == 0)
             report_page("Erase page[%03d]", index + 1, page - area.address, area.size);
     }
 }
 
-void program(const dfu_interface& record, const region& area, const unsigned char* data, int transfer_size)
+void program(run_context& run, const dfu_interface& record, const region& area, const unsigned char* data,
+             int transfer_size)
 {
     const std::uint32_t chunk_limit = static_cast<std::uint32_t>(transfer_size);
     for (std::uint32_t index = 0; index < area.pages; ++index) {
@@ -121,13 +125,13 @@ void program(const dfu_interface& record, const region& area, const unsigned cha
         const std::uint32_t length = area.page_length(index);
         for (std::uint32_t offset = 0; offset < length; offset += chunk_limit) {
             const std::uint32_t chunk = std::min(chunk_limit, length - offset);
-            if (verbose_level == 0)
+            if (verbosity() == 0)
                 report_page("Download page[%03d]", index + 1, std::uint64_t{index} * page_unit + offset, area.size);
             else
                 err_printf(" Download from memory %08x-%08x, size %i\n", page + offset, page + offset + chunk - 1,
                            static_cast<int>(chunk));
-            dfuse_command(record, page + offset, SET_ADDRESS);
-            const int written = dfuse_write_chunk(record, data + std::size_t{index} * page_unit + offset,
+            dfuse_command(run, record, page + offset, dfuse_special_command::set_address);
+            const int written = dfuse_write_chunk(run, record, data + std::size_t{index} * page_unit + offset,
                                                   static_cast<std::uint16_t>(chunk), dfuse_data_block);
             if (written != static_cast<int>(chunk))
                 fatal_error(status_io_error, "Failed to write whole chunk: %i of %i bytes", written,
@@ -138,24 +142,26 @@ void program(const dfu_interface& record, const region& area, const unsigned cha
 
 }  // namespace
 
-int dfuse_write_element(const dfu_interface& record, std::uint32_t address, std::uint32_t size,
-                        const unsigned char* data, int transfer_size)
+operation_result dfuse_write_element(run_context& run, const dfu_interface& record, std::uint32_t address,
+                                     std::uint32_t size, const unsigned char* data, int transfer_size)
 {
     const std::uint32_t last_byte = address + size - 1;
     const memory_segment* last_segment = memory_layout_find(record.memory_layout, last_byte);
-    if (!dfuse_options.force && (last_segment == nullptr || !(last_segment->access & SEGMENT_WRITEABLE)))
+    if (!run.target.force && (last_segment == nullptr || !(last_segment->access & SEGMENT_WRITEABLE)))
         fatal_error(status_usage, "Last page at 0x%08x is not writeable", last_byte);
 
     const region area{address, size, static_cast<std::uint32_t>((std::uint64_t{size} + page_unit - 1) / page_unit)};
-    if (dfuse_options.reverse_erase) {
-        const int result = erase_in_reverse_order(record, area, last_segment);
-        if (result != 0)
+    if (run.target.reverse_erase) {
+        operation_result result = erase_in_reverse_order(run, record, area, last_segment);
+        if (!result.ok())
             return result;
     } else {
-        erase_in_standard_order(record, area);
+        erase_in_standard_order(run, record, area);
     }
-    program(record, area, data, transfer_size);
-    if (verbose_level == 0)
+    program(run, record, area, data, transfer_size);
+    if (verbosity() == 0)
         show_progress("Download", size, size);
-    return 0;
+    return operation_result::success();
 }
+
+}  // namespace vornix

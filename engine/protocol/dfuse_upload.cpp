@@ -15,24 +15,23 @@
 #include <limits>
 #include <vector>
 
+namespace vornix {
+
 namespace {
 
 constexpr std::uint32_t default_upload_length = 16384;
 
 // Checks that the upload may start at the target address, points the device there and
 // returns the number of bytes to read.
-std::uint32_t start_at_address(const dfu_interface& record, std::uint32_t total)
+std::uint32_t start_at_address(run_context& run, const dfu_interface& record, std::uint32_t total)
 {
-    memory_segments layout = memory_layout_parse(record.interface_name.c_str());
+    const memory_segments layout = dfuse_memory_layout(record);
     if (layout.empty())
         fatal_error(status_io_error, "Failed to parse memory layout");
-    if (record.quirk_flags & QUIRK_LAYOUT_FIX)
-        memory_layout_fix_gd32vf103(record.vendor_id, record.product_id, record.alt_setting,
-                                    record.serial_number.c_str(), layout);
 
-    const std::uint32_t address = dfuse_options.address;
+    const std::uint32_t address = run.target.address;
     const memory_segment* segment = memory_layout_find(layout, address);
-    if (!dfuse_options.force && (segment == nullptr || !(segment->access & SEGMENT_READABLE)))
+    if (!run.target.force && (segment == nullptr || !(segment->access & SEGMENT_READABLE)))
         fatal_error(status_usage, "Page at 0x%08x is not readable", address);
     if (total == 0 && segment != nullptr) {
         total = segment->end - address + 1;
@@ -41,7 +40,7 @@ std::uint32_t start_at_address(const dfu_interface& record, std::uint32_t total)
         total = default_upload_length;
         out_printf("Limiting upload to %i bytes\n", static_cast<int>(total));
     }
-    dfuse_command(record, address, SET_ADDRESS);
+    dfuse_command(run, record, address, dfuse_special_command::set_address);
     dfu_return_to_idle(record);
     return total;
 }
@@ -58,13 +57,12 @@ std::uint32_t unbound_length(std::uint32_t total)
 
 }  // namespace
 
-int dfuse_run_upload(dfu_interface& record, int transfer_size, int file_descriptor, const char* target_string)
+operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int transfer_size, int file_descriptor)
 {
     std::vector<unsigned char> buffer(static_cast<std::size_t>(transfer_size));
-    if (target_string != nullptr)
-        dfuse_parse_target(target_string);
-    const std::uint32_t total = dfuse_options.address_present ? start_at_address(record, dfuse_options.length)
-                                                              : unbound_length(dfuse_options.length);
+    read_target_string(run);
+    const std::uint32_t total = run.target.address_present ? start_at_address(run, record, run.target.length)
+                                                              : unbound_length(run.target.length);
     show_progress("Upload", 0, 1);
 
     std::uint16_t block = dfuse_data_block;
@@ -75,15 +73,16 @@ int dfuse_run_upload(dfu_interface& record, int transfer_size, int file_descript
         // The device reads block b at its pointer + (b - 2) x this request's length, so
         // a short last block would come from the wrong place: point the device at the
         // first missing byte and read it as the first block.
-        if (dfuse_options.address_present && length < transfer_size && block != dfuse_data_block) {
+        if (run.target.address_present && length < transfer_size && block != dfuse_data_block) {
             dfu_return_to_idle(record);
-            dfuse_command(record, dfuse_options.address + static_cast<std::uint32_t>(received), SET_ADDRESS);
+            dfuse_command(run, record, run.target.address + static_cast<std::uint32_t>(received),
+                          dfuse_special_command::set_address);
             dfu_return_to_idle(record);
             block = dfuse_data_block;
         }
         const int result = dfuse_upload(record, length, buffer.data(), block);
         if (result < 0)
-            return result;
+            return operation_result::failure(status_io_error, last_error_text());
         ++block;
         write_block(file_descriptor, buffer.data(), static_cast<std::size_t>(result));
         received += result;
@@ -96,7 +95,9 @@ int dfuse_run_upload(dfu_interface& record, int transfer_size, int file_descript
     show_progress("Upload", static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(received));
 
     dfu_return_to_idle(record);
-    if (dfuse_options.leave)
-        dfuse_leave(&record, target_string);
-    return 0;
+    if (run.target.leave)
+        dfuse_leave(run, &record);
+    return operation_result::success();
 }
+
+}  // namespace vornix

@@ -1,5 +1,6 @@
 #include "plain_transfers.h"
 
+#include "dfu_names.h"
 #include "dfu_requests.h"
 #include "diagnostics.h"
 #include "sleep.h"
@@ -15,10 +16,10 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 namespace {
 
-constexpr int status_reply_size = 6;
-constexpr int bad_device_status = -1;
 constexpr auto manifestation_wait = std::chrono::milliseconds(1000);
 
 // Polls until the device has taken the block in, or has failed it.
@@ -31,42 +32,52 @@ void await_block(const dfu_interface& record, dfu_status& status)
         if (status.bState == dfu_state_dnload_idle || status.bState == dfu_state_error)
             return;
         sleep_ms(status.bwPollTimeout);
-        if (verbose_level > 1)
+        if (verbosity() > 1)
             err_printf("Poll timeout %i ms\n", static_cast<int>(status.bwPollTimeout));
     }
 }
 
+// A failed libusb request: the report on standard error, as a failure of the transfer.
+operation_result request_failure(const char* what, int libusb_result)
+{
+    const std::string text = std::string(what) + " (" + libusb_error_name(libusb_result) + ")";
+    err_printf("%s\n", text.c_str());
+    return operation_result::failure(status_io_error, text);
+}
+
+operation_result bad_device_status(const dfu_status& status)
+{
+    return operation_result::failure(status_io_error,
+                                     std::string("device status: ") + dfu_status_text(status.bStatus));
+}
+
 // After the completion packet: waits out manifestation and resets the device when it
 // waits for that. A device left with a bad status has not taken the image.
-int finish_manifestation(dfu_interface& record, dfu_status& status)
+operation_result finish_manifestation(dfu_interface& record, dfu_status& status)
 {
     for (;;) {
-        print_status_line(status);
+        print_status_line(status, output_stream::standard_output);
         sleep_ms(status.bwPollTimeout);
         if (status.bState == dfu_state_manifest_sync || status.bState == dfu_state_manifest) {
             std::this_thread::sleep_for(manifestation_wait);
             const int result = dfu_req_getstatus(record, status);
-            if (result < 0) {
-                err_printf("unable to read DFU status after completion (%s)\n", libusb_error_name(result));
-                return result;
-            }
+            if (result < 0)
+                return request_failure("unable to read DFU status after completion", result);
             continue;
         }
         if (status.bState == dfu_state_manifest_wait_reset) {
             out_printf("Resetting USB to switch back to runtime mode\n");
             const int result = libusb_reset_device(record.handle);
-            if (!device_reset_done(result)) {
-                err_printf("error resetting after download (%s)\n", libusb_error_name(result));
-                out_printf("Done!\n");
-                return result;
-            }
+            operation_result outcome;
+            if (!device_reset_done(result))
+                outcome = request_failure("error resetting after download", result);
             out_printf("Done!\n");
-            return 0;
+            return outcome;
         }
         out_printf("Done!\n");
         if (status.bStatus != dfu_status_ok || status.bState == dfu_state_error)
-            return bad_device_status;
-        return status_reply_size;
+            return bad_device_status(status);
+        return operation_result::success();
     }
 }
 
@@ -77,7 +88,7 @@ bool device_reset_done(int libusb_result)
     return libusb_result >= 0 || libusb_result == LIBUSB_ERROR_NOT_FOUND || libusb_result == LIBUSB_ERROR_NO_DEVICE;
 }
 
-int plain_download(dfu_interface& record, int transfer_size, const dfu_file& file)
+operation_result plain_download(dfu_interface& record, int transfer_size, const dfu_file& file)
 {
     out_printf("Copying data from PC to DFU device\n");
     const std::int64_t image_size = file.total_size - file.suffix_length;
@@ -90,16 +101,14 @@ int plain_download(dfu_interface& record, int transfer_size, const dfu_file& fil
         const auto chunk = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, transfer_size));
         const int result =
             dfu_req_dnload(record.handle, record.interface_number, chunk, block_number++, file.data.get() + bytes_sent);
-        if (result < 0) {
-            err_printf("Error during download (%s)\n", libusb_error_name(result));
-            return result;
-        }
+        if (result < 0)
+            return request_failure("Error during download", result);
         bytes_sent += chunk;
         await_block(record, status);
         if (status.bStatus != dfu_status_ok) {
             out_printf(" failed!\n");
-            print_status_line(status);
-            return bad_device_status;
+            print_status_line(status, output_stream::standard_output);
+            return bad_device_status(status);
         }
         show_progress("Download", static_cast<std::uint64_t>(bytes_sent),
                       static_cast<std::uint64_t>(remaining + bytes_sent));
@@ -109,18 +118,16 @@ int plain_download(dfu_interface& record, int transfer_size, const dfu_file& fil
     if (completion < 0)
         fatal_error(status_io_error, "Error sending completion packet (%s)", libusb_error_name(completion));
     show_progress("Download", static_cast<std::uint64_t>(bytes_sent), static_cast<std::uint64_t>(bytes_sent));
-    if (verbose_level >= 1)
+    if (verbosity() >= 1)
         out_printf("Sent a total of %lli bytes\n", static_cast<long long>(bytes_sent));
 
     const int result = dfu_req_getstatus(record, status);
-    if (result < 0) {
-        err_printf("unable to read DFU status after completion (%s)\n", libusb_error_name(result));
-        return result;
-    }
+    if (result < 0)
+        return request_failure("unable to read DFU status after completion", result);
     return finish_manifestation(record, status);
 }
 
-int plain_upload(dfu_interface& record, int transfer_size, int expected_size, int file_descriptor)
+operation_result plain_upload(dfu_interface& record, int transfer_size, int expected_size, int file_descriptor)
 {
     firmware_buffer buffer(static_cast<std::uint8_t*>(dfu_malloc(static_cast<std::size_t>(transfer_size))));
     out_printf("Copying data from DFU device to PC\n");
@@ -128,7 +135,7 @@ int plain_upload(dfu_interface& record, int transfer_size, int expected_size, in
     show_progress("Upload", 0, expected);
     std::uint16_t block_number = 0;
     std::int32_t total = 0;
-    int result = 0;
+    operation_result outcome;
     for (;;) {
         const int received = dfu_req_upload(record.handle, record.interface_number,
                                             static_cast<std::uint16_t>(transfer_size), block_number++, buffer.get());
@@ -136,7 +143,7 @@ int plain_upload(dfu_interface& record, int transfer_size, int expected_size, in
             report_error("\nError during upload (%s)", libusb_error_name(received));
             show_progress("Upload", static_cast<std::uint64_t>(total), expected);
             out_printf("\n");
-            result = received;
+            outcome = operation_result::failure(status_io_error, last_error_text());
             break;
         }
         write_block(file_descriptor, buffer.get(), static_cast<std::size_t>(received));
@@ -156,10 +163,12 @@ int plain_upload(dfu_interface& record, int transfer_size, int expected_size, in
     } else {
         out_printf("\nFailed.\n");
         // An empty upload has read nothing from the device: not a success.
-        if (result == 0)
-            result = bad_device_status;
+        if (outcome.ok())
+            outcome = operation_result::failure(status_io_error, "nothing was uploaded");
     }
     if (expected_size != 0 && expected_size != total)
         err_printf("Unexpected number of bytes uploaded from device\n");
-    return result;
+    return outcome;
 }
+
+}  // namespace vornix

@@ -1,28 +1,29 @@
 #include "progress.h"
 
 #include "output.h"
+#include "process_context.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 
-progress_function progress_callback = nullptr;
+namespace vornix {
 
 namespace {
 
 constexpr std::uint64_t bar_cells = 25;
 
-// The throttle lasts for the whole process, across engine runs.
-std::uint64_t last_cells = ~std::uint64_t{0};
-std::time_t last_second = 0;
-
-char bar[bar_cells + 1];
-
 }  // namespace
 
-void set_progress_callback(progress_function callback)
+bool progress_hook_installed()
 {
-    progress_callback = callback;
+    return this_process().progress_hook != nullptr;
+}
+
+void report_to_hook(const char* description, std::uint64_t done, std::uint64_t total)
+{
+    if (const progress_function hook = this_process().progress_hook)
+        hook(description, done, total);
 }
 
 void show_progress(const char* description, std::uint64_t done, std::uint64_t total)
@@ -37,14 +38,15 @@ void show_progress(const char* description, std::uint64_t done, std::uint64_t to
     else if ((cells = done * bar_cells / total) > bar_cells)
         cells = bar_cells;
 
-    if (cells == last_cells && now == last_second)
+    progress_throttle& throttle = this_process().progress;
+    if (cells == throttle.last_cells && now == throttle.last_second)
         return;
-    last_cells = cells;
-    last_second = now;
+    throttle.last_cells = cells;
+    throttle.last_second = now;
 
-    if (progress_callback != nullptr)
-        progress_callback(description, done, total);
+    report_to_hook(description, done, total);
 
+    char bar[bar_cells + 1];
     for (std::uint64_t i = 0; i < bar_cells; ++i)
         bar[i] = i < cells ? '=' : ' ';
     bar[bar_cells] = '\0';
@@ -52,4 +54,11 @@ void show_progress(const char* description, std::uint64_t done, std::uint64_t to
                 static_cast<unsigned long long>(done * 100 / total), static_cast<unsigned long long>(done));
     if (cells == bar_cells)
         out_printf("\n%s done.\n", description);
+}
+
+}  // namespace vornix
+
+void set_progress_callback(progress_function callback)
+{
+    vornix::this_process().progress_hook = callback;
 }

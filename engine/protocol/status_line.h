@@ -1,9 +1,15 @@
 #pragma once
 
 #include "dfu_requests.h"
+#include "engine.h"
+
+namespace vornix {
 
 // The DFU 1.1 name of a state code, or "UNKNOWN" for a code that has none.
 const char* printable_state_name(int state);
 
-// "DFU state(%u) = %s, status(%u) = %s\n" on standard output.
-void print_status_line(const dfu_status& status);
+// "DFU state(%u) = %s, status(%u) = %s\n": on standard output where the run reports its
+// progress, on standard error where a poll reports a failure.
+void print_status_line(const dfu_status& status, output_stream stream);
+
+}  // namespace vornix

@@ -8,6 +8,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 // bmAttributes bits of the DFU functional descriptor.
 inline constexpr std::uint8_t bitCanDnload = 0x01;
 inline constexpr std::uint8_t bitCanUpload = 0x02;
@@ -56,3 +58,5 @@ struct dfu_interface {
     libusb_device_handle* handle = nullptr;
     memory_segments memory_layout;  // empty until a DfuSe operation builds it
 };
+
+}  // namespace vornix

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornix {
+
 bool find_functional_descriptor(const unsigned char* list, int length, functional_descriptor_bytes& bytes)
 {
     for (int offset = 0; offset + 1 < length;) {
@@ -48,3 +50,5 @@ dfu_functional_descriptor decode_functional_descriptor(const functional_descript
     }
     return descriptor;
 }
+
+}  // namespace vornix

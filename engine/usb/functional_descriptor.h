@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 
+namespace vornix {
+
 inline constexpr unsigned char functional_descriptor_type = 0x21;
 inline constexpr std::size_t functional_descriptor_size = 9;
 
@@ -20,3 +22,5 @@ bool find_functional_descriptor(const unsigned char* list, int length, functiona
 // messages on standard output: 7 bytes lack the version (1.0 then), anything else
 // below 9 bytes leaves version and transfer size unknown.
 dfu_functional_descriptor decode_functional_descriptor(const functional_descriptor_bytes& bytes);
+
+}  // namespace vornix

@@ -12,8 +12,7 @@
 #include <string>
 #include <utility>
 
-std::vector<dfu_interface> probed_interfaces;
-device_filters probe_filters;
+namespace vornix {
 
 namespace {
 
@@ -98,10 +97,9 @@ bool text_filter_differs(const std::optional<std::string>& filter, const char* t
     return filter.has_value() && *filter != text;
 }
 
-bool numbers_pass_filters(bool dfu, const libusb_device_descriptor& device, std::uint8_t alt_setting,
-                          std::uint8_t device_address)
+bool numbers_pass_filters(const device_filters& settings, bool dfu, const libusb_device_descriptor& device,
+                          std::uint8_t alt_setting, std::uint8_t device_address)
 {
-    const device_filters& settings = probe_filters;
     if (dfu) {
         if (filter_differs(settings.filter_alt_index, alt_setting) ||
             filter_differs(settings.filter_vendor_dfu, device.idVendor) ||
@@ -114,9 +112,8 @@ bool numbers_pass_filters(bool dfu, const libusb_device_descriptor& device, std:
     return !filter_differs(settings.filter_devnum, device_address);
 }
 
-bool texts_pass_filters(bool dfu, const char* name, const char* serial)
+bool texts_pass_filters(const device_filters& settings, bool dfu, const char* name, const char* serial)
 {
-    const device_filters& settings = probe_filters;
     if (dfu)
         return !text_filter_differs(settings.filter_alt_name, name) &&
                !text_filter_differs(settings.filter_serial_dfu, serial);
@@ -124,6 +121,8 @@ bool texts_pass_filters(bool dfu, const char* name, const char* serial)
 }
 
 struct probe_target {
+    const device_filters& filters;
+    std::vector<dfu_interface>& found;
     libusb_device* device;
     const libusb_device_descriptor& device_descriptor;
     const libusb_config_descriptor& config;
@@ -152,7 +151,7 @@ void record_interface(const probe_target& target, const libusb_interface_descrip
     if (quirks & QUIRK_DFU_1_1)
         record.functional_descriptor.bcdDFUVersion = dfu_version_1_1;
     record.max_packet_size0 = device.bMaxPacketSize0;
-    probed_interfaces.push_back(std::move(record));
+    target.found.push_back(std::move(record));
 }
 
 engine_failure_kind open_failure_kind(int libusb_result)
@@ -176,7 +175,7 @@ void probe_interface(const probe_target& target, const libusb_interface& interfa
         if (!is_dfu_class(setting))
             continue;
         const bool dfu = in_dfu_mode(device, target.config, setting, target.functional_descriptor.bcdDFUVersion);
-        if (!numbers_pass_filters(dfu, device, setting.bAlternateSetting, device_address))
+        if (!numbers_pass_filters(target.filters, dfu, device, setting.bAlternateSetting, device_address))
             continue;
 
         libusb_device_handle* opened = nullptr;
@@ -195,7 +194,7 @@ void probe_interface(const probe_target& target, const libusb_interface& interfa
         read_probe_text(handle.get(), device.iSerialNumber, (quirks & QUIRK_RAW_SERIAL) != 0, serial);
         handle.reset();
 
-        if (!texts_pass_filters(dfu, name, serial))
+        if (!texts_pass_filters(target.filters, dfu, name, serial))
             continue;
         record_interface(target, setting, dfu, quirks, name, serial);
     }
@@ -203,29 +202,29 @@ void probe_interface(const probe_target& target, const libusb_interface& interfa
 
 }  // namespace
 
-void probe_device_configurations(libusb_device* device, const libusb_device_descriptor& descriptor)
+void probe_device_configurations(libusb_device* device, const libusb_device_descriptor& descriptor,
+                                 const device_filters& filters, std::vector<dfu_interface>& found)
 {
-    const device_filters& settings = probe_filters;
     for (std::uint8_t index = 0; index < descriptor.bNumConfigurations; ++index) {
         libusb_config_descriptor* read = nullptr;
         if (libusb_get_config_descriptor(device, index, &read) != 0)
             return;
         const usb_config config(read);
-        if (filter_differs(settings.filter_config, config->bConfigurationValue))
+        if (filter_differs(filters.filter_config, config->bConfigurationValue))
             continue;
         const std::optional<functional_descriptor_bytes> bytes = configuration_functional_descriptor(device, *config);
         if (!bytes)
             continue;
         const dfu_functional_descriptor functional_descriptor = decode_functional_descriptor(*bytes);
-        const probe_target target{device, descriptor, *config, functional_descriptor};
+        const probe_target target{filters, found, device, descriptor, *config, functional_descriptor};
         for (int k = 0; k < config->bNumInterfaces; ++k) {
-            if (!filter_differs(settings.filter_interface, k))
+            if (!filter_differs(filters.filter_interface, k))
                 probe_interface(target, config->interface[k]);
         }
     }
 }
 
-void probe_usb_devices(libusb_context* context)
+void probe_usb_devices(libusb_context* context, const device_filters& filters, std::vector<dfu_interface>& found)
 {
     libusb_device** listed = nullptr;
     const ssize_t count = libusb_get_device_list(context, &listed);
@@ -237,49 +236,40 @@ void probe_usb_devices(libusb_context* context)
     const usb_device_list devices(listed);
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device* device = devices[i];
-        if (probe_filters.filter_path && *probe_filters.filter_path != usb_path_text(device))
+        if (filters.filter_path && *filters.filter_path != usb_path_text(device))
             continue;
         libusb_device_descriptor descriptor;
         if (libusb_get_device_descriptor(device, &descriptor) != 0)
             continue;
-        probe_device_configurations(device, descriptor);
+        probe_device_configurations(device, descriptor, filters, found);
     }
 }
 
-const char* usb_path_text(libusb_device* device)
+std::string usb_path_text(libusb_device* device)
 {
-    // Three-digit bus, eight three-digit ports with their separators, and the terminator.
-    static char path[36];
     std::uint8_t ports[max_port_numbers];
     const int count = libusb_get_port_numbers(device, ports, max_port_numbers);
-    path[0] = '\0';
     if (count <= 0)
-        return path;
-    std::size_t length = static_cast<std::size_t>(
-        std::snprintf(path, sizeof path, "%d-%d", libusb_get_bus_number(device), ports[0]));
-    for (int i = 1; i < count && length < sizeof path; ++i)
-        length += static_cast<std::size_t>(std::snprintf(path + length, sizeof path - length, ".%d", ports[i]));
+        return {};
+    std::string path = std::to_string(libusb_get_bus_number(device)) + '-' + std::to_string(ports[0]);
+    for (int i = 1; i < count; ++i)
+        path += '.' + std::to_string(ports[i]);
     return path;
 }
 
-int list_probed_interfaces(bool quiet)
+int list_probed_interfaces(std::span<const dfu_interface> records, bool quiet)
 {
     if (quiet)
-        return static_cast<int>(probed_interfaces.size());
-    for (const dfu_interface& record : probed_interfaces) {
+        return static_cast<int>(records.size());
+    for (const dfu_interface& record : records) {
         out_printf("Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, path=\"%s\", alt=%u, "
                    "name=\"%s\", serial=\"%s\"\n",
                    record.flags & dfu_mode ? "DFU" : "Runtime", record.vendor_id, record.product_id,
                    record.device_release, record.device_address, record.config_value, record.interface_number,
-                   usb_path_text(record.device.get()), record.alt_setting, record.interface_name.c_str(),
+                   usb_path_text(record.device.get()).c_str(), record.alt_setting, record.interface_name.c_str(),
                    record.serial_number.c_str());
     }
-    return static_cast<int>(probed_interfaces.size());
-}
-
-void release_probed_interfaces()
-{
-    probed_interfaces.clear();
+    return static_cast<int>(records.size());
 }
 
 bool records_share_interface(std::span<const dfu_interface> records)
@@ -292,3 +282,5 @@ bool records_share_interface(std::span<const dfu_interface> records)
     }
     return true;
 }
+
+}  // namespace vornix

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace vornix {
+
 namespace {
 
 struct quirk_row {
@@ -35,3 +37,5 @@ std::uint16_t lookup_quirks(std::uint16_t vendor_id, std::uint16_t product_id, s
     }
     return flags;
 }
+
+}  // namespace vornix

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace vornix {
+
 namespace {
 
 constexpr std::uint8_t request_type_standard_in = 0x80;
@@ -98,3 +100,5 @@ void read_probe_text(libusb_device_handle* handle, std::uint8_t index, bool raw,
     if (produced <= 0)
         std::memcpy(text, unknown_text, sizeof unknown_text);
 }
+
+}  // namespace vornix

@@ -5,6 +5,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 // Room for the longest text a probe keeps, and its terminator.
 inline constexpr std::size_t string_text_size = 256;
 
@@ -24,3 +26,5 @@ int utf16_to_ascii(const unsigned char* source, int count, char* destination);
 // come (UTF-8 serial numbers) instead of narrowing UTF-16.
 void read_probe_text(libusb_device_handle* handle, std::uint8_t index, bool raw,
                      char (&text)[string_text_size]);
+
+}  // namespace vornix

@@ -4,6 +4,8 @@
 
 #include <libusb.h>
 
+namespace vornix {
+
 // Owners of libusb resources, so that every way out of a run, an unwinding fatal error
 // included, gives them back.
 
@@ -33,3 +35,5 @@ struct usb_device_unref {
     void operator()(libusb_device* device) const { libusb_unref_device(device); }
 };
 using usb_device_ref = std::unique_ptr<libusb_device, usb_device_unref>;
+
+}  // namespace vornix

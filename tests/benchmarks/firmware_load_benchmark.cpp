@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+using namespace vornix;
+
 namespace {
 
 constexpr std::size_t image_size = 64 * 1024 * 1024;

@@ -1,22 +1,21 @@
 #include "dfuse_bench.h"
 
-#include "dfuse_commands.h"
-#include "dfuse_target.h"
 #include "probing.h"
 
 #include <libusb.h>
 
+using namespace vornix;
+
 std::span<dfu_interface> dfuse_bench_test::open_device(const std::string& description)
 {
     device_ = &add_device(description);
-    dfuse_options = dfuse_target{};
-    last_erased_page = 1;
+    run_.emplace();
     libusb_context* created = nullptr;
     EXPECT_EQ(libusb_init(&created), 0);
-    context_.reset(created);
-    probe_usb_devices(context_.get());
-    EXPECT_FALSE(probed_interfaces.empty());
-    chain_ = probed_interfaces;
+    run_->usb.context.reset(created);
+    probe_usb_devices(created, device_filters{}, run_->usb.probed_interfaces);
+    EXPECT_FALSE(run_->usb.probed_interfaces.empty());
+    chain_ = run_->usb.probed_interfaces;
     dfu_interface& first = chain_.front();
     EXPECT_EQ(libusb_open(first.device.get(), &first.handle), 0);
     EXPECT_EQ(libusb_claim_interface(first.handle, first.interface_number), 0);
@@ -39,7 +38,6 @@ void dfuse_bench_test::TearDown()
     for (dfu_interface& other : chain_)
         other.handle = nullptr;
     chain_ = {};
-    release_probed_interfaces();
-    context_.reset();
+    run_.reset();
     emulated_usb_test::TearDown();
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace vornix;
+
 namespace {
 
 const std::vector<std::string> instrument = {"-a", "0", "-d", "0483:df11"};
@@ -133,7 +135,8 @@ TEST(DfuseCli, WillResetSkipsTheReturnToIdle)
         run_vornix("", with_instrument({"-s", "0x08000000:will-reset", "-D", files.write("image.bin", image)}));
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_TRUE(std::equal(image.begin(), image.end(), run.flash.begin()));
-    EXPECT_TRUE(std::none_of(run.log_from("erase").begin(), run.log_from("erase").end(),
+    const std::vector<std::string> from_erase = run.log_from("erase");
+    EXPECT_TRUE(std::none_of(from_erase.begin(), from_erase.end(),
                              [](const std::string& line) { return line.rfind("abort ", 0) == 0; }));
 }
 

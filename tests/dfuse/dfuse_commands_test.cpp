@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace vornix;
+
 namespace {
 
 class DfuseCommands : public dfuse_bench_test {
@@ -27,12 +29,12 @@ protected:
 TEST_F(DfuseCommands, SendEachCommandAsItsDfuseBytes)
 {
     dfu_interface& loader = open("tessaro");
-    EXPECT_EQ(dfuse_command(loader, 0x08000000, SET_ADDRESS), 6);
-    EXPECT_EQ(dfuse_command(loader, 0x08000123, ERASE_PAGE), 6);
-    EXPECT_EQ(last_erased_page, 0x08000000u);
-    EXPECT_EQ(dfuse_command(loader, 0, MASS_ERASE), 6);
+    EXPECT_EQ(dfuse_command(run(), loader, 0x08000000, dfuse_special_command::set_address), 6);
+    EXPECT_EQ(dfuse_command(run(), loader, 0x08000123, dfuse_special_command::erase_page), 6);
+    EXPECT_EQ(run().last_erased_page, 0x08000000u);
+    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase), 6);
     // The part answers busy once, then wipes itself and resets without another word.
-    EXPECT_EQ(dfuse_command(loader, 0, READ_UNPROTECT), 6);
+    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::read_unprotect), 6);
 
     const std::vector<std::string> expected = {
         "set-address 21 01 0000 0000 0005 2100000008 ok",
@@ -82,29 +84,29 @@ TEST_P(Polling, FollowsTheDevicesReplies)
 {
     const polling_case& given = GetParam();
     dfu_interface& loader = open(given.device);
-    dfuse_options.fast = given.fast;
-    dfuse_options.will_reset = given.will_reset;
-    verbose_level = given.verbose;
+    run().target.fast = given.fast;
+    run().target.will_reset = given.will_reset;
+    this_process().verbose_level = given.verbose;
 
     int result = 0;
     captured_streams streams;
     const std::optional<int> status = exit_status_of([&] {
         switch (given.action) {
         case step::erase_page:
-            result = dfuse_command(loader, 0x08000000, ERASE_PAGE);
+            result = dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page);
             break;
         case step::mass_erase:
-            result = dfuse_command(loader, 0, MASS_ERASE);
+            result = dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase);
             break;
         case step::set_address:
-            result = dfuse_command(loader, 0x08000000, SET_ADDRESS);
+            result = dfuse_command(run(), loader, 0x08000000, dfuse_special_command::set_address);
             break;
         case step::write_chunk:
-            result = dfuse_write_chunk(loader, block.data(), static_cast<std::uint16_t>(block.size()), 2);
+            result = dfuse_write_chunk(run(), loader, block.data(), static_cast<std::uint16_t>(block.size()), 2);
             break;
         }
     });
-    verbose_level = 0;
+    this_process().verbose_level = 0;
 
     EXPECT_EQ(status, given.exit_status);
     if (!given.exit_status) {
@@ -176,10 +178,11 @@ TEST_F(DfuseCommands, EraseOutsideTheLayoutIsRefusedBeforeTheWire)
 {
     dfu_interface& loader = open("tessaro");
     captured_streams streams;
-    EXPECT_EQ(exit_status_of([&] { dfuse_command(loader, 0x08080000, ERASE_PAGE); }), 64);
+    EXPECT_EQ(exit_status_of([&] { dfuse_command(run(), loader, 0x08080000, dfuse_special_command::erase_page); }),
+              64);
     EXPECT_EQ(streams.err(), "Page at 0x08080000 can not be erased\n");
     EXPECT_TRUE(requests_since_open().empty());
-    EXPECT_EQ(last_erased_page, 1u);
+    EXPECT_EQ(run().last_erased_page, 1u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace vornix;
+
 namespace {
 
 constexpr std::uint32_t flash_start = 0x08000000;

@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+using namespace vornix;
 
 namespace {
 
@@ -41,7 +44,7 @@ class DfuseDownload : public dfuse_bench_test {};
 TEST_F(DfuseDownload, DesktopUpdateWritesTheImageBetweenFlagPageEraseAndFlag)
 {
     emulator::emulated_device& loader = add_device("tessaro");
-    reset_engine_settings();
+    reset_process_settings();
     const bytes image = pattern(desktop_image_size);
     const temporary_file file(image);
     const std::size_t before = loader.log_lines().size();
@@ -79,7 +82,7 @@ TEST_F(DfuseDownload, DesktopUpdateWritesTheImageBetweenFlagPageEraseAndFlag)
 TEST_F(DfuseDownload, ReverseEraseAfterMassEraseReportsTheFailureToTheHook)
 {
     add_device("tessaro");
-    reset_engine_settings();
+    reset_process_settings();
     const temporary_file file(pattern(3000));
     recorded_progress progress;
     const entry_result run = enter({"-a", "0", "-d", "0483:df11", "--dfuse-address",
@@ -94,6 +97,34 @@ TEST_F(DfuseDownload, ReverseEraseAfterMassEraseReportsTheFailureToTheHook)
         << run.err;
 }
 
+// The page erased last is remembered per run. A failed entry that erased the first
+// page and programmed half of it must not keep the next entry from erasing it again:
+// programming over the written half would fail on the part's erase check.
+TEST_F(DfuseDownload, NextEntryErasesAgainThePageAFailedEntryLeftHalfWritten)
+{
+    const temporary_file older(pattern(4096));
+    emulator::emulated_device& loader = add_device("tessaro,fault=status=3@write#2,image=" + older.path());
+    reset_process_settings();
+    bytes image = pattern(2048);
+    for (std::uint8_t& byte : image)
+        byte = static_cast<std::uint8_t>(~byte);
+    const temporary_file file(image);
+    const std::vector<std::string> arguments = {"-a", "0", "-d", "0483:df11", "-t", "1024", "-s", "0x08000000",
+                                                "-D", file.path()};
+
+    EXPECT_EQ(enter(arguments).status, 74);
+    const std::size_t before = loader.log_lines().size();
+    const entry_result second = enter(arguments);
+    EXPECT_EQ(second.status, 0) << second.err;
+
+    const std::vector<std::string> log = loader.log_lines();
+    EXPECT_NE(std::find(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(),
+                        "erase 21 01 0000 0000 0005 4100000008 ok"),
+              log.end());
+    const std::vector<std::uint8_t> memory = loader.memory();
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), memory.begin()));
+}
+
 // Layouts built for a download live in the records only while it runs, also when it
 // ends early or with a fatal error.
 TEST_F(DfuseDownload, LayoutsAreReleasedOnEveryWayOut)
@@ -101,13 +132,15 @@ TEST_F(DfuseDownload, LayoutsAreReleasedOnEveryWayOut)
     std::span<dfu_interface> chain = open_device("tessaro,alts=3");
     const dfu_file none;
     captured_streams streams;
-    EXPECT_EQ(dfuse_run_download(chain, 2048, none, ":unprotect:force"), 6);
+    run().settings.dfuse_string = ":unprotect:force";
+    EXPECT_TRUE(dfuse_run_download(run(), chain, 2048, none).ok());
     for (const dfu_interface& one : chain)
         EXPECT_TRUE(one.memory_layout.empty()) << one.interface_name;
 
-    dfuse_options = dfuse_target{};
+    run().target = dfuse_target{};
+    run().settings.dfuse_string = "0x1FFFF800";
     const dfu_file image = raw_file(pattern(16));
-    EXPECT_EQ(exit_status_of([&] { dfuse_run_download(chain, 2048, image, "0x1FFFF800"); }), 64);
+    EXPECT_EQ(exit_status_of([&] { dfuse_run_download(run(), chain, 2048, image); }), 64);
     for (const dfu_interface& one : chain)
         EXPECT_TRUE(one.memory_layout.empty()) << one.interface_name;
 }
@@ -120,7 +153,7 @@ TEST_F(DfuseDownload, PagesSmallerThanTheStepAreEachErased)
     loader.memory_layout = memory_layout_parse(loader.interface_name.c_str());
     captured_streams streams;
     const bytes image = pattern(4000);
-    EXPECT_EQ(dfuse_write_element(loader, 0x08000000, 4000, image.data(), 2048), 0);
+    EXPECT_TRUE(dfuse_write_element(run(), loader, 0x08000000, 4000, image.data(), 2048).ok());
 
     std::vector<std::string> erases;
     for (const std::string& line : requests_since_open())

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 
+using namespace vornix;
+
 namespace {
 
 constexpr std::size_t flash_size = 512 * 1024;
@@ -53,6 +55,13 @@ protected:
         return memory;
     }
 
+    // The upload of a run whose target string is target.
+    int upload_with(dfu_interface& loader, const char* target)
+    {
+        run().settings.dfuse_string = target;
+        return dfuse_run_upload(run(), loader, 2048, descriptor_).status;
+    }
+
     int descriptor_ = -1;
 
 private:
@@ -76,7 +85,7 @@ TEST_F(DfuseUpload, ReadsAWholeSegmentFromTheAddress)
 {
     dfu_interface& loader = open_loader();
     captured_streams streams;
-    EXPECT_EQ(dfuse_run_upload(loader, 2048, descriptor_, "0x08000000"), 0);
+    EXPECT_EQ(upload_with(loader, "0x08000000"), 0);
     EXPECT_EQ(uploaded(), device().memory());
     EXPECT_NE(streams.out().find("Limiting upload to end of memory segment, 524288 bytes\n"), std::string::npos)
         << streams.out();
@@ -89,7 +98,7 @@ TEST_F(DfuseUpload, ShortLastBlockComesFromItsOwnAddress)
     dfu_interface& loader = open_loader();
     const std::vector<std::uint8_t> memory = device().memory();
     captured_streams streams;
-    EXPECT_EQ(dfuse_run_upload(loader, 2048, descriptor_, "0x08000000:5000"), 0);
+    EXPECT_EQ(upload_with(loader, "0x08000000:5000"), 0);
     EXPECT_EQ(uploaded(), flash_start(5000));
 
     std::vector<std::string> expected;
@@ -117,7 +126,7 @@ TEST_F(DfuseUpload, AddressInAWriteOnlySegmentIsRefused)
 {
     dfu_interface& loader = open_loader(",name=@Internal Flash  /0x08000000/256*02Kd");
     captured_streams streams;
-    EXPECT_EQ(exit_status_of([&] { dfuse_run_upload(loader, 2048, descriptor_, "0x08000000"); }), 64);
+    EXPECT_EQ(exit_status_of([&] { upload_with(loader, "0x08000000"); }), 64);
     EXPECT_EQ(streams.err(), "Page at 0x08000000 is not readable\n");
     EXPECT_TRUE(requests_since_open().empty());
 }
@@ -126,14 +135,21 @@ TEST_F(DfuseUpload, WithoutAddressOrLengthReadsTheDefaultFromThePointer)
 {
     dfu_interface& loader = open_loader();
     captured_streams streams;
-    EXPECT_EQ(dfuse_run_upload(loader, 2048, descriptor_, ":force"), 0);
+    EXPECT_EQ(upload_with(loader, ":force"), 0);
     EXPECT_EQ(streams.err(), "Unbound upload not supported on DfuSe devices\n");
     EXPECT_EQ(streams.out().rfind("Limiting default upload to 16384 bytes\n", 0), 0u) << streams.out();
     EXPECT_EQ(uploaded().size(), 16384u);
     EXPECT_EQ(uploaded(), flash_start(16384));
 }
 
-class DfuseLeave : public dfuse_bench_test {};
+class DfuseLeave : public dfuse_bench_test {
+protected:
+    int leave_with(dfu_interface& loader, const char* target)
+    {
+        run().settings.dfuse_string = target;
+        return dfuse_leave(run(), &loader).status;
+    }
+};
 
 // The part answers dfuMANIFEST and then starts its application: it is gone because it
 // did what was asked.
@@ -141,7 +157,7 @@ TEST_F(DfuseLeave, APartThatLeavesTheBusAfterManifestHasLeft)
 {
     dfu_interface& loader = open_device("tessaro").front();
     captured_streams streams;
-    EXPECT_EQ(dfuse_leave(&loader, nullptr), 0);
+    EXPECT_TRUE(dfuse_leave(run(), &loader).ok());
     EXPECT_EQ(streams.out(), "Submitting leave request...\nTransitioning to dfuMANIFEST state\n");
     EXPECT_EQ(streams.err(), "");
     EXPECT_FALSE(device().present());
@@ -152,7 +168,7 @@ TEST_F(DfuseLeave, QuietLeaveOfAPartThatDropsOffReportsTheErrorState)
     dfu_interface& gd32 = open_device(
         "tessaro,vid=28e9,pid=0189,release=0189,serial=3CBJ,strings=raw-utf8,alts=1,fault=drop-after@leave").front();
     captured_streams streams;
-    EXPECT_EQ(dfuse_leave(&gd32, nullptr), -1);
+    EXPECT_EQ(dfuse_leave(run(), &gd32).status, status_leave_failed);
     EXPECT_EQ(streams.out(), "Submitting leave request...\nError: DFU state is DFU Error (expected Manifest)\n");
     EXPECT_EQ(streams.err(), "");
 }
@@ -161,7 +177,7 @@ TEST_F(DfuseLeave, SetsTheAddressFirstWhenOneIsGiven)
 {
     dfu_interface& loader = open_device("tessaro").front();
     captured_streams streams;
-    EXPECT_EQ(dfuse_leave(&loader, "0x08000000"), 0);
+    EXPECT_EQ(leave_with(loader, "0x08000000"), 0);
     const std::vector<std::string> sent = requests_since_open();
     ASSERT_GE(sent.size(), 5u);
     EXPECT_EQ(sent[0], "set-address 21 01 0000 0000 0005 2100000008 ok");

@@ -12,6 +12,8 @@
 #include <map>
 #include <tuple>
 
+using namespace vornix;
+
 namespace {
 
 // The desktop update and its mass-erase form. Most cases use an image of three full
@@ -153,7 +155,7 @@ protected:
     update_outcome run_update(const std::string& device, const update_variant& variant, const std::string& image_path)
     {
         emulator::emulated_device& loader = add_device("tessaro" + device);
-        reset_engine_settings();
+        reset_process_settings();
         const entry_result run = enter(arguments(variant, image_path));
         update_outcome outcome{run.status, run.err, loader.log_lines(), loader.memory()};
         if (loader.present())

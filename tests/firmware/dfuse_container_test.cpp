@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+using namespace vornix;
+
 namespace {
 
 void append_le32(bytes& data, std::uint32_t value)

@@ -1,5 +1,6 @@
 #include "dfuse_target.h"
 #include "engine_entry.h"
+#include "run_context.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,11 @@
 #include <string>
 #include <vector>
 
-// Found by argument-dependent lookup, so beside the type's own namespace.
+using namespace vornix;
+
+// Found by argument-dependent lookup, so in the type's own namespace.
+namespace vornix {
+
 bool operator==(const dfuse_target& left, const dfuse_target& right)
 {
     return left.address == right.address && left.address_present == right.address_present &&
@@ -24,12 +29,14 @@ std::ostream& operator<<(std::ostream& stream, const dfuse_target& target)
                   << target.will_reset << " fast " << target.fast << " reverse_erase " << target.reverse_erase;
 }
 
+}  // namespace vornix
+
 namespace {
 
-outcome parse(const char* text)
+outcome parse(dfuse_target& target, const char* text)
 {
-    dfuse_options = dfuse_target{};
-    return capture([&] { dfuse_parse_target(text); });
+    target = dfuse_target{};
+    return capture([&] { dfuse_parse_target(target, text); });
 }
 
 dfuse_target at(std::uint32_t address)
@@ -56,10 +63,11 @@ class TargetString : public testing::TestWithParam<target_case> {};
 
 TEST_P(TargetString, FillsTheOptions)
 {
-    const outcome result = parse(GetParam().text);
+    dfuse_target target;
+    const outcome result = parse(target, GetParam().text);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out + result.err, "");
-    EXPECT_EQ(dfuse_options, GetParam().expected) << GetParam().text;
+    EXPECT_EQ(target, GetParam().expected) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +109,8 @@ class RefusedTargetString : public testing::TestWithParam<refused_case> {};
 
 TEST_P(RefusedTargetString, IsAUsageError)
 {
-    const outcome result = parse(GetParam().text);
+    dfuse_target target;
+    const outcome result = parse(target, GetParam().text);
     EXPECT_EQ(result.status, 64);
     EXPECT_EQ(result.err, GetParam().err);
 }
@@ -118,9 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TargetStringParse, AddsToWhatIsThere)
 {
-    parse("0x100:force");
-    capture([] { dfuse_parse_target(":force:leave"); });
-    EXPECT_EQ(dfuse_options, with(at(0x100), [](auto& fields) {
+    dfuse_target target;
+    parse(target, "0x100:force");
+    capture([&] { dfuse_parse_target(target, ":force:leave"); });
+    EXPECT_EQ(target, with(at(0x100), [](auto& fields) {
                   fields.force = 2;
                   fields.leave = 1;
               }));
@@ -128,9 +138,10 @@ TEST(TargetStringParse, AddsToWhatIsThere)
 
 TEST(TargetStringParse, EveryEntryStartsWithoutOptions)
 {
-    parse("0x08000000:492000:mass-erase:force:reverse-erase:leave:unprotect:will-reset:fast");
+    run_context earlier;
+    parse(earlier.target, "0x08000000:492000:mass-erase:force:reverse-erase:leave:unprotect:will-reset:fast");
     EXPECT_EQ(enter({"-V"}).status, 0);
-    EXPECT_EQ(dfuse_options, dfuse_target{});
+    EXPECT_EQ(run_context{}.target, dfuse_target{});
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace vornix;
+
 namespace {
 
 const std::string future_release = "A valid DFU suffix will be required in a future vornix release\n";
@@ -139,9 +141,10 @@ TEST(DownloadFileEntry, FiltersKeepTheFileIdentifiers)
 {
     const temporary_file image(with_suffix(pattern(100), 0x0483, 0xDF11));
     enter({}, image.path().c_str());
-    EXPECT_EQ(probe_filters.filter_vendor, 0x0483);
-    EXPECT_EQ(probe_filters.filter_product, 0xDF11);
-    probe_filters.filter_vendor = probe_filters.filter_product = filter_any;
+    device_filters& filters = this_process().filters;
+    EXPECT_EQ(filters.filter_vendor, 0x0483);
+    EXPECT_EQ(filters.filter_product, 0xDF11);
+    filters.filter_vendor = filters.filter_product = filter_any;
 }
 
 TEST(DownloadFileEntry, TargetStringAloneLoadsNoFile)

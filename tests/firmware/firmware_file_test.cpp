@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+using namespace vornix;
+
 namespace {
 
 const std::string future_release = "A valid DFU suffix will be required in a future vornix release\n";

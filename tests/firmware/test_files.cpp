@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+using namespace vornix;
+
 bytes text_bytes(const std::string& text)
 {
     return bytes(text.begin(), text.end());

@@ -46,25 +46,25 @@ template <typename Call>
 outcome capture(Call&& call, int verbosity = 0)
 {
     outcome result;
-    const int saved_level = ::verbose_level;
-    ::verbose_level = verbosity;
+    const int saved_level = vornix::this_process().verbose_level;
+    vornix::this_process().verbose_level = verbosity;
     {
         captured_streams streams;
         try {
             call();
-        } catch (const engine_exit& exit) {
+        } catch (const vornix::engine_exit& exit) {
             result.status = exit.status;
         }
         result.out = streams.out();
         result.err = streams.err();
     }
-    ::verbose_level = saved_level;
+    vornix::this_process().verbose_level = saved_level;
     return result;
 }
 
-outcome load(dfu_file& file, suffix_rule suffix = SUFFIX_OPTIONAL, prefix_rule prefix = PREFIX_OPTIONAL,
-             int verbosity = 0);
+outcome load(vornix::dfu_file& file, vornix::suffix_rule suffix = vornix::SUFFIX_OPTIONAL,
+             vornix::prefix_rule prefix = vornix::PREFIX_OPTIONAL, int verbosity = 0);
 
 // Loads the content from a temporary file.
-outcome load_content(dfu_file& file, const bytes& content, suffix_rule suffix = SUFFIX_OPTIONAL,
-                     prefix_rule prefix = PREFIX_OPTIONAL, int verbosity = 0);
+outcome load_content(vornix::dfu_file& file, const bytes& content, vornix::suffix_rule suffix = vornix::SUFFIX_OPTIONAL,
+                     vornix::prefix_rule prefix = vornix::PREFIX_OPTIONAL, int verbosity = 0);

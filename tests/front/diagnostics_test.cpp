@@ -11,6 +11,8 @@
 
 #include <libusb.h>
 
+using namespace vornix;
+
 namespace {
 
 int status_of(void (*failing)())

@@ -21,6 +21,8 @@
 
 #include <libusb.h>
 
+using namespace vornix;
+
 namespace {
 
 std::string usage_text()
@@ -73,7 +75,7 @@ TEST_P(EntryStreams, BinaryAndEntryAgreeByteForByte)
     EXPECT_EQ(binary.out, expected.out);
     EXPECT_EQ(binary.err, expected.err);
 
-    reset_engine_settings();
+    reset_process_settings();
     const entry_result entry = enter(expected.arguments);
     EXPECT_EQ(entry.status, expected.status);
     EXPECT_EQ(entry.out, expected.out);
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Entry, PathGivenToTheEntryIsAnnouncedFirst)
 {
-    reset_engine_settings();
+    reset_process_settings();
     const entry_result entry = enter({"-h"}, "image.bin");
     EXPECT_EQ(entry.status, 0);
     EXPECT_EQ(entry.out, "File: image.bin\n");
@@ -126,9 +128,10 @@ struct all_settings : engine_options, device_filters {
     std::int32_t verbose_level = 0;
 };
 
-all_settings current_settings()
+// The run's settings with the process context's filters and verbose level.
+all_settings current_settings(const engine_options& settings)
 {
-    return {{engine_settings}, {probe_filters}, verbose_level};
+    return {{settings}, {this_process().filters}, this_process().verbose_level};
 }
 
 // Settings after the options are read and checked; fields not named keep their defaults.
@@ -177,17 +180,18 @@ TEST_P(OptionSettings, ReadAsDocumented)
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
 
-    reset_engine_settings();
+    reset_process_settings();
+    engine_options settings;
     std::optional<int> ended;
     {
         captured_streams quiet;
-        ended = read_options(static_cast<int>(argv.size()), argv.data(), given.path);
+        ended = read_options(settings, static_cast<int>(argv.size()), argv.data(), given.path);
     }
     EXPECT_EQ(ended, std::nullopt);
 
     all_settings expected;
     given.expect(expected);
-    EXPECT_EQ(describe(current_settings()), describe(expected));
+    EXPECT_EQ(describe(current_settings(settings)), describe(expected));
 }
 
 constexpr std::int32_t none = filter_none;
@@ -335,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Entry, FilterAndVerbosityCarryOverWhileRunSettingsStartAfresh)
 {
-    reset_engine_settings();
+    reset_process_settings();
     enter({"-v", "-q", "-d", "0483:df11", "-a", "Flash", "-S", "ABC", "-c", "0", "-t", "64", "-E", "1", "-R",
            "-s", "0x08000000:mass-erase:force", "-l"});
     const entry_result second = enter({"-v", "-h"});
@@ -346,12 +350,12 @@ TEST(Entry, FilterAndVerbosityCarryOverWhileRunSettingsStartAfresh)
     ids(expected, 0x483, 0xdf11, any, any);
     expected.filter_alt_name = "Flash";
     expected.filter_serial = expected.filter_serial_dfu = "ABC";
-    EXPECT_EQ(describe(current_settings()), describe(expected));
+    EXPECT_EQ(describe(current_settings(run_context{}.settings)), describe(expected));
 }
 
 TEST(Entry, FatalErrorReturnsItsStatusAndTheProcessGoesOn)
 {
-    reset_engine_settings();
+    reset_process_settings();
     EXPECT_EQ(enter({"-t", "1k"}).status, 64);
     EXPECT_EQ(enter({"-h"}).status, 0);
 }
@@ -405,7 +409,7 @@ private:
 
 TEST(Entry, SecondEntryWhileOneRunsIsRefused)
 {
-    reset_engine_settings();
+    reset_process_settings();
     held_standard_input input;
     captured_streams streams;
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace vornix;
+
 namespace {
 
 struct copied_output {
@@ -43,7 +45,7 @@ TEST_P(OutputHook, ReceivesWhatTheCommandLinePrintsByteForByte)
     command.insert(command.end(), GetParam().begin(), GetParam().end());
     const command_result binary = run_command(command);
 
-    reset_engine_settings();
+    reset_process_settings();
     copied = {};
     const installed_output_hook hook(copy_output);
     const entry_result entry = enter(GetParam());
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, OutputHook,
 
 TEST(LastError, IsTheLastReportOfTheEntryWithoutItsLineEnd)
 {
-    reset_engine_settings();
+    reset_process_settings();
     EXPECT_EQ(enter({"-t", "1k"}).status, 64);
     EXPECT_STREQ(engine_last_error(), "Something went wrong with the argument of --transfer-size");
 
@@ -79,16 +81,17 @@ TEST(LastError, IsTheLastReportOfTheEntryWithoutItsLineEnd)
 
 TEST(OptionError, LeavesTheProcessWideFiltersAsTheyWere)
 {
-    reset_engine_settings();
+    reset_process_settings();
     EXPECT_EQ(enter({"-v", "-d", "0483:df11", "-h"}).status, 0);
     EXPECT_EQ(enter({"-S", "XYZ", "-v", "-d", "1234:5678", "-t", "1k"}).status, 64);
     EXPECT_EQ(enter({"-d", "1234:5678", "--bogus"}).status, 64);
 
-    EXPECT_EQ(probe_filters.filter_vendor, 0x0483);
-    EXPECT_EQ(probe_filters.filter_product, 0xDF11);
-    EXPECT_FALSE(probe_filters.filter_serial.has_value());
-    EXPECT_FALSE(probe_filters.filter_serial_dfu.has_value());
-    EXPECT_EQ(verbose_level, 1);
+    const process_context& process = this_process();
+    EXPECT_EQ(process.filters.filter_vendor, 0x0483);
+    EXPECT_EQ(process.filters.filter_product, 0xDF11);
+    EXPECT_FALSE(process.filters.filter_serial.has_value());
+    EXPECT_FALSE(process.filters.filter_serial_dfu.has_value());
+    EXPECT_EQ(process.verbose_level, 1);
 }
 
 bool allocation_failed_once = false;
@@ -101,7 +104,7 @@ void fail_allocation_once(output_stream, const char*, std::size_t)
 
 TEST(StandardException, EndsTheEntryWithStatus70AndTheProcessGoesOn)
 {
-    reset_engine_settings();
+    reset_process_settings();
     {
         const installed_output_hook hook(fail_allocation_once);
         const entry_result failed = enter({"-V"});

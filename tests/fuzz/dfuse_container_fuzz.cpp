@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace vornix;
+
 namespace {
 
 void require(bool condition)

@@ -14,6 +14,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+using namespace vornix;
+
 namespace {
 
 void require(bool condition)
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
         require(dup2(descriptor, 0) == 0);
     }
 
-    verbose_level = static_cast<std::int32_t>((control / 9) % 2);
+    this_process().verbose_level = static_cast<std::int32_t>((control / 9) % 2);
     dfu_file file;
     file.path = from_standard_input ? "-" : path.c_str();
     try {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace vornix;
+
 namespace {
 
 void require(bool condition)
@@ -97,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         compare_entry(name + position);
     }
 
-    verbose_level = static_cast<std::int32_t>(size % 2);
+    this_process().verbose_level = static_cast<std::int32_t>(size % 2);
     memory_segments layout = memory_layout_parse(name);
     check_layout(layout);
     const char size_letter = size > 0 ? static_cast<char>(input[0]) : 'B';

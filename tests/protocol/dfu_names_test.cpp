@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace vornix;
+
 namespace {
 
 std::string or_none(const char* text)

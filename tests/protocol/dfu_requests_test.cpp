@@ -17,6 +17,8 @@
 
 #include <libusb.h>
 
+using namespace vornix;
+
 namespace {
 
 // Plugs one boot loader, probes it and opens its first record with interface 0 claimed.
@@ -25,13 +27,13 @@ protected:
     dfu_interface& open_loader(const std::string& description)
     {
         loader_ = &add_device(description + ",alts=1,serial=");
-        reset_engine_settings();
+        reset_process_settings();
         libusb_context* created = nullptr;
         EXPECT_EQ(libusb_init(&created), 0);
         context_.reset(created);
-        probe_usb_devices(context_.get());
-        EXPECT_FALSE(probed_interfaces.empty());
-        dfu_interface& record = probed_interfaces.front();
+        probe_usb_devices(context_.get(), device_filters{}, probed_);
+        EXPECT_FALSE(probed_.empty());
+        dfu_interface& record = probed_.front();
         EXPECT_EQ(libusb_open(record.device.get(), &record.handle), 0);
         EXPECT_EQ(libusb_claim_interface(record.handle, 0), 0);
         probe_log_size_ = loader_->log_lines().size();
@@ -58,12 +60,12 @@ protected:
 
     void TearDown() override
     {
-        if (!probed_interfaces.empty() && probed_interfaces.front().handle != nullptr) {
-            libusb_release_interface(probed_interfaces.front().handle, 0);
-            libusb_close(probed_interfaces.front().handle);
-            probed_interfaces.front().handle = nullptr;
+        if (!probed_.empty() && probed_.front().handle != nullptr) {
+            libusb_release_interface(probed_.front().handle, 0);
+            libusb_close(probed_.front().handle);
+            probed_.front().handle = nullptr;
         }
-        release_probed_interfaces();
+        probed_.clear();
         context_.reset();
         emulated_usb_test::TearDown();
     }
@@ -72,6 +74,7 @@ private:
     emulator::emulated_device* loader_ = nullptr;
     std::size_t probe_log_size_ = 0;
     usb_context context_;
+    std::vector<dfu_interface> probed_;
 };
 
 TEST_F(DfuRequests, EachWrapperSendsItsSetupPacket)

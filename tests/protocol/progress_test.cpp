@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using namespace vornix;
+
 namespace {
 
 struct hook_call {

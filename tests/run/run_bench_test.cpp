@@ -20,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace vornix;
+
 namespace {
 
 using progress_call = std::tuple<std::string, std::uint64_t, std::uint64_t>;

@@ -1,10 +1,10 @@
 #include "engine_entry.h"
 
 #include "captured_streams.h"
-#include "device_filters.h"
-#include "diagnostics.h"
 #include "engine.h"
-#include "options.h"
+#include "process_context.h"
+
+using namespace vornix;
 
 entry_result enter(std::vector<std::string> arguments, const char* path)
 {
@@ -18,9 +18,8 @@ entry_result enter(std::vector<std::string> arguments, const char* path)
     return {status, streams.out(), streams.err()};
 }
 
-void reset_engine_settings()
+void reset_process_settings()
 {
-    engine_settings = engine_options{};
-    probe_filters = device_filters{};
-    verbose_level = 0;
+    this_process().filters = device_filters{};
+    this_process().verbose_level = 0;
 }

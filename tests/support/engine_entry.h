@@ -13,6 +13,6 @@ struct entry_result {
 // front of the arguments, both output streams captured.
 entry_result enter(std::vector<std::string> arguments, const char* path = nullptr);
 
-// Every setting back to its state at process start: the run's, the filters, the
-// verbose level.
-void reset_engine_settings();
+// The process context's filters and verbose level back to their state at process
+// start; each entry makes its own run context.
+void reset_process_settings();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace vornix;
+
 namespace {
 
 using bytes = std::vector<unsigned char>;

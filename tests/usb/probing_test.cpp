@@ -7,6 +7,7 @@
 #include "engine_entry.h"
 #include "options.h"
 #include "probing.h"
+#include "process_context.h"
 #include "quirks.h"
 #include "usb_resources.h"
 
@@ -23,19 +24,21 @@
 
 #include <libusb.h>
 
+using namespace vornix;
+
 namespace {
 
 class Probing : public emulated_usb_test {
 protected:
     void SetUp() override
     {
-        reset_engine_settings();
+        reset_process_settings();
         bench();  // an empty bus unless a test plugs devices
     }
 
     void TearDown() override
     {
-        release_probed_interfaces();
+        probed_.clear();
         context_.reset();
         emulated_usb_test::TearDown();
     }
@@ -52,17 +55,17 @@ protected:
 
     std::vector<const dfu_interface*> probe()
     {
-        probe_usb_devices(context());
+        probe_usb_devices(context(), this_process().filters, probed_);
         std::vector<const dfu_interface*> records;
-        for (const dfu_interface& record : probed_interfaces)
+        for (const dfu_interface& record : probed_)
             records.push_back(&record);
         return records;
     }
 
     // records_share_interface over the probed list from record onward.
-    static bool shares_from(const dfu_interface* record)
+    bool shares_from(const dfu_interface* record) const
     {
-        const std::span<const dfu_interface> all(probed_interfaces);
+        const std::span<const dfu_interface> all(probed_);
         return records_share_interface(all.subspan(static_cast<std::size_t>(record - all.data())));
     }
 
@@ -74,6 +77,8 @@ protected:
         return err.find("still referenced") != std::string::npos ||
                err.find("left some devices open") != std::string::npos;
     }
+
+    std::vector<dfu_interface> probed_;
 
 private:
     usb_context context_;
@@ -230,7 +235,7 @@ TEST_F(Probing, PathTextNamesBusAndPortsAndIsEmptyForRootHubs)
     add_device("tessaro,bus=2,port=1.3,alts=1");
     const std::vector<const dfu_interface*> records = probe();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_STREQ(usb_path_text(records[0]->device.get()), "2-1.3");
+    EXPECT_EQ(usb_path_text(records[0]->device.get()), "2-1.3");
 
     libusb_device** listed = nullptr;
     const ssize_t count = libusb_get_device_list(context(), &listed);
@@ -248,10 +253,10 @@ TEST_F(Probing, ProbingTwiceAppendsAndReleaseEmptiesTheList)
     add_device("tessaro");
     EXPECT_EQ(probe().size(), 2u);
     EXPECT_EQ(probe().size(), 4u);
-    release_probed_interfaces();
-    EXPECT_TRUE(probed_interfaces.empty());
-    release_probed_interfaces();
-    EXPECT_TRUE(probed_interfaces.empty());
+    probed_.clear();
+    EXPECT_TRUE(probed_.empty());
+    probed_.clear();
+    EXPECT_TRUE(probed_.empty());
 }
 
 TEST_F(Probing, ReleaseDropsEveryDeviceReference)
@@ -261,7 +266,7 @@ TEST_F(Probing, ReleaseDropsEveryDeviceReference)
     add_device("tessaro");
     captured_streams streams;
     EXPECT_EQ(probe().size(), 4u);
-    release_probed_interfaces();
+    probed_.clear();
     TearDown();
     EXPECT_FALSE(names_leftovers(streams.err())) << streams.err();
     unsetenv("LIBUSB_DEBUG");
@@ -283,13 +288,11 @@ TEST_F(Probing, TwoEntriesOfTheDesktopPollLeaveNothingBehind)
     EXPECT_EQ(quiet.status, 2);
     EXPECT_EQ(quiet.out, "");
     EXPECT_FALSE(names_leftovers(quiet.err)) << quiet.err;
-    EXPECT_TRUE(probed_interfaces.empty());
 
     const entry_result listed = enter({"-d", "0483:df11", "-l"});
     EXPECT_EQ(listed.status, 2);
     EXPECT_EQ(listed.out, boot_loader_lines);
     EXPECT_FALSE(names_leftovers(listed.err)) << listed.err;
-    EXPECT_TRUE(probed_interfaces.empty());
     unsetenv("LIBUSB_DEBUG");
 }
 
@@ -344,7 +347,6 @@ TEST_F(Probing, WaitingRescansUntilADeviceComes)
     EXPECT_NE(waited.status, 74) << waited.out << waited.err;
     EXPECT_EQ(waited.err.find("No DFU capable USB device available"), std::string::npos) << waited.err;
     EXPECT_TRUE(loader.present());
-    EXPECT_TRUE(probed_interfaces.empty());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+using namespace vornix;
+
 namespace {
 
 struct quirk_case {

@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
+namespace vornix {
+
 // Identifier filters hold a 16-bit value or one of these.
 inline constexpr std::int32_t filter_any = -1;
 inline constexpr std::int32_t filter_none = 0x10000;
 
-// Which devices and interfaces a probe accepts. Kept for the whole process: a later
-// entry that gives no filter options looks for the same device.
+// Which devices and interfaces a probe accepts.
 struct device_filters {
     std::int32_t filter_vendor = filter_any;
     std::int32_t filter_product = filter_any;
@@ -25,4 +26,4 @@ struct device_filters {
     std::optional<std::string> filter_serial_dfu;
 };
 
-extern device_filters probe_filters;
+}  // namespace vornix

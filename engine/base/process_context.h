@@ -1,0 +1,42 @@
+#pragma once
+
+// The process context: what outlives an engine entry. The device filters and the verbose
+// level as the last entry left them, the embedding program's hooks, the progress bar's
+// throttle, the last error and the guard that lets one run in at a time. There is one of
+// it, this_process(); everything a single run needs lives in its run_context instead,
+// made afresh at each entry.
+
+#include "device_filters.h"
+#include "engine.h"
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace vornix {
+
+struct progress_throttle {
+    std::uint64_t last_cells = ~std::uint64_t{0};
+    std::time_t last_second = 0;
+};
+
+struct process_context {
+    device_filters filters;  // a later entry without filter options looks for the same device
+    std::int32_t verbose_level = 0;  // the count of -v: traces at 1, per-request traces at 2, libusb's at 3
+    output_function output_hook = nullptr;
+    progress_function progress_hook = nullptr;
+    progress_throttle progress;  // lasts across entries, so a new run's first drawing may be held back
+    std::string last_error;
+    engine_failure_kind last_failure_kind = engine_failure_kind::none;
+    std::atomic<bool> run_active{false};
+};
+
+process_context& this_process();
+
+inline std::int32_t verbosity()
+{
+    return this_process().verbose_level;
+}
+
+}  // namespace vornix

@@ -1,0 +1,41 @@
+#pragma once
+
+// The run context: everything one engine run works with, made afresh at each entry and
+// passed by reference from the front through the protocol layer. It holds the run's
+// settings from the command line, the parsed DfuSe target string, the memory of the
+// page erased last and the USB part (libusb context, probed interfaces, the opened and
+// claimed device). What outlives a run is in the process context.
+
+#include "dfuse_target.h"
+#include "usb_session.h"
+
+#include <cstdint>
+
+namespace vornix {
+
+enum class run_mode { none, version, list, detach, upload, download, leave };
+
+// The settings of one run, from its command line.
+struct engine_options {
+    run_mode mode = run_mode::none;
+    const char* file_path = nullptr;  // the caller's string, valid for the entry
+    const char* dfuse_string = nullptr;
+    std::int32_t detach_delay = 5;
+    std::int32_t transfer_size = 0;
+    std::int32_t upload_size = 0;
+    bool final_reset = false;
+    bool wait_for_device = false;
+    bool quiet = false;
+};
+
+// No page starts at this address, so it stands for none erased yet.
+inline constexpr std::uint32_t no_page_erased = 1;
+
+struct run_context {
+    engine_options settings;
+    dfuse_target target;
+    std::uint32_t last_erased_page = no_page_erased;  // start of the page the last ERASE_PAGE hit
+    usb_session usb;
+};
+
+}  // namespace vornix

@@ -1,0 +1,51 @@
+#include "open_device.h"
+
+#include "diagnostics.h"
+#include "output.h"
+
+namespace vornix {
+
+int claimed_interface::claim(libusb_device_handle* handle, int interface_number)
+{
+    const int result = libusb_claim_interface(handle, interface_number);
+    if (result >= 0) {
+        handle_ = handle;
+        interface_number_ = interface_number;
+    }
+    return result;
+}
+
+void claimed_interface::release()
+{
+    if (handle_ != nullptr)
+        libusb_release_interface(handle_, interface_number_);
+    handle_ = nullptr;
+}
+
+int open_device::open(dfu_interface& record)
+{
+    libusb_device_handle* opened = nullptr;
+    const int result = libusb_open(record.device.get(), &opened);
+    if (result < 0)
+        return result;
+    handle.reset(opened);
+    record.handle = opened;
+    return result;
+}
+
+void open_device::close(dfu_interface& record)
+{
+    claim.release();
+    handle.reset();
+    record.handle = nullptr;
+}
+
+void select_alternate_setting(const dfu_interface& record)
+{
+    out_printf("Setting Alternate Interface #%d ...\n", record.alt_setting);
+    const int result = libusb_set_interface_alt_setting(record.handle, record.interface_number, record.alt_setting);
+    if (result < 0)
+        fatal_error(status_io_error, "Cannot set alternate interface: %s", libusb_error_name(result));
+}
+
+}  // namespace vornix

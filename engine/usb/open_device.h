@@ -1,0 +1,41 @@
+#pragma once
+
+#include "dfu_interface.h"
+#include "usb_resources.h"
+
+#include <libusb.h>
+
+namespace vornix {
+
+// The interface claimed on a run's open handle, released before the handle closes.
+class claimed_interface {
+public:
+    claimed_interface() = default;
+    ~claimed_interface() { release(); }
+    claimed_interface(const claimed_interface&) = delete;
+    claimed_interface& operator=(const claimed_interface&) = delete;
+
+    // The libusb result of the claim.
+    int claim(libusb_device_handle* handle, int interface_number);
+    void release();
+
+private:
+    libusb_device_handle* handle_ = nullptr;
+    int interface_number_ = 0;
+};
+
+// The device a run works on: its open handle and the interface claimed on it. The
+// record borrows the handle.
+struct open_device {
+    usb_handle handle;
+    claimed_interface claim;
+
+    // Opens the record's device; returns the libusb result.
+    int open(dfu_interface& record);
+    void close(dfu_interface& record);
+};
+
+// Selects the record's alternate setting on its open handle; failure ends the run.
+void select_alternate_setting(const dfu_interface& record);
+
+}  // namespace vornix
