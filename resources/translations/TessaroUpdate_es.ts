@@ -195,7 +195,7 @@
     </message>
     <message>
         <source>%1 · %2 elapsed</source>
-        <translation>%1 · %2 transcurrido</translation>
+        <translation>%1 · tiempo transcurrido %2</translation>
     </message>
     <message>
         <source>Do not unplug the instrument until the update has ended.</source>

@@ -195,7 +195,7 @@
     </message>
     <message>
         <source>%1 · %2 elapsed</source>
-        <translation>%1 · %2 écoulé</translation>
+        <translation>%1 · temps écoulé %2</translation>
     </message>
     <message>
         <source>Do not unplug the instrument until the update has ended.</source>
