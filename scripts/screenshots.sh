@@ -28,7 +28,13 @@ fi
 mkdir -p docs/screenshots/languages
 states=$(mktemp -d)
 trap 'rm -rf "$states"' EXIT
+# On a loaded machine the file dialog now and then opens too late for the run; a second
+# or third run gets through.
 for language in "$@"; do
-  take "$language" "$states"
+  for attempt in 1 2 3; do
+    rm -f "$states"/*.png
+    take "$language" "$states" && break
+    echo "screenshots in $language: run $attempt did not get through" >&2
+  done
   cp "$states/failed.png" "docs/screenshots/languages/$language.png"
 done
