@@ -13,8 +13,10 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target window_screenshots
 
+# LANG as well as LANGUAGE, as in a desktop session: the fonts follow LANG, and Chinese
+# takes the Chinese forms of the characters it shares with Japanese only with it.
 take() {
-  LANGUAGE=$1 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 640x640x24" \
+  LANGUAGE=$1 LANG=$1.UTF-8 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 640x640x24" \
     build/tests/app/window_screenshots "$2"
 }
 
