@@ -76,7 +76,7 @@ ApplicationWindow {
         updateFailed = false
         updateComplete = false
         progressBar.value = 0
-        progressLabel.text = "0% completed (0 bytes)"
+        progressLabel.text = qsTr("0% completed (0 bytes)")
         stage = stages[eraseAllMemory ? 1 : 0]
         updateStartedAt = Date.now()
         elapsedSeconds = 0
@@ -221,7 +221,7 @@ ApplicationWindow {
 
         function resetUI() {
             progressBar.value = 0
-            progressLabel.text = "0% completed (0 bytes)"
+            progressLabel.text = qsTr("0% completed (0 bytes)")
             isUpdating = false
             eraseSwitch.checked = false
             eraseAllMemory = false
@@ -302,7 +302,7 @@ ApplicationWindow {
         Label {
             id: progressLabel
             objectName: "progressLabel"
-            text: "0% completed (0 bytes)"
+            text: qsTr("0% completed (0 bytes)")
             width: parent.width
             wrapMode: Text.Wrap
             font.pixelSize: 16
@@ -513,7 +513,7 @@ ApplicationWindow {
 
             function onProgressUpdated(desc, progress, bytes) {
                 progressBar.value = progress / 100.0
-                progressLabel.text = desc + ": " + progress + "% completed (" + bytes + " bytes)"
+                progressLabel.text = qsTr("%1: %2% completed (%3 bytes)").arg(desc).arg(progress).arg(bytes)
                 stage = stageOf(desc, stage)
                 console.log(" " + desc + ": " + progress + "% (" + bytes + " bytes)")
             }

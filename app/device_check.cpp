@@ -9,10 +9,10 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("DFUUpdater", text);
-}
+// The texts' context, declared so that lupdate finds them.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(DFUUpdater)
+};
 
 // libusb's own name for the cause, as the engine's message carries it.
 QString libusbCause(const QString& error)
@@ -25,9 +25,9 @@ QString libusbCause(const QString& error)
 QString driverAdvice()
 {
 #ifdef Q_OS_WIN
-    return tr("Install the driver: Hardware > Install Driver.");
+    return Texts::tr("Install the driver: Hardware > Install Driver.");
 #else
-    return tr("Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.");
+    return Texts::tr("Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.");
 #endif
 }
 
@@ -63,16 +63,16 @@ QString unopenableDeviceStatus(const DeviceCheckResult& result)
     const QString cause = libusbCause(result.error);
     switch (result.failureKind) {
     case engine_failure_kind::device_access_denied:
-        return tr("DFU Device: Found but access was denied (%1).").arg(cause) + QLatin1Char('\n') + driverAdvice();
+        return Texts::tr("DFU Device: Found but access was denied (%1).").arg(cause) + QLatin1Char('\n') + driverAdvice();
     case engine_failure_kind::device_busy:
-        return tr("DFU Device: Found but busy (%1).").arg(cause) + QLatin1Char('\n') +
-               tr("Another program holds the instrument: close it and the update can go on.");
+        return Texts::tr("DFU Device: Found but busy (%1).").arg(cause) + QLatin1Char('\n') +
+               Texts::tr("Another program holds the instrument: close it and the update can go on.");
     case engine_failure_kind::device_unopenable:
-        return tr("DFU Device: Found but cannot be opened (%1).").arg(cause) + QLatin1Char('\n') +
+        return Texts::tr("DFU Device: Found but cannot be opened (%1).").arg(cause) + QLatin1Char('\n') +
 #ifdef Q_OS_WIN
                driverAdvice();
 #else
-               tr("Unplug the instrument, plug it in again and check the cable.");
+               Texts::tr("Unplug the instrument, plug it in again and check the cable.");
 #endif
     default:
         return {};

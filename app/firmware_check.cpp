@@ -8,10 +8,10 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("FirmwareCheck", text);
-}
+// The texts' context, declared so that lupdate finds them.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(FirmwareCheck)
+};
 
 QString hex(quint32 value)
 {
@@ -23,17 +23,17 @@ QString hex(quint32 value)
 QString vectorTableProblem(const QByteArray& start)
 {
     if (start.size() < 8)
-        return tr("This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.");
+        return Texts::tr("This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.");
     const quint32 stackPointer = qFromLittleEndian<quint32>(start.constData());
     const quint32 resetHandler = qFromLittleEndian<quint32>(start.constData() + 4);
     if (stackPointer % 4 != 0 || stackPointer < ramStart || stackPointer > ramEnd)
-        return tr("This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a "
-                  "word-aligned address from 0x20000000 to 0x20020000.")
+        return Texts::tr("This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a "
+                         "word-aligned address from 0x20000000 to 0x20020000.")
             .arg(hex(stackPointer));
     const quint32 handlerAddress = resetHandler & ~1u;
     if (resetHandler % 2 == 0 || handlerAddress < applicationAreaStart || handlerAddress > applicationAreaEnd)
-        return tr("This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd "
-                  "(Thumb) address from 0x08000000 to 0x0807BFFF.")
+        return Texts::tr("This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd "
+                         "(Thumb) address from 0x08000000 to 0x0807BFFF.")
             .arg(hex(resetHandler));
     return {};
 }
@@ -47,18 +47,18 @@ FirmwareCheck checkFirmwareFile(const QString& localPath)
     check.fileName = info.fileName();
     check.size = info.size();
     if (!info.isFile()) {
-        check.message = tr("The file %1 cannot be found.").arg(localPath);
+        check.message = Texts::tr("The file %1 cannot be found.").arg(localPath);
         return check;
     }
     if (check.size == 0) {
-        check.message = tr("The file is empty.");
+        check.message = Texts::tr("The file is empty.");
         return check;
     }
     QByteArray bytes;
     if (check.size <= applicationAreaSize) {
         QFile file(localPath);
         if (!file.open(QIODevice::ReadOnly)) {
-            check.message = tr("The file cannot be read: %1").arg(file.errorString());
+            check.message = Texts::tr("The file cannot be read: %1").arg(file.errorString());
             return check;
         }
         // One byte more than fits tells a file that grew since it was looked at.
@@ -66,7 +66,7 @@ FirmwareCheck checkFirmwareFile(const QString& localPath)
         check.size = bytes.size();
     }
     if (check.size > applicationAreaSize) {
-        check.message = tr("The file has %1 bytes, more than the instrument's application area holds (%2 bytes).")
+        check.message = Texts::tr("The file has %1 bytes, more than the instrument's application area holds (%2 bytes).")
                             .arg(check.size)
                             .arg(applicationAreaSize);
         return check;

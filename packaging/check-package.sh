@@ -45,8 +45,10 @@ done
 for path in "${expected[@]}"; do
   [ -f "$root/$path" ] || fail "missing /$path"
 done
+# Listed once: grep -q leaving early would end tar with SIGPIPE, failing the pipe.
+control_files=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
 for script in postinst postrm; do
-  dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "./$script" || fail "no $script script"
+  grep -qx "./$script" <<<"$control_files" || fail "no $script script"
 done
 
 # The manual page carries every option of the usage text it was made from.

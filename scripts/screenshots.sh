@@ -1,13 +1,42 @@
 #!/usr/bin/env bash
 # Takes a picture of every state of the window (not detected, cannot be opened, file
-# chosen, updating, close refused, complete, failed with details open) under Xvfb against
-# the emulated instrument, into docs/screenshots/ (pictures of earlier states removed).
+# chosen, updating, close refused, complete, failed, failed with details open) under Xvfb
+# against the emulated instrument, into docs/screenshots/ (pictures of earlier states
+# removed).
+#   scripts/screenshots.sh                 in English
+#   scripts/screenshots.sh de fr ja ...    in each of these interface languages; only the
+#                                          failed state, the one with the most text, is
+#                                          kept, as docs/screenshots/languages/<language>.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target window_screenshots
-rm -rf docs/screenshots
-mkdir -p docs/screenshots
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 640x640x24" \
-  build/tests/app/window_screenshots docs/screenshots
+
+# LANG as well as LANGUAGE, as in a desktop session: the fonts follow LANG, and Chinese
+# takes the Chinese forms of the characters it shares with Japanese only with it.
+take() {
+  LANGUAGE=$1 LANG=$1.UTF-8 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 640x640x24" \
+    build/tests/app/window_screenshots "$2"
+}
+
+if (($# == 0)); then
+  rm -f docs/screenshots/*.png
+  mkdir -p docs/screenshots
+  take en_US docs/screenshots
+  exit
+fi
+
+mkdir -p docs/screenshots/languages
+states=$(mktemp -d)
+trap 'rm -rf "$states"' EXIT
+# On a loaded machine the file dialog now and then opens too late for the run; a second
+# or third run gets through.
+for language in "$@"; do
+  for attempt in 1 2 3; do
+    rm -f "$states"/*.png
+    take "$language" "$states" && break
+    echo "screenshots in $language: run $attempt did not get through" >&2
+  done
+  cp "$states/failed.png" "docs/screenshots/languages/$language.png"
+done

@@ -15,7 +15,7 @@ packages=(
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qt-labs-platform qml6-module-qttest
-  xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core
+  xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core fonts-noto-cjk
   dpkg-dev help2man lintian desktop-file-utils appstream
 )
 

@@ -9,6 +9,7 @@
 #include "application.h"
 #include "bench_qtest_main.h"
 #include "translation.h"
+#include "window_harness.h"
 
 namespace {
 
@@ -34,30 +35,50 @@ class EntryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A row's window is the real one, built after the walk: its button comes from the
+    // window document, its status line from the controller.
     void translationWalk_data()
     {
         QTest::addColumn<QStringList>("languages");
-        QTest::addColumn<bool>("installed");
-        QTest::newRow("German then American English") << QStringList{"de-DE", "en-US"} << true;
-        QTest::newRow("American English first") << QStringList{"en-US", "de-DE"} << true;
-        QTest::newRow("British English only") << QStringList{"en-GB"} << false;
-        QTest::newRow("German only") << QStringList{"de-DE"} << false;
-        QTest::newRow("none") << QStringList{} << false;
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("German then American English")
+            << QStringList{"de-DE", "en-US"} << "de" << "firmware.bin auswählen" << "DFU-Gerät: Nicht erkannt";
+        QTest::newRow("American English first")
+            << QStringList{"en-US", "de-DE"} << "en_US" << "Locate firmware.bin" << "DFU Device: Not Detected";
+        QTest::newRow("Austrian German") << QStringList{"de-AT"} << "de" << "firmware.bin auswählen"
+                                         << "DFU-Gerät: Nicht erkannt";
+        QTest::newRow("Canadian French") << QStringList{"fr-CA"} << "fr" << "Localiser firmware.bin"
+                                         << "Périphérique DFU\u00a0: non détecté";
+        QTest::newRow("Mexican Spanish") << QStringList{"es-MX"} << "es" << "Buscar firmware.bin"
+                                         << "Dispositivo DFU: no detectado";
+        QTest::newRow("Japanese") << QStringList{"ja-JP"} << "ja" << "firmware.bin を選択" << "DFU デバイス: 未検出";
+        QTest::newRow("Simplified Chinese")
+            << QStringList{"zh-Hans-CN"} << "zh_CN" << "选择 firmware.bin" << "DFU 设备：未检测到";
+        QTest::newRow("Traditional Chinese, then French")
+            << QStringList{"zh-TW", "fr-FR"} << "fr" << "Localiser firmware.bin" << "Périphérique DFU\u00a0: non détecté";
+        QTest::newRow("British English only")
+            << QStringList{"en-GB"} << QString() << "Locate firmware.bin" << "DFU Device: Not Detected";
+        QTest::newRow("none") << QStringList{} << QString() << "Locate firmware.bin" << "DFU Device: Not Detected";
     }
 
     void translationWalk()
     {
         QFETCH(QStringList, languages);
-        QFETCH(bool, installed);
+        QFETCH(QString, catalogue);
+        QFETCH(QString, button);
+        QFETCH(QString, status);
         QTranslator translator;
-        QCOMPARE(installTranslation(*qApp, translator, languages), installed);
-        QCOMPARE(translator.filePath(), installed ? QString(":/i18n/TessaroUpdate_en_US.qm") : QString());
-        if (installed) {
-            QCOMPARE(translator.language(), QString("en_US"));
-            QCOMPARE(QCoreApplication::translate("main", "TessaroStation PRO Firmware Updater v0.1.3"),
-                     QString("TessaroStation PRO Firmware Updater v0.1.3"));
-            QVERIFY(QCoreApplication::removeTranslator(&translator));
+        QCOMPARE(installTranslation(*qApp, translator, languages), !catalogue.isEmpty());
+        QCOMPARE(translator.filePath(), catalogue.isEmpty() ? QString() : ":/i18n/TessaroUpdate_" + catalogue + ".qm");
+        QCOMPARE(translator.language(), catalogue);
+        {
+            const Window window;
+            QCOMPARE(window.button(), button);
+            QCOMPARE(window.status(), status);
         }
+        QCoreApplication::removeTranslator(&translator);
     }
 
     void resourcesResolveWithoutFiles()

@@ -1,10 +1,13 @@
 // Takes a picture of each state of the window under X (Xvfb): not detected, cannot be
 // opened, file chosen, updating, close refused, complete, failed, failed with its details
-// open.
+// open. The texts are in the user's interface language, with the catalogue the
+// application would install (LANGUAGE=ja picks Japanese).
 // Run by scripts/screenshots.sh.
 //   window_screenshots OUTPUT_DIRECTORY
 
 #include <QDir>
+#include <QLocale>
+#include <QTranslator>
 #include <functional>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,10 +15,17 @@
 
 #include "bench_qtest_main.h"
 #include "firmware_image.h"
+#include "translation.h"
 #include "usb_bench.h"
 #include "window_harness.h"
 
 namespace {
+
+// A status line of the controller in the window's language.
+QString statusText(const char* source)
+{
+    return QCoreApplication::translate("DFUUpdater", source);
+}
 
 bool waitFor(const std::function<bool()>& condition, int timeout = 120000)
 {
@@ -43,22 +53,24 @@ int main(int argc, char** argv)
         return 64;
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
+    QTranslator translator;
+    installTranslation(application, translator, QLocale::system().uiLanguages());
     QTemporaryDir directory;
     const QString image = writeFile(directory.filePath("firmware.bin"), firmwareImage());
 
     emulator::usb_bench bench("realistic");
     Window window;
     window.root->setPosition(0, 0);
-    bool taken = waitFor([&] { return window.status().startsWith("DFU Device: Not Detected."); }) &&
+    bool taken = waitFor([&] { return window.status().startsWith(statusText("DFU Device: Not Detected..")); }) &&
                  shoot(output, "not-detected");
 
     emulator::emulated_device& locked = bench.add("tessaro,unopenable");
-    taken = taken && waitFor([&] { return window.status().startsWith("DFU Device: Found but"); }) &&
+    taken = taken && waitFor([&] { return !window.status().startsWith(statusText("DFU Device: Not Detected")); }) &&
             shoot(output, "cannot-be-opened");
     locked.unplug();
 
     emulator::emulated_device& healthy = bench.add("tessaro");
-    taken = taken && waitFor([&] { return window.status() == "DFU Device: Detected"; }) && window.chooseFile(image) &&
+    taken = taken && waitFor([&] { return window.status() == statusText("DFU Device: Detected"); }) && window.chooseFile(image) &&
             shoot(output, "file-chosen");
     taken = taken && window.click("updateButton") &&
             waitFor([&] { return window.item("progressBar")->property("value").toDouble() >= 0.4; }) &&

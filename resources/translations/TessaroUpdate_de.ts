@@ -1,0 +1,253 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>DFUUpdater</name>
+    <message>
+        <source>DFU Device: Not Detected</source>
+        <translation>DFU-Gerät: Nicht erkannt</translation>
+    </message>
+    <message>
+        <source>DFU Device: Detected</source>
+        <translation>DFU-Gerät: Erkannt</translation>
+    </message>
+    <message>
+        <source>DFU Device: %1 instruments detected. Connect one at a time.</source>
+        <translation>DFU-Gerät: %1 Instrumente erkannt. Schließen Sie jeweils nur eines an.</translation>
+    </message>
+    <message>
+        <source>DFU Device: Not Detected..</source>
+        <translation>DFU-Gerät: Nicht erkannt..</translation>
+    </message>
+    <message>
+        <source>DFU Device: Not Detected...</source>
+        <translation>DFU-Gerät: Nicht erkannt...</translation>
+    </message>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>Programmierung der Firmware fehlgeschlagen, Fehlercode: %1</translation>
+    </message>
+    <message>
+        <source>Update success! Please power cycle your device.</source>
+        <translation>Update erfolgreich! Bitte schalten Sie das Gerät aus und wieder ein.</translation>
+    </message>
+    <message>
+        <source>Erasing all memory...</source>
+        <translation>Gesamter Speicher wird gelöscht...</translation>
+    </message>
+    <message>
+        <source>Memory erase failed with error code: %1</source>
+        <translation>Löschen des Speichers fehlgeschlagen, Fehlercode: %1</translation>
+    </message>
+    <message>
+        <source>Memory erase successful! You can now program the device.</source>
+        <translation>Speicher erfolgreich gelöscht! Das Gerät kann jetzt programmiert werden.</translation>
+    </message>
+    <message>
+        <source>Device restart failed with error code: %1</source>
+        <translation>Neustart des Geräts fehlgeschlagen, Fehlercode: %1</translation>
+    </message>
+    <message>
+        <source>Device restart successful!</source>
+        <translation>Gerät erfolgreich neu gestartet!</translation>
+    </message>
+    <message>
+        <source>Install the driver: Hardware &gt; Install Driver.</source>
+        <translation>Installieren Sie den Treiber: Hardware &gt; Treiber installieren.</translation>
+    </message>
+    <message>
+        <source>Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.</source>
+        <translation>Installieren Sie die udev-Regel für 0483:df11 (siehe README) und schließen Sie das Instrument erneut an.</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but access was denied (%1).</source>
+        <translation>DFU-Gerät: Gefunden, aber der Zugriff wurde verweigert (%1).</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but busy (%1).</source>
+        <translation>DFU-Gerät: Gefunden, aber belegt (%1).</translation>
+    </message>
+    <message>
+        <source>Another program holds the instrument: close it and the update can go on.</source>
+        <translation>Ein anderes Programm belegt das Instrument: Schließen Sie es, dann kann das Update fortfahren.</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but cannot be opened (%1).</source>
+        <translation>DFU-Gerät: Gefunden, kann aber nicht geöffnet werden (%1).</translation>
+    </message>
+    <message>
+        <source>Unplug the instrument, plug it in again and check the cable.</source>
+        <translation>Trennen Sie das Instrument, schließen Sie es wieder an und prüfen Sie das Kabel.</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareCheck</name>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
+        <translation>Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Sie ist zu kurz für eine Vektortabelle.</translation>
+    </message>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
+        <translation>Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Ihr initialer Stackpointer %1 ist keine wortausgerichtete Adresse von 0x20000000 bis 0x20020000.</translation>
+    </message>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
+        <translation>Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Ihr Reset-Handler %1 ist keine ungerade (Thumb-)Adresse von 0x08000000 bis 0x0807BFFF.</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be found.</source>
+        <translation>Die Datei %1 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>Die Datei ist leer.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: %1</source>
+        <translation>Die Datei kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, more than the instrument&apos;s application area holds (%2 bytes).</source>
+        <translation>Die Datei hat %1 Bytes, mehr als der Anwendungsbereich des Instruments fasst (%2 Bytes).</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>TessaroStation PRO Firmware Updater v0.1.3</source>
+        <translation>TessaroStation PRO Firmware-Updater v0.1.3</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <source>Install Driver</source>
+        <translation>Treiber installieren</translation>
+    </message>
+    <message>
+        <source>Starting</source>
+        <translation>Vorbereitung</translation>
+    </message>
+    <message>
+        <source>Erasing</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Programming</source>
+        <translation>Programmieren</translation>
+    </message>
+    <message>
+        <source>Verifying</source>
+        <translation>Überprüfen</translation>
+    </message>
+    <message>
+        <source>Writing the success flag</source>
+        <translation>Erfolgs-Flag schreiben</translation>
+    </message>
+    <message>
+        <source>Update in progress</source>
+        <translation>Update läuft</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>Wenn Sie jetzt schließen, bleibt das Instrument halb beschrieben. Bitte warten Sie, bis das Update beendet ist.</translation>
+    </message>
+    <message>
+        <source>Engine output of the last update</source>
+        <translation>Engine-Ausgabe des letzten Updates</translation>
+    </message>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>Programmierung der Firmware fehlgeschlagen, Fehlercode: %1</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Updating firmware...</source>
+        <translation>Firmware wird aktualisiert...</translation>
+    </message>
+    <message>
+        <source>Update complete! Please power cycle your device.</source>
+        <translation>Update abgeschlossen! Bitte schalten Sie das Gerät aus und wieder ein.</translation>
+    </message>
+    <message>
+        <source>Update failed</source>
+        <translation>Update fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1 · %2 bytes · SHA-256 %3…</source>
+        <translation>%1 · %2 Bytes · SHA-256 %3…</translation>
+    </message>
+    <message>
+        <source>%1 is refused. %2</source>
+        <translation>%1 wird abgelehnt. %2</translation>
+    </message>
+    <message>
+        <source>%1 · %2 elapsed</source>
+        <translation>%1 · %2 verstrichen</translation>
+    </message>
+    <message>
+        <source>Do not unplug the instrument until the update has ended.</source>
+        <translation>Trennen Sie das Instrument nicht, bevor das Update beendet ist.</translation>
+    </message>
+    <message>
+        <source>The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.</source>
+        <translation>Das Instrument bleibt im Bootloader, bis ein Update abgeschlossen ist: Prüfen Sie das USB-Kabel und klicken Sie auf „Erneut versuchen“.</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Start Firmware Update</source>
+        <translation>Firmware-Update starten</translation>
+    </message>
+    <message>
+        <source>Locate firmware.bin</source>
+        <translation>firmware.bin auswählen</translation>
+    </message>
+    <message>
+        <source>Choose another file</source>
+        <translation>Andere Datei wählen</translation>
+    </message>
+    <message>
+        <source>Erase all memory</source>
+        <translation>Gesamten Speicher löschen</translation>
+    </message>
+    <message>
+        <source>Choose a firmware file</source>
+        <translation>Firmware-Datei auswählen</translation>
+    </message>
+    <message>
+        <source>Firmware Files (*.bin)</source>
+        <translation>Firmware-Dateien (*.bin)</translation>
+    </message>
+    <message>
+        <source>0% completed (0 bytes)</source>
+        <translation>0&#xa0;% abgeschlossen (0 Bytes)</translation>
+    </message>
+    <message>
+        <source>%1: %2% completed (%3 bytes)</source>
+        <translation>%1: %2&#xa0;% abgeschlossen (%3 Bytes)</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,253 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es">
+<context>
+    <name>DFUUpdater</name>
+    <message>
+        <source>DFU Device: Not Detected</source>
+        <translation>Dispositivo DFU: no detectado</translation>
+    </message>
+    <message>
+        <source>DFU Device: Detected</source>
+        <translation>Dispositivo DFU: detectado</translation>
+    </message>
+    <message>
+        <source>DFU Device: %1 instruments detected. Connect one at a time.</source>
+        <translation>Dispositivo DFU: se detectaron %1 instrumentos. Conecte solo uno a la vez.</translation>
+    </message>
+    <message>
+        <source>DFU Device: Not Detected..</source>
+        <translation>Dispositivo DFU: no detectado..</translation>
+    </message>
+    <message>
+        <source>DFU Device: Not Detected...</source>
+        <translation>Dispositivo DFU: no detectado...</translation>
+    </message>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>La programación del firmware falló con el código de error: %1</translation>
+    </message>
+    <message>
+        <source>Update success! Please power cycle your device.</source>
+        <translation>¡Actualización correcta! Apague y vuelva a encender el dispositivo.</translation>
+    </message>
+    <message>
+        <source>Erasing all memory...</source>
+        <translation>Borrando toda la memoria...</translation>
+    </message>
+    <message>
+        <source>Memory erase failed with error code: %1</source>
+        <translation>El borrado de la memoria falló con el código de error: %1</translation>
+    </message>
+    <message>
+        <source>Memory erase successful! You can now program the device.</source>
+        <translation>¡Memoria borrada correctamente! Ya puede programar el dispositivo.</translation>
+    </message>
+    <message>
+        <source>Device restart failed with error code: %1</source>
+        <translation>El reinicio del dispositivo falló con el código de error: %1</translation>
+    </message>
+    <message>
+        <source>Device restart successful!</source>
+        <translation>¡Dispositivo reiniciado correctamente!</translation>
+    </message>
+    <message>
+        <source>Install the driver: Hardware &gt; Install Driver.</source>
+        <translation>Instale el controlador: Hardware &gt; Instalar controlador.</translation>
+    </message>
+    <message>
+        <source>Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.</source>
+        <translation>Instale la regla udev para 0483:df11 (consulte el README) y vuelva a conectar el instrumento.</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but access was denied (%1).</source>
+        <translation>Dispositivo DFU: encontrado, pero se denegó el acceso (%1).</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but busy (%1).</source>
+        <translation>Dispositivo DFU: encontrado, pero ocupado (%1).</translation>
+    </message>
+    <message>
+        <source>Another program holds the instrument: close it and the update can go on.</source>
+        <translation>Otro programa está usando el instrumento: ciérrelo para que la actualización pueda continuar.</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but cannot be opened (%1).</source>
+        <translation>Dispositivo DFU: encontrado, pero no se puede abrir (%1).</translation>
+    </message>
+    <message>
+        <source>Unplug the instrument, plug it in again and check the cable.</source>
+        <translation>Desconecte el instrumento, vuelva a conectarlo y compruebe el cable.</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareCheck</name>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
+        <translation>Este archivo no es una imagen de firmware para la TessaroStation PRO: es demasiado corto para contener una tabla de vectores.</translation>
+    </message>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
+        <translation>Este archivo no es una imagen de firmware para la TessaroStation PRO: su puntero de pila inicial %1 no es una dirección alineada a palabra entre 0x20000000 y 0x20020000.</translation>
+    </message>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
+        <translation>Este archivo no es una imagen de firmware para la TessaroStation PRO: su manejador de reinicio %1 no es una dirección impar (Thumb) entre 0x08000000 y 0x0807BFFF.</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be found.</source>
+        <translation>No se encuentra el archivo %1.</translation>
+    </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>El archivo está vacío.</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: %1</source>
+        <translation>No se puede leer el archivo: %1</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, more than the instrument&apos;s application area holds (%2 bytes).</source>
+        <translation>El archivo tiene %1 bytes, más de los que caben en el área de aplicación del instrumento (%2 bytes).</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>TessaroStation PRO Firmware Updater v0.1.3</source>
+        <translation>Actualizador de firmware de TessaroStation PRO v0.1.3</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <source>Install Driver</source>
+        <translation>Instalar controlador</translation>
+    </message>
+    <message>
+        <source>Starting</source>
+        <translation>Inicio</translation>
+    </message>
+    <message>
+        <source>Erasing</source>
+        <translation>Borrado</translation>
+    </message>
+    <message>
+        <source>Programming</source>
+        <translation>Programación</translation>
+    </message>
+    <message>
+        <source>Verifying</source>
+        <translation>Verificación</translation>
+    </message>
+    <message>
+        <source>Writing the success flag</source>
+        <translation>Escritura del indicador de éxito</translation>
+    </message>
+    <message>
+        <source>Update in progress</source>
+        <translation>Actualización en curso</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>Si cierra ahora, el instrumento quedará a medio escribir. Espere a que termine la actualización.</translation>
+    </message>
+    <message>
+        <source>Engine output of the last update</source>
+        <translation>Salida del motor en la última actualización</translation>
+    </message>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>La programación del firmware falló con el código de error: %1</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copiar</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Updating firmware...</source>
+        <translation>Actualizando el firmware...</translation>
+    </message>
+    <message>
+        <source>Update complete! Please power cycle your device.</source>
+        <translation>¡Actualización completada! Apague y vuelva a encender el dispositivo.</translation>
+    </message>
+    <message>
+        <source>Update failed</source>
+        <translation>Error en la actualización</translation>
+    </message>
+    <message>
+        <source>%1 · %2 bytes · SHA-256 %3…</source>
+        <translation>%1 · %2 bytes · SHA-256 %3…</translation>
+    </message>
+    <message>
+        <source>%1 is refused. %2</source>
+        <translation>Se rechaza %1. %2</translation>
+    </message>
+    <message>
+        <source>%1 · %2 elapsed</source>
+        <translation>%1 · tiempo transcurrido %2</translation>
+    </message>
+    <message>
+        <source>Do not unplug the instrument until the update has ended.</source>
+        <translation>No desconecte el instrumento hasta que termine la actualización.</translation>
+    </message>
+    <message>
+        <source>The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.</source>
+        <translation>El instrumento permanece en su cargador de arranque hasta que se completa una actualización: compruebe el cable USB y pulse «Reintentar».</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Detalles</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Restablecer</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>Start Firmware Update</source>
+        <translation>Iniciar actualización</translation>
+    </message>
+    <message>
+        <source>Locate firmware.bin</source>
+        <translation>Buscar firmware.bin</translation>
+    </message>
+    <message>
+        <source>Choose another file</source>
+        <translation>Elegir otro archivo</translation>
+    </message>
+    <message>
+        <source>Erase all memory</source>
+        <translation>Borrar toda la memoria</translation>
+    </message>
+    <message>
+        <source>Choose a firmware file</source>
+        <translation>Elegir un archivo de firmware</translation>
+    </message>
+    <message>
+        <source>Firmware Files (*.bin)</source>
+        <translation>Archivos de firmware (*.bin)</translation>
+    </message>
+    <message>
+        <source>0% completed (0 bytes)</source>
+        <translation>0&#xa0;% completado (0 bytes)</translation>
+    </message>
+    <message>
+        <source>%1: %2% completed (%3 bytes)</source>
+        <translation>%1: %2&#xa0;% completado (%3 bytes)</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,253 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name>DFUUpdater</name>
+    <message>
+        <source>DFU Device: Not Detected</source>
+        <translation>DFU デバイス: 未検出</translation>
+    </message>
+    <message>
+        <source>DFU Device: Detected</source>
+        <translation>DFU デバイス: 検出済み</translation>
+    </message>
+    <message>
+        <source>DFU Device: %1 instruments detected. Connect one at a time.</source>
+        <translation>DFU デバイス: %1 台の機器が検出されました。一度に 1 台だけ接続してください。</translation>
+    </message>
+    <message>
+        <source>DFU Device: Not Detected..</source>
+        <translation>DFU デバイス: 未検出..</translation>
+    </message>
+    <message>
+        <source>DFU Device: Not Detected...</source>
+        <translation>DFU デバイス: 未検出...</translation>
+    </message>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>ファームウェアの書き込みに失敗しました。エラーコード: %1</translation>
+    </message>
+    <message>
+        <source>Update success! Please power cycle your device.</source>
+        <translation>更新に成功しました。デバイスの電源を入れ直してください。</translation>
+    </message>
+    <message>
+        <source>Erasing all memory...</source>
+        <translation>全メモリを消去しています...</translation>
+    </message>
+    <message>
+        <source>Memory erase failed with error code: %1</source>
+        <translation>メモリの消去に失敗しました。エラーコード: %1</translation>
+    </message>
+    <message>
+        <source>Memory erase successful! You can now program the device.</source>
+        <translation>メモリの消去に成功しました。これでデバイスに書き込みできます。</translation>
+    </message>
+    <message>
+        <source>Device restart failed with error code: %1</source>
+        <translation>デバイスの再起動に失敗しました。エラーコード: %1</translation>
+    </message>
+    <message>
+        <source>Device restart successful!</source>
+        <translation>デバイスを再起動しました。</translation>
+    </message>
+    <message>
+        <source>Install the driver: Hardware &gt; Install Driver.</source>
+        <translation>ドライバーをインストールしてください: ハードウェア &gt; ドライバーをインストール</translation>
+    </message>
+    <message>
+        <source>Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.</source>
+        <translation>0483:df11 用の udev ルールをインストールし (README を参照)、機器を接続し直してください。</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but access was denied (%1).</source>
+        <translation>DFU デバイス: 見つかりましたが、アクセスが拒否されました (%1)。</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but busy (%1).</source>
+        <translation>DFU デバイス: 見つかりましたが、使用中です (%1)。</translation>
+    </message>
+    <message>
+        <source>Another program holds the instrument: close it and the update can go on.</source>
+        <translation>別のプログラムが機器を使用しています。そのプログラムを閉じると更新を続行できます。</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but cannot be opened (%1).</source>
+        <translation>DFU デバイス: 見つかりましたが、開けません (%1)。</translation>
+    </message>
+    <message>
+        <source>Unplug the instrument, plug it in again and check the cable.</source>
+        <translation>機器を取り外して接続し直し、ケーブルを確認してください。</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareCheck</name>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
+        <translation>このファイルは TessaroStation PRO 用のファームウェアイメージではありません。ベクターテーブルを格納するには短すぎます。</translation>
+    </message>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
+        <translation>このファイルは TessaroStation PRO 用のファームウェアイメージではありません。初期スタックポインター %1 が 0x20000000 から 0x20020000 までのワード境界のアドレスではありません。</translation>
+    </message>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
+        <translation>このファイルは TessaroStation PRO 用のファームウェアイメージではありません。リセットハンドラー %1 が 0x08000000 から 0x0807BFFF までの奇数 (Thumb) アドレスではありません。</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be found.</source>
+        <translation>ファイル %1 が見つかりません。</translation>
+    </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>ファイルが空です。</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: %1</source>
+        <translation>ファイルを読み込めません: %1</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, more than the instrument&apos;s application area holds (%2 bytes).</source>
+        <translation>ファイルは %1 バイトあり、機器のアプリケーション領域の容量 (%2 バイト) を超えています。</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>TessaroStation PRO Firmware Updater v0.1.3</source>
+        <translation>TessaroStation PRO ファームウェア アップデーター v0.1.3</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>ハードウェア</translation>
+    </message>
+    <message>
+        <source>Install Driver</source>
+        <translation>ドライバーをインストール</translation>
+    </message>
+    <message>
+        <source>Starting</source>
+        <translation>開始中</translation>
+    </message>
+    <message>
+        <source>Erasing</source>
+        <translation>消去中</translation>
+    </message>
+    <message>
+        <source>Programming</source>
+        <translation>書き込み中</translation>
+    </message>
+    <message>
+        <source>Verifying</source>
+        <translation>検証中</translation>
+    </message>
+    <message>
+        <source>Writing the success flag</source>
+        <translation>成功フラグを書き込み中</translation>
+    </message>
+    <message>
+        <source>Update in progress</source>
+        <translation>更新中です</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>今閉じると、機器への書き込みが途中で終わってしまいます。更新が終わるまでお待ちください。</translation>
+    </message>
+    <message>
+        <source>Engine output of the last update</source>
+        <translation>前回の更新のエンジン出力</translation>
+    </message>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>ファームウェアの書き込みに失敗しました。エラーコード: %1</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Updating firmware...</source>
+        <translation>ファームウェアを更新しています...</translation>
+    </message>
+    <message>
+        <source>Update complete! Please power cycle your device.</source>
+        <translation>更新が完了しました。デバイスの電源を入れ直してください。</translation>
+    </message>
+    <message>
+        <source>Update failed</source>
+        <translation>更新に失敗しました</translation>
+    </message>
+    <message>
+        <source>%1 · %2 bytes · SHA-256 %3…</source>
+        <translation>%1 · %2 バイト · SHA-256 %3…</translation>
+    </message>
+    <message>
+        <source>%1 is refused. %2</source>
+        <translation>%1 は使用できません。%2</translation>
+    </message>
+    <message>
+        <source>%1 · %2 elapsed</source>
+        <translation>%1 · 経過時間 %2</translation>
+    </message>
+    <message>
+        <source>Do not unplug the instrument until the update has ended.</source>
+        <translation>更新が終わるまで機器を取り外さないでください。</translation>
+    </message>
+    <message>
+        <source>The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.</source>
+        <translation>更新が完了するまで、機器はブートローダーのままです。USB ケーブルを確認して「再試行」を押してください。</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>詳細</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>リセット</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>Start Firmware Update</source>
+        <translation>ファームウェア更新を開始</translation>
+    </message>
+    <message>
+        <source>Locate firmware.bin</source>
+        <translation>firmware.bin を選択</translation>
+    </message>
+    <message>
+        <source>Choose another file</source>
+        <translation>別のファイルを選択</translation>
+    </message>
+    <message>
+        <source>Erase all memory</source>
+        <translation>全メモリを消去</translation>
+    </message>
+    <message>
+        <source>Choose a firmware file</source>
+        <translation>ファームウェアファイルを選択</translation>
+    </message>
+    <message>
+        <source>Firmware Files (*.bin)</source>
+        <translation>ファームウェアファイル (*.bin)</translation>
+    </message>
+    <message>
+        <source>0% completed (0 bytes)</source>
+        <translation>0% 完了 (0 バイト)</translation>
+    </message>
+    <message>
+        <source>%1: %2% completed (%3 bytes)</source>
+        <translation>%1: %2% 完了 (%3 バイト)</translation>
+    </message>
+</context>
+</TS>

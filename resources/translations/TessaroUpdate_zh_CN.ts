@@ -1,0 +1,253 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>DFUUpdater</name>
+    <message>
+        <source>DFU Device: Not Detected</source>
+        <translation>DFU 设备：未检测到</translation>
+    </message>
+    <message>
+        <source>DFU Device: Detected</source>
+        <translation>DFU 设备：已检测到</translation>
+    </message>
+    <message>
+        <source>DFU Device: %1 instruments detected. Connect one at a time.</source>
+        <translation>DFU 设备：检测到 %1 台仪器。请一次只连接一台。</translation>
+    </message>
+    <message>
+        <source>DFU Device: Not Detected..</source>
+        <translation>DFU 设备：未检测到..</translation>
+    </message>
+    <message>
+        <source>DFU Device: Not Detected...</source>
+        <translation>DFU 设备：未检测到...</translation>
+    </message>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>固件烧写失败，错误代码：%1</translation>
+    </message>
+    <message>
+        <source>Update success! Please power cycle your device.</source>
+        <translation>更新成功！请将设备断电后重新上电。</translation>
+    </message>
+    <message>
+        <source>Erasing all memory...</source>
+        <translation>正在擦除全部存储器...</translation>
+    </message>
+    <message>
+        <source>Memory erase failed with error code: %1</source>
+        <translation>存储器擦除失败，错误代码：%1</translation>
+    </message>
+    <message>
+        <source>Memory erase successful! You can now program the device.</source>
+        <translation>存储器擦除成功！现在可以烧写设备了。</translation>
+    </message>
+    <message>
+        <source>Device restart failed with error code: %1</source>
+        <translation>设备重启失败，错误代码：%1</translation>
+    </message>
+    <message>
+        <source>Device restart successful!</source>
+        <translation>设备重启成功！</translation>
+    </message>
+    <message>
+        <source>Install the driver: Hardware &gt; Install Driver.</source>
+        <translation>请安装驱动程序：硬件 &gt; 安装驱动程序。</translation>
+    </message>
+    <message>
+        <source>Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.</source>
+        <translation>请安装 0483:df11 的 udev 规则（参见 README），然后重新连接仪器。</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but access was denied (%1).</source>
+        <translation>DFU 设备：已找到，但访问被拒绝（%1）。</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but busy (%1).</source>
+        <translation>DFU 设备：已找到，但正被占用（%1）。</translation>
+    </message>
+    <message>
+        <source>Another program holds the instrument: close it and the update can go on.</source>
+        <translation>另一个程序正在占用仪器：关闭该程序后即可继续更新。</translation>
+    </message>
+    <message>
+        <source>DFU Device: Found but cannot be opened (%1).</source>
+        <translation>DFU 设备：已找到，但无法打开（%1）。</translation>
+    </message>
+    <message>
+        <source>Unplug the instrument, plug it in again and check the cable.</source>
+        <translation>请拔下仪器，重新连接，并检查数据线。</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareCheck</name>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
+        <translation>此文件不是 TessaroStation PRO 的固件映像：文件太短，容纳不下向量表。</translation>
+    </message>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
+        <translation>此文件不是 TessaroStation PRO 的固件映像：其初始栈指针 %1 不是 0x20000000 到 0x20020000 之间按字对齐的地址。</translation>
+    </message>
+    <message>
+        <source>This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
+        <translation>此文件不是 TessaroStation PRO 的固件映像：其复位处理程序 %1 不是 0x08000000 到 0x0807BFFF 之间的奇数（Thumb）地址。</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be found.</source>
+        <translation>找不到文件 %1。</translation>
+    </message>
+    <message>
+        <source>The file is empty.</source>
+        <translation>文件为空。</translation>
+    </message>
+    <message>
+        <source>The file cannot be read: %1</source>
+        <translation>无法读取文件：%1</translation>
+    </message>
+    <message>
+        <source>The file has %1 bytes, more than the instrument&apos;s application area holds (%2 bytes).</source>
+        <translation>文件大小为 %1 字节，超出了仪器应用程序区的容量（%2 字节）。</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>TessaroStation PRO Firmware Updater v0.1.3</source>
+        <translation>TessaroStation PRO 固件更新程序 v0.1.3</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>硬件</translation>
+    </message>
+    <message>
+        <source>Install Driver</source>
+        <translation>安装驱动程序</translation>
+    </message>
+    <message>
+        <source>Starting</source>
+        <translation>正在启动</translation>
+    </message>
+    <message>
+        <source>Erasing</source>
+        <translation>正在擦除</translation>
+    </message>
+    <message>
+        <source>Programming</source>
+        <translation>正在烧写</translation>
+    </message>
+    <message>
+        <source>Verifying</source>
+        <translation>正在校验</translation>
+    </message>
+    <message>
+        <source>Writing the success flag</source>
+        <translation>正在写入成功标志</translation>
+    </message>
+    <message>
+        <source>Update in progress</source>
+        <translation>正在更新</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>现在关闭会使仪器只写入一半。请等待更新结束。</translation>
+    </message>
+    <message>
+        <source>Engine output of the last update</source>
+        <translation>上次更新的引擎输出</translation>
+    </message>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>固件烧写失败，错误代码：%1</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Updating firmware...</source>
+        <translation>正在更新固件...</translation>
+    </message>
+    <message>
+        <source>Update complete! Please power cycle your device.</source>
+        <translation>更新完成！请将设备断电后重新上电。</translation>
+    </message>
+    <message>
+        <source>Update failed</source>
+        <translation>更新失败</translation>
+    </message>
+    <message>
+        <source>%1 · %2 bytes · SHA-256 %3…</source>
+        <translation>%1 · %2 字节 · SHA-256 %3…</translation>
+    </message>
+    <message>
+        <source>%1 is refused. %2</source>
+        <translation>已拒绝 %1。%2</translation>
+    </message>
+    <message>
+        <source>%1 · %2 elapsed</source>
+        <translation>%1 · 已用时 %2</translation>
+    </message>
+    <message>
+        <source>Do not unplug the instrument until the update has ended.</source>
+        <translation>更新结束前请勿拔下仪器。</translation>
+    </message>
+    <message>
+        <source>The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.</source>
+        <translation>更新完成之前，仪器会一直停留在引导加载程序中：请检查 USB 数据线，然后点击“重试”。</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>详细信息</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>Start Firmware Update</source>
+        <translation>开始固件更新</translation>
+    </message>
+    <message>
+        <source>Locate firmware.bin</source>
+        <translation>选择 firmware.bin</translation>
+    </message>
+    <message>
+        <source>Choose another file</source>
+        <translation>选择其他文件</translation>
+    </message>
+    <message>
+        <source>Erase all memory</source>
+        <translation>擦除全部存储器</translation>
+    </message>
+    <message>
+        <source>Choose a firmware file</source>
+        <translation>选择固件文件</translation>
+    </message>
+    <message>
+        <source>Firmware Files (*.bin)</source>
+        <translation>固件文件 (*.bin)</translation>
+    </message>
+    <message>
+        <source>0% completed (0 bytes)</source>
+        <translation>已完成 0%（0 字节）</translation>
+    </message>
+    <message>
+        <source>%1: %2% completed (%3 bytes)</source>
+        <translation>%1：已完成 %2%（%3 字节）</translation>
+    </message>
+</context>
+</TS>
