@@ -174,8 +174,8 @@ int dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned cha
     return result;
 }
 
-int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t address,
-                  dfuse_special_command command)
+command_outcome dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t address,
+                              dfuse_special_command command)
 {
     using enum dfuse_special_command;
     if (command == erase_page)
@@ -224,11 +224,13 @@ int dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t a
         fatal_error(status_io_error, "%s", polled.stuck->c_str());
     if (command != read_unprotect && polled.status.bStatus != dfu_status_ok)
         fatal_error(status_io_error, "%s not correctly executed", form.name);
-    return polled.result;
+    if (polled.result < 0)
+        return {.usb_error = polled.result};
+    return {.reply_bytes = polled.result};
 }
 
-int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
-                      std::uint16_t length, std::uint16_t block, dfu_status* last_status)
+chunk_outcome dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
+                                std::uint16_t length, std::uint16_t block, dfu_status* last_status)
 {
     const int sent = dfuse_download(record, length, length != 0 ? data : nullptr, block);
     if (sent < 0)
@@ -251,7 +253,7 @@ int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const
     const poll_outcome polled = poll_status(run, record, rules, any_reply, working);
     if (polled.failed) {
         report_error("Error during download get_status: %d (%s)", polled.result, libusb_error_name(polled.result));
-        return polled.result;
+        return {.kind = chunk_outcome::status_failed, .usb_error = polled.result};
     }
     if (polled.stuck)
         fatal_error(status_io_error, "%s", polled.stuck->c_str());
@@ -267,9 +269,9 @@ int dfuse_write_chunk(const run_context& run, const dfu_interface& record, const
     if (polled.status.bStatus != dfu_status_ok || !taken) {
         out_printf(" failed!\n");
         print_status_line(polled.status, output_stream::standard_error);
-        return -1;
+        return {.kind = chunk_outcome::bad_status};
     }
-    return sent;
+    return {.kind = chunk_outcome::written, .bytes = sent};
 }
 
 }  // namespace vornix

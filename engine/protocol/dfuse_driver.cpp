@@ -117,10 +117,10 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
         if (!run.target.force)
             fatal_error(status_usage,
                         "The read unprotect command will erase the flash memoryand can only be used with force\n");
-        const int result = dfuse_command(run, record, 0, dfuse_special_command::read_unprotect);
+        const command_outcome unprotect = dfuse_command(run, record, 0, dfuse_special_command::read_unprotect);
         out_printf("Device disconnects, erases flash and resets now\n");
-        if (result < 0) {
-            report_error("Read unprotect not acknowledged (%s)", libusb_error_name(result));
+        if (!unprotect.acknowledged()) {
+            report_error("Read unprotect not acknowledged (%s)", libusb_error_name(unprotect.usb_error));
             return operation_result::failure(status_io_error, last_error_text());
         }
         return operation_result::success();

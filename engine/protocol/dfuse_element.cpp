@@ -161,10 +161,10 @@ void program(run_context& run, const dfu_interface& record, const region& area, 
                 err_printf(" Download from memory %08x-%08x, size %i\n", page + offset, page + offset + chunk - 1,
                            static_cast<int>(chunk));
             dfuse_command(run, record, page + offset, dfuse_special_command::set_address);
-            const int written = dfuse_write_chunk(run, record, data + std::size_t{index} * page_unit + offset,
-                                                  static_cast<std::uint16_t>(chunk), dfuse_data_block);
-            if (written != static_cast<int>(chunk))
-                fatal_error(status_io_error, "Failed to write whole chunk: %i of %i bytes", written,
+            const chunk_outcome written = dfuse_write_chunk(run, record, data + std::size_t{index} * page_unit + offset,
+                                                            static_cast<std::uint16_t>(chunk), dfuse_data_block);
+            if (written.kind != chunk_outcome::written || written.bytes != static_cast<int>(chunk))
+                fatal_error(status_io_error, "Failed to write whole chunk: %i of %i bytes", written.reported_count(),
                             static_cast<int>(chunk));
         }
     }

@@ -31,12 +31,12 @@ protected:
 TEST_F(DfuseCommands, SendEachCommandAsItsDfuseBytes)
 {
     dfu_interface& loader = open("tessaro");
-    EXPECT_EQ(dfuse_command(run(), loader, 0x08000000, dfuse_special_command::set_address), 6);
-    EXPECT_EQ(dfuse_command(run(), loader, 0x08000123, dfuse_special_command::erase_page), 6);
+    EXPECT_EQ(dfuse_command(run(), loader, 0x08000000, dfuse_special_command::set_address).reply_bytes, 6);
+    EXPECT_EQ(dfuse_command(run(), loader, 0x08000123, dfuse_special_command::erase_page).reply_bytes, 6);
     EXPECT_EQ(run().last_erased_page, 0x08000000u);
-    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase), 6);
+    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase).reply_bytes, 6);
     // The part answers busy once, then wipes itself and resets without another word.
-    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::read_unprotect), 6);
+    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::read_unprotect).reply_bytes, 6);
 
     const std::vector<std::string> expected = {
         "set-address 21 01 0000 0000 0005 2100000008 ok",
@@ -95,16 +95,17 @@ TEST_P(Polling, FollowsTheDevicesReplies)
     const std::optional<int> status = exit_status_of([&] {
         switch (given.action) {
         case step::erase_page:
-            result = dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page);
+            result = dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page).reply_bytes;
             break;
         case step::mass_erase:
-            result = dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase);
+            result = dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase).reply_bytes;
             break;
         case step::set_address:
-            result = dfuse_command(run(), loader, 0x08000000, dfuse_special_command::set_address);
+            result = dfuse_command(run(), loader, 0x08000000, dfuse_special_command::set_address).reply_bytes;
             break;
         case step::write_chunk:
-            result = dfuse_write_chunk(run(), loader, block.data(), static_cast<std::uint16_t>(block.size()), 2);
+            result = dfuse_write_chunk(run(), loader, block.data(), static_cast<std::uint16_t>(block.size()), 2)
+                         .reported_count();
             break;
         }
     });
@@ -204,8 +205,8 @@ TEST_F(DfuseCommands, EachRequestedWaitIsCappedAndTheMassEraseWaitFitsUnderTheCa
     dfu_interface& loader = open("tessaro,fault=poll=16777215@getstatus#1,fault=poll=100@getstatus#3");
     const fake_device_clock clock;
     captured_streams streams;
-    EXPECT_EQ(dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page), 6);
-    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase), 6);
+    EXPECT_EQ(dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page).reply_bytes, 6);
+    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase).reply_bytes, 6);
     EXPECT_EQ(clock.waits(), (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(longest_requested_wait_ms),
                                                                      std::chrono::milliseconds(35000)}));
 }
