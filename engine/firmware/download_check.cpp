@@ -37,7 +37,11 @@ std::optional<std::string> check_range(const layout_writes& target, const progra
         return std::nullopt;
     if (auto at = first_address_without(*target.layout, range.address, range.size, SEGMENT_WRITEABLE))
         return text("Cannot write 0x%08x-0x%08x: 0x%08x is not writeable", range.address, last_of(range), *at);
-    if (request.mass_erase)
+    if (request.verify) {
+        if (auto at = first_address_without(*target.layout, range.address, range.size, SEGMENT_READABLE))
+            return text("Cannot verify 0x%08x-0x%08x: 0x%08x is not readable", range.address, last_of(range), *at);
+    }
+    if (target.mass_erased)
         return std::nullopt;
     if (auto at = first_address_without(*target.layout, range.address, range.size, SEGMENT_ERASABLE))
         return text("Cannot write 0x%08x-0x%08x: 0x%08x can not be erased", range.address, last_of(range), *at);
@@ -82,6 +86,14 @@ std::optional<std::string> check_reverse_order(const download_request& request)
             return text("The reverse erase order erases the flag page at 0x%08x, which alternate setting %d can not "
                         "erase",
                         flag_page, target.alt_setting);
+        // The flag page is erased for memory that ends in erasable pages only; with
+        // force a range may run past them.
+        for (const programmed_range& range : target.ranges) {
+            const memory_segment* last = memory_layout_find(*target.layout, last_of(range));
+            if (last == nullptr || !(last->access & SEGMENT_ERASABLE))
+                return text("The reverse erase order needs the last byte of 0x%08x-0x%08x in erasable memory",
+                            range.address, last_of(range));
+        }
     }
     return std::nullopt;
 }
@@ -93,8 +105,10 @@ std::optional<std::string> check_success_flag(const download_request& request)
     const memory_segment* segment = memory_layout_find(*target.layout, flag);
     if (segment == nullptr || !(segment->access & SEGMENT_WRITEABLE))
         return text("The success flag at 0x%08x is not writeable", flag);
-    if (!request.mass_erase && !(segment->access & SEGMENT_ERASABLE))
+    if (!target.mass_erased && !(segment->access & SEGMENT_ERASABLE))
         return text("The success flag's page at 0x%08x can not be erased", flag);
+    if (request.verify && !(segment->access & SEGMENT_READABLE))
+        return text("The success flag at 0x%08x is not readable", flag);
     const layout_page page = layout_page_of(*segment, flag);
     for (const programmed_range& range : target.ranges) {
         if (range.size != 0 && range.address <= page.last && last_of(range) >= page.first)

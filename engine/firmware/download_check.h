@@ -20,6 +20,7 @@ struct layout_writes {
     int alt_setting;
     const memory_segments* layout;
     std::vector<programmed_range> ranges;
+    bool mass_erased = false;  // a mass erase has cleared this memory before the writes
 };
 
 // A whole download as it will be carried out, known before the first erase.
@@ -30,8 +31,9 @@ struct download_request {
     // The flag is written into the first target's memory after its ranges.
     bool writes_success_flag = false;
     bool force = false;
-    bool mass_erase = false;
+    bool mass_erase = false;  // asked for; it clears only the targets marked mass_erased
     bool reverse_erase = false;
+    bool verify = false;  // every byte written, the flag's too, is read back
 };
 
 // The layout page that holds address: [first, last].
@@ -48,8 +50,9 @@ std::optional<std::uint32_t> first_address_without(const memory_segments& layout
 
 // Why the download may not start, naming the addresses, or nothing when every byte it
 // programs can be erased and written, no byte is programmed twice, and the success
-// flag's page can be erased and written apart from the image. With force the layout's
-// access bits are not looked at for the ranges, as in the element writes.
+// flag's page can be erased and written apart from the image, and, with verify, every
+// byte written can be read back. With force the layout's access bits are not looked at
+// for the ranges.
 std::optional<std::string> check_download_request(const download_request& request);
 
 }  // namespace vornix

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include <libusb.h>
@@ -50,6 +51,11 @@ void prepare_download(run_context& run, dfu_file& file)
     if (settings.mode == run_mode::download) {
         file.path = settings.file_path;
         load_firmware_file(file, SUFFIX_OPTIONAL, PREFIX_OPTIONAL);
+        // A DfuSe download of nothing would still erase; it is refused before the device
+        // is touched. (A plain device gets the completion packet alone.)
+        if (settings.dfuse_string != nullptr && file.total_size - file.suffix_length - file.prefix_length == 0)
+            fatal_error(status_usage, "Nothing to download: %s holds no image bytes",
+                        std::strcmp(file.path, "-") == 0 ? "standard input" : file.path);
         if (filters.filter_vendor < 0 && file.idVendor != suffix_id_any) {
             filters.filter_vendor = file.idVendor;
             out_printf("Match vendor ID from file: %04x\n", file.idVendor);

@@ -48,9 +48,8 @@ command_form form_of(dfuse_special_command command)
     fatal_error(status_software, "Non-supported special command %d", static_cast<int>(command));
 }
 
-// Remembers the start of the page the erase is about to hit; a page outside the
-// layout, or one that cannot be erased, ends the run.
-void check_page_erase(run_context& run, const dfu_interface& record, std::uint32_t address)
+// A page outside the layout, or one that cannot be erased, ends the run before the wire.
+void check_page_erase(const dfu_interface& record, std::uint32_t address)
 {
     const memory_segment* segment = memory_layout_find(record.memory_layout, address);
     if (segment == nullptr || !(segment->access & SEGMENT_ERASABLE))
@@ -59,7 +58,6 @@ void check_page_erase(run_context& run, const dfu_interface& record, std::uint32
     if (verbosity() >= 1)
         err_printf("Erasing page size %i at address 0x%08x, page starting at 0x%08x\n",
                    static_cast<int>(segment->page_size), address, page_start);
-    run.last_erased_page = page_start;
 }
 
 // How a status poll treats the device's replies; the polls after a special command
@@ -179,7 +177,7 @@ command_outcome dfuse_command(run_context& run, const dfu_interface& record, std
 {
     using enum dfuse_special_command;
     if (command == erase_page)
-        check_page_erase(run, record, address);
+        check_page_erase(record, address);
     if (command == set_address && verbosity() >= 2)
         err_printf("  Setting address pointer to 0x%08x\n", address);
     const command_form form = form_of(command);

@@ -4,28 +4,18 @@
 #include "dfu_names.h"
 #include "dfu_requests.h"
 #include "dfuse_commands.h"
-#include "dfuse_container_download.h"
 #include "dfuse_download_plan.h"
-#include "dfuse_element.h"
+#include "dfuse_plan_run.h"
 #include "dfuse_target.h"
-#include "dfuse_verify.h"
 #include "memory_layout.h"
 #include "output.h"
-#include "progress.h"
 #include "quirks.h"
-
-#include <chrono>
-#include <thread>
 
 #include <libusb.h>
 
 namespace vornix {
 
 namespace {
-
-// The window shows each of these reports for a moment before the next one comes.
-constexpr auto report_pause = std::chrono::milliseconds(2000);
-constexpr unsigned char success_flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
 
 // The layouts live in the records only for the time of one download.
 class built_layouts {
@@ -51,59 +41,6 @@ private:
     std::span<dfu_interface> chain_;
 };
 
-// Straight to the hook, past the bar's throttle, after a pause.
-void report_directly(const char* description, std::uint64_t done)
-{
-    if (!progress_hook_installed())
-        return;
-    std::this_thread::sleep_for(report_pause);
-    report_to_hook(description, done, 100);
-}
-
-operation_result write_success_flag(run_context& run, const dfu_interface& record)
-{
-    report_directly("Writing success flag: ", 1);
-    operation_result result = dfuse_write_element(run, record, flag_page_address, sizeof success_flag,
-                                                  success_flag, sizeof success_flag);
-    if (!result.ok()) {
-        report_directly("FAIL Writing success flag: ", 50);
-        report_error("Error: Failed to write flag to memory. Error code: %d", flag_page_refused_code);
-        return operation_result::failure(result.status, last_error_text());
-    }
-    out_printf("Flag written successfully after firmware update.\n");
-    report_directly("Success flag written!", 100);
-    return result;
-}
-
-// With verify, the image must read back as written before the flag may mark it good.
-operation_result verify_image(run_context& run, const dfu_interface& record, int transfer_size,
-                              const written_region& image)
-{
-    if (!run.target.verify)
-        return operation_result::success();
-    const verification checked = dfuse_verify_regions(run, record, {&image, 1}, transfer_size);
-    if (checked.outcome != verify_outcome::differs)
-        return operation_result::success();
-    report_to_hook("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
-    return verification_failed(checked.first_difference);
-}
-
-// The image at the target address, read back with verify, without the success flag.
-operation_result write_raw_image(run_context& run, const dfu_interface& record, int transfer_size, const dfu_file& file)
-{
-    const written_region image{run.target.address, raw_image_size(file), file.data.get() + file.prefix_length};
-    out_printf("Downloading element to address = 0x%08x, size = %i\n", image.address, static_cast<int>(image.size));
-    operation_result result = dfuse_write_element(run, record, image.address, image.size, image.data, transfer_size);
-    if (!result.ok()) {
-        report_to_hook("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
-        report_error("Error: Failed to write firmware, aborting, success flag has not been written!. Error code: %d",
-                     flag_page_refused_code);
-        return operation_result::failure(result.status, last_error_text());
-    }
-    out_printf("File downloaded successfully\n");
-    return verify_image(run, record, transfer_size, image);
-}
-
 }  // namespace
 
 operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> chain, int transfer_size,
@@ -127,26 +64,18 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
     }
     if (run.target.mass_erase && !run.target.force)
         fatal_error(status_usage, "The mass erase command can only be used with force");
-    // Nothing is erased before the whole request is known to fit.
-    const download_plan plan = file.path != nullptr ? plan_download(run, chain, file) : download_plan{};
-    if (run.target.mass_erase) {
-        out_printf("Performing mass erase, this can take a moment\n");
-        dfuse_command(run, record, 0, dfuse_special_command::mass_erase);
-    }
 
     operation_result result;
     if (file.path == nullptr) {
-        out_printf("DfuSe command mode\n");
-    } else if (run.target.address_present) {
-        result = write_raw_image(run, record, transfer_size, file);
-        if (result.ok()) {
-            result = write_success_flag(run, record);
-            // A failed flag write leaves the device as it is, without the success flag.
-            if (!result.ok())
-                return result;
+        if (run.target.mass_erase) {
+            out_printf("Performing mass erase, this can take a moment\n");
+            dfuse_command(run, record, 0, dfuse_special_command::mass_erase);
         }
+        out_printf("DfuSe command mode\n");
     } else {
-        result = dfuse_write_container(run, chain, transfer_size, plan.images);
+        // Nothing is erased before the whole download is planned and checked.
+        const download_plan plan = plan_download(run, chain, transfer_size, file);
+        result = run_download_plan(run, chain, transfer_size, plan);
     }
 
     if (!run.target.will_reset)

@@ -3,8 +3,6 @@
 #include "diagnostics.h"
 #include "dfu_requests.h"
 #include "dfuse_read.h"
-#include "download_check.h"
-#include "memory_layout.h"
 #include "progress.h"
 
 #include <algorithm>
@@ -29,43 +27,39 @@ void back_to_idle_after_refusal(const dfu_interface& record)
 
 }  // namespace
 
-verification dfuse_verify_regions(run_context& run, const dfu_interface& record,
-                                  std::span<const written_region> regions, int transfer_size)
+verification dfuse_verify_regions(run_context& run, const dfu_interface& record, std::span<const region_bytes> regions,
+                                  int transfer_size)
 {
     std::uint64_t total = 0;
-    for (const written_region& region : regions) {
-        if (auto at = first_address_without(record.memory_layout, region.address, region.size, SEGMENT_READABLE)) {
-            report_warning("Warning: 0x%08x is not readable; the image could not be verified", *at);
-            return {verify_outcome::unverified};
-        }
+    for (const region_bytes& region : regions)
         total += region.size;
-    }
 
     show_progress(stage, 0, total);
     std::uint64_t done = 0;
-    for (const written_region& region : regions) {
-        if (region.size == 0)
-            continue;
+    for (const region_bytes& region : regions) {
         std::uint32_t compared = 0;
         std::uint32_t difference = region.size;
-        const std::int64_t result =
-            dfuse_read_memory(run, record, region.address, region.size, transfer_size,
-                              [&](std::span<const unsigned char> block, bool) {
-                                  const auto read_at =
-                                      std::ranges::mismatch(block, std::span(region.data + compared, block.size())).in1;
-                                  if (read_at != block.end())
-                                      difference = compared + static_cast<std::uint32_t>(read_at - block.begin());
-                                  compared += static_cast<std::uint32_t>(block.size());
-                                  show_progress(stage, done + compared, total);
-                                  return difference == region.size;
-                              });
-        if (result == LIBUSB_ERROR_PIPE && done == 0 && compared == 0) {
+        const auto compare = [&](std::span<const unsigned char> block, bool) {
+            const auto read_at = std::ranges::mismatch(block, std::span(region.data + compared, block.size())).in1;
+            if (read_at != block.end())
+                difference = compared + static_cast<std::uint32_t>(read_at - block.begin());
+            compared += static_cast<std::uint32_t>(block.size());
+            show_progress(stage, done + compared, total);
+            return difference == region.size;
+        };
+        bool asked_again = false;
+        for (;;) {
+            const std::int64_t result = dfuse_read_memory(run, record, region.address + compared,
+                                                          region.size - compared, transfer_size, compare);
+            if (result >= 0)
+                break;
+            if (result != LIBUSB_ERROR_PIPE)
+                fatal_error(status_io_error, "Could not read back 0x%08x to verify it", region.address + compared);
             back_to_idle_after_refusal(record);
-            report_warning("Warning: the device refused to read back; the image could not be verified");
-            return {verify_outcome::unverified};
+            if (asked_again)
+                return {verify_outcome::refused, region.address + compared};
+            asked_again = true;
         }
-        if (result < 0)
-            fatal_error(status_io_error, "Could not read back 0x%08x to verify it", region.address + compared);
         dfu_return_to_idle(record);
         if (compared < region.size && difference == region.size)
             difference = compared;
@@ -76,9 +70,14 @@ verification dfuse_verify_regions(run_context& run, const dfu_interface& record,
     return {verify_outcome::equal};
 }
 
-operation_result verification_failed(std::uint32_t address)
+operation_result verification_failed(const verification& checked, bool flag)
 {
-    report_error("Verification failed at 0x%08x", address);
+    if (checked.outcome == verify_outcome::refused)
+        report_error("Verification failed: the device refused to read back 0x%08x", checked.address);
+    else if (flag)
+        report_error("Writing the success flag failed at 0x%08x", flag_page_address);
+    else
+        report_error("Verification failed at 0x%08x", checked.address);
     return operation_result::failure(status_io_error, last_error_text());
 }
 

@@ -2,13 +2,11 @@
 
 // The run context: everything one engine run works with, made afresh at each entry and
 // passed by reference from the front through the protocol layer. It holds the run's
-// settings from the command line, the parsed DfuSe target string, the memory of the
-// page erased last and of the regions programmed, and the USB part (libusb context,
-// probed interfaces, the opened and claimed device). What outlives a run is in the
+// settings from the command line, the parsed DfuSe target string and the USB part
+// (libusb context, probed interfaces, the opened and claimed device). What outlives a run is in the
 // process context.
 
 #include "dfuse_target.h"
-#include "programmed_regions.h"
 #include "usb_session.h"
 
 #include <cstdint>
@@ -30,14 +28,9 @@ struct engine_options {
     bool quiet = false;
 };
 
-// No page starts at this address, so it stands for none erased yet.
-inline constexpr std::uint32_t no_page_erased = 1;
-
 struct run_context {
     engine_options settings;
     dfuse_target target;
-    std::uint32_t last_erased_page = no_page_erased;  // start of the page the last ERASE_PAGE hit
-    programmed_regions programmed;  // never erased again in this run
     usb_session usb;
 };
 

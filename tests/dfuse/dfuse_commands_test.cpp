@@ -33,7 +33,6 @@ TEST_F(DfuseCommands, SendEachCommandAsItsDfuseBytes)
     dfu_interface& loader = open("tessaro");
     EXPECT_EQ(dfuse_command(run(), loader, 0x08000000, dfuse_special_command::set_address).reply_bytes, 6);
     EXPECT_EQ(dfuse_command(run(), loader, 0x08000123, dfuse_special_command::erase_page).reply_bytes, 6);
-    EXPECT_EQ(run().last_erased_page, 0x08000000u);
     EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase).reply_bytes, 6);
     // The part answers busy once, then wipes itself and resets without another word.
     EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::read_unprotect).reply_bytes, 6);
@@ -219,7 +218,6 @@ TEST_F(DfuseCommands, EraseOutsideTheLayoutIsRefusedBeforeTheWire)
               64);
     EXPECT_EQ(streams.err(), "Page at 0x08080000 can not be erased\n");
     EXPECT_TRUE(requests_since_open().empty());
-    EXPECT_EQ(run().last_erased_page, 1u);
 }
 
 }  // namespace

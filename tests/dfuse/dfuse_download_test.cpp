@@ -5,7 +5,8 @@
 #include "dfuse_bench.h"
 #include "dfuse_commands.h"
 #include "dfuse_driver.h"
-#include "dfuse_element.h"
+#include "dfuse_plan_run.h"
+#include "download_plan.h"
 #include "dfuse_target.h"
 #include "engine_entry.h"
 #include "flash_model.h"
@@ -78,27 +79,6 @@ TEST_F(DfuseDownload, DesktopUpdateWritesTheImageBetweenFlagPageEraseAndFlag)
         EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 
-// With force, an image whose end lies outside the layout passes the checks, but the
-// reverse order may not erase the flag page for it: the window learns of the failure
-// from the hook.
-TEST_F(DfuseDownload, AReverseOrderThatMayNotEraseTheFlagPageReportsTheFailureToTheHook)
-{
-    add_device("tessaro");
-    reset_process_settings();
-    const temporary_file file(pattern(4096));
-    recorded_progress progress;
-    const entry_result run = enter({"-a", "0", "-d", "0483:df11", "--dfuse-address",
-                                    "0x0807F800:reverse-erase:force", "-D", file.path()});
-    EXPECT_EQ(run.status, 74);
-    ASSERT_FALSE(progress.calls().empty());
-    EXPECT_EQ(progress.calls().back(),
-              (progress_call{"FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100}));
-    EXPECT_NE(run.err.find("Error: Failed to write firmware, aborting, success flag has not been written!. Error "
-                           "code: -2\n"),
-              std::string::npos)
-        << run.err;
-}
-
 // The page erased last is remembered per run. A failed entry that erased the first
 // page and programmed half of it must not keep the next entry from erasing it again:
 // programming over the written half would fail on the part's erase check.
@@ -154,13 +134,17 @@ TEST_F(DfuseDownload, LayoutsAreReleasedOnEveryWayOut)
 TEST_F(DfuseDownload, PagesSmallerThanTheStepAreEachErased)
 {
     const temporary_file older(older_firmware());
-    dfu_interface& loader =
-        open_device("tessaro,alts=1,page-size=1024,image=" + older.path() + ",name=@Internal Flash  /0x08000000/512*01Kg")
-            .front();
+    std::span<dfu_interface> chain =
+        open_device("tessaro,alts=1,page-size=1024,image=" + older.path() + ",name=@Internal Flash  /0x08000000/512*01Kg");
+    dfu_interface& loader = chain.front();
     loader.memory_layout = memory_layout_parse(loader.interface_name.c_str());
     captured_streams streams;
     const bytes image = pattern(4000);
-    const auto write = [&] { EXPECT_TRUE(dfuse_write_element(run(), loader, 0x08000000, 4000, image.data(), 2048).ok()); };
+    write_request request;
+    request.images.push_back({0, &loader.memory_layout, {{0x08000000, 4000, image.data()}}});
+    const planned_download planned = plan_writes(request);
+    ASSERT_FALSE(planned.refusal) << *planned.refusal;
+    const auto write = [&] { EXPECT_TRUE(run_download_plan(run(), chain, 2048, planned.plan).ok()); };
     EXPECT_EQ(exit_status_of(write), std::nullopt) << streams.err();
 
     std::vector<std::string> erases;
@@ -215,8 +199,9 @@ TEST_F(DfuseDownload, VerifyReadsTheImageBackBeforeTheFlag)
     EXPECT_LT(verify_stage, flag_report);
 }
 
-// Read protection stalls every read: the update goes on as without verify.
-TEST_F(DfuseDownload, AnImageThatCannotBeReadBackIsWrittenWithAWarning)
+// Read protection stalls every read: asked twice, the part still refuses, and the
+// update fails without a flag, its image in place but unchecked.
+TEST_F(DfuseDownload, AnImageThatCannotBeReadBackFailsWithoutAFlag)
 {
     const temporary_file older(older_firmware());
     emulator::emulated_device& loader = add_device("tessaro,image=" + older.path() + ",fault=stall@read#1+");
@@ -225,12 +210,13 @@ TEST_F(DfuseDownload, AnImageThatCannotBeReadBackIsWrittenWithAWarning)
     reset_process_settings();
     const entry_result run = enter({"-a", "0", "-d", "0483:df11", "--dfuse-address",
                                     "0x08000000:492000:reverse-erase:verify", "-D", file.path()});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("Warning: the device refused to read back; the image could not be verified\n"),
-              std::string::npos)
+    EXPECT_EQ(run.status, 74) << run.err;
+    EXPECT_NE(run.err.find("Verification failed: the device refused to read back 0x08000000\n"), std::string::npos)
         << run.err;
-    EXPECT_EQ(loader.memory(),
-              flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true));
+    EXPECT_EQ(std::string(engine_last_error()), "Verification failed: the device refused to read back 0x08000000");
+    EXPECT_EQ(std::ranges::count_if(loader.log_lines(), [](const std::string& line) { return line.rfind("read ", 0) == 0; }),
+              2);
+    EXPECT_EQ(loader.memory(), flash_after(older_firmware(), {{flash_start, image}}, true));
 }
 
 }  // namespace

@@ -1,0 +1,380 @@
+#include "download_plan.h"
+
+#include "output.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+
+namespace vornix {
+
+namespace {
+
+// Erasing and programming go by this unit whatever page size the layout reports.
+constexpr std::uint32_t page_unit = 2048;
+constexpr std::size_t label_size = 50;
+// No page starts at this address, so it stands for none erased yet.
+constexpr std::uint32_t no_page_erased = 1;
+
+VORNIX_PRINTF(1, 2) std::string text(const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::string result = format_text(format, arguments);
+    va_end(arguments);
+    return result;
+}
+
+std::string page_label(const char* format, std::uint32_t page_number)
+{
+    char label[label_size];
+    std::snprintf(label, sizeof label, format, static_cast<int>(page_number));
+    return label;
+}
+
+// What the plan knows of one memory as it goes: the page erased last and the regions
+// programmed, whose pages are never erased again.
+struct memory_state {
+    std::uint32_t last_erased_page = no_page_erased;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> programmed;  // first, last
+
+    bool programmed_within(std::uint32_t first, std::uint32_t last) const
+    {
+        return std::ranges::any_of(programmed, [&](const auto& one) { return one.first <= last && one.second >= first; });
+    }
+};
+
+// One region cut into 2048-byte units: page k (from 0) starts at address + k x 2048.
+struct unit_region {
+    std::uint32_t address;
+    std::uint32_t size;
+    std::uint32_t pages;
+
+    std::uint32_t page_address(std::uint32_t index) const { return address + index * page_unit; }
+    std::uint32_t page_length(std::uint32_t index) const
+    {
+        return index + 1 < pages ? page_unit : size - index * page_unit;
+    }
+};
+
+class plan_builder {
+public:
+    explicit plan_builder(const write_request& request) : request_(request) {}
+
+    download_plan take() { return std::move(plan_); }
+
+    void say(std::string line) { add(plan_action::say).text = std::move(line); }
+    void warn(std::string line) { add(plan_action::warn).text = std::move(line); }
+    void report(std::string label, std::uint64_t done, std::uint64_t total, bool always = false)
+    {
+        plan_step& step = add(always ? plan_action::report_always : plan_action::report);
+        step.text = std::move(label);
+        step.done = done;
+        step.total = total;
+    }
+    void report_to_hook(std::string line, std::uint64_t done)
+    {
+        plan_step& step = add(plan_action::report_to_hook);
+        step.text = std::move(line);
+        step.done = done;
+        step.total = 100;
+    }
+
+    void select(const image_request& image)
+    {
+        memory_ = &memories_[image.alt_setting];
+        layout_ = image.layout;
+        alt_setting_ = image.alt_setting;
+        mass_erased_ = request_.mass_erased_setting == image.alt_setting;
+    }
+
+    void select_on_device(const image_request& image)
+    {
+        select(image);
+        add(plan_action::select_setting).alt_setting = image.alt_setting;
+    }
+
+    void mass_erase()
+    {
+        say("Performing mass erase, this can take a moment\n");
+        add(plan_action::mass_erase).alt_setting = *request_.mass_erased_setting;
+    }
+
+    // The flag page goes before anything of the image, so that a run that stops
+    // part-way leaves no flag over a partial image.
+    void erase_flag_page()
+    {
+        say("Attempting to erase FLAG PAGE...\n");
+        if (programmed_page_of(flag_page_address)) {
+            say("FLAG PAGE holds data written in this run, not erased again\n");
+            return;
+        }
+        erase(flag_page_address, page_of(flag_page_address).first);
+        say("Successfully erased FLAG PAGE\n");
+    }
+
+    // Erases the region's pages in the run's order and programs it chunk by chunk, each
+    // chunk after its own SET_ADDRESS. In reverse order the flag page goes first.
+    void write_region(const region_bytes& region, std::uint32_t transfer_size, bool flag_page_first)
+    {
+        const unit_region area{region.address, region.size,
+                               static_cast<std::uint32_t>((std::uint64_t{region.size} + page_unit - 1) / page_unit)};
+        if (request_.reverse_erase) {
+            say("\nErasing pages in reverse order...\n");
+            report(page_label("Erase page[%03d]", area.pages + 1), 0, area.size);
+            erase_flag_page();
+            for (std::uint32_t number = area.pages; number >= 1; --number) {
+                const std::uint32_t index = number - 1;
+                const std::uint64_t done = std::uint64_t{area.pages - number + 1} * page_unit;
+                if (may_erase(area.page_address(index))) {
+                    erase_unit(area.page_address(index), area.page_length(index), true);
+                    report(page_label("Erase page[%03d]", number), done, area.size);
+                } else {
+                    report(page_label("Skip  page[%03d]", number), done, area.size, true);
+                }
+            }
+        } else {
+            if (flag_page_first)
+                erase_flag_page();
+            say("Erasing pages in standard order...\n");
+            for (std::uint32_t index = 0; index < area.pages; ++index) {
+                const std::uint32_t page = area.page_address(index);
+                if (!may_erase(page))
+                    continue;
+                erase_unit(page, area.page_length(index), false);
+                report(page_label("Erase page[%03d]", index + 1), page - area.address, area.size);
+            }
+        }
+        program(area, region.data, transfer_size);
+        memory_->programmed.emplace_back(region.address, region.address + (region.size - 1));
+        report("Download", area.size, area.size);
+    }
+
+    // Erases the page at the start of each region, the last region first in reverse
+    // order, unless this run has programmed that page.
+    void pre_erase(const std::vector<region_bytes>& regions)
+    {
+        if (mass_erased_)
+            return;
+        std::vector<region_bytes> order = regions;
+        if (request_.reverse_erase)
+            std::ranges::reverse(order);
+        for (const region_bytes& region : order) {
+            const memory_segment* segment = erasable_segment(region.address);
+            if (segment == nullptr)
+                continue;
+            const layout_page page = layout_page_of(*segment, region.address);
+            if (!memory_->programmed_within(page.first, page.last))
+                erase(region.address, page.first);
+        }
+    }
+
+    void verify(std::vector<region_bytes> regions, plan_action action)
+    {
+        add(action).regions = std::move(regions);
+    }
+
+private:
+    plan_step& add(plan_action action)
+    {
+        plan_step& step = plan_.steps.emplace_back();
+        step.action = action;
+        step.alt_setting = alt_setting_;
+        return step;
+    }
+
+    void erase(std::uint32_t address, std::uint32_t page_start)
+    {
+        plan_step& step = add(plan_action::erase_page);
+        step.address = address;
+        step.page_start = page_start;
+        memory_->last_erased_page = page_start;
+    }
+
+    const memory_segment* erasable_segment(std::uint32_t address) const
+    {
+        const memory_segment* segment = memory_layout_find(*layout_, address);
+        return segment != nullptr && (segment->access & SEGMENT_ERASABLE) ? segment : nullptr;
+    }
+
+    bool may_erase(std::uint32_t address) const { return !mass_erased_ && erasable_segment(address) != nullptr; }
+
+    layout_page page_of(std::uint32_t address) const
+    {
+        const memory_segment* segment = memory_layout_find(*layout_, address);
+        return segment != nullptr ? layout_page_of(*segment, address) : layout_page{address, address};
+    }
+
+    bool programmed_page_of(std::uint32_t address) const
+    {
+        const layout_page page = page_of(address);
+        return memory_->programmed_within(page.first, page.last);
+    }
+
+    // Erases every layout page that the unit touches, whatever the layout's page size,
+    // the top page first in reverse order. A page is passed over when it is the page
+    // erased last, or when this run has programmed it: a region that shares a page with
+    // one written before finds its own bytes still erased. The first page gets the
+    // unit's own address, the others their start.
+    void erase_unit(std::uint32_t unit_address, std::uint32_t unit_length, bool top_down)
+    {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> pages;  // address sent, page start
+        const std::uint64_t end = std::uint64_t{unit_address} + unit_length;
+        for (std::uint64_t at = unit_address; at < end;) {
+            const memory_segment* segment = memory_layout_find(*layout_, static_cast<std::uint32_t>(at));
+            if (segment == nullptr)
+                break;
+            if (!(segment->access & SEGMENT_ERASABLE)) {
+                at = std::uint64_t{segment->end} + 1;
+                continue;
+            }
+            const layout_page page = layout_page_of(*segment, static_cast<std::uint32_t>(at));
+            if (!memory_->programmed_within(page.first, page.last))
+                pages.emplace_back(static_cast<std::uint32_t>(at), page.first);
+            at = std::uint64_t{page.last} + 1;
+        }
+        if (top_down)
+            std::ranges::reverse(pages);
+        for (const auto& [address, page_start] : pages) {
+            if (page_start != memory_->last_erased_page)
+                erase(address, page_start);
+        }
+    }
+
+    void program(const unit_region& area, const unsigned char* data, std::uint32_t transfer_size)
+    {
+        for (std::uint32_t index = 0; index < area.pages; ++index) {
+            const std::uint32_t page = area.page_address(index);
+            const std::uint32_t length = area.page_length(index);
+            for (std::uint32_t offset = 0; offset < length; offset += transfer_size) {
+                const std::uint32_t chunk = std::min(transfer_size, length - offset);
+                report(page_label("Download page[%03d]", index + 1), std::uint64_t{index} * page_unit + offset,
+                       area.size);
+                plan_step& step = add(plan_action::write_block);
+                step.address = page + offset;
+                step.size = chunk;
+                step.data = data + std::size_t{index} * page_unit + offset;
+            }
+        }
+    }
+
+    const write_request& request_;
+    download_plan plan_;
+    std::map<int, memory_state> memories_;
+    memory_state* memory_ = nullptr;
+    const memory_segments* layout_ = nullptr;
+    int alt_setting_ = 0;
+    bool mass_erased_ = false;
+};
+
+std::vector<region_bytes> with_bytes(const std::vector<region_bytes>& regions)
+{
+    std::vector<region_bytes> kept;
+    std::ranges::copy_if(regions, std::back_inserter(kept), [](const region_bytes& region) { return region.size != 0; });
+    return kept;
+}
+
+// The check of the whole request, on the regions that hold bytes.
+download_request checked_request(const write_request& request)
+{
+    download_request checked;
+    checked.flag_address = flag_page_address;
+    checked.writes_success_flag = request.raw_image;
+    checked.force = request.force;
+    checked.mass_erase = request.mass_erased_setting.has_value();
+    checked.reverse_erase = request.reverse_erase;
+    checked.verify = request.verify;
+    for (const image_request& image : request.images) {
+        if (image.layout == nullptr)
+            continue;
+        const auto known = std::ranges::find(checked.targets, image.alt_setting, &layout_writes::alt_setting);
+        layout_writes& target = known != checked.targets.end()
+                                    ? *known
+                                    : checked.targets.emplace_back(layout_writes{
+                                          image.alt_setting, image.layout, {},
+                                          request.mass_erased_setting == image.alt_setting});
+        for (const region_bytes& region : with_bytes(image.regions))
+            target.ranges.push_back({region.address, region.size});
+    }
+    return checked;
+}
+
+void plan_raw_image(plan_builder& plan, const write_request& request)
+{
+    const image_request& image = request.images.front();
+    const region_bytes& region = image.regions.front();
+    plan.select(image);
+    plan.say(text("Downloading element to address = 0x%08x, size = %i\n", region.address, static_cast<int>(region.size)));
+    plan.write_region(region, request.transfer_size, !request.mass_erased_setting);
+    plan.say("File downloaded successfully\n");
+    if (request.verify)
+        plan.verify({region}, plan_action::verify_image);
+
+    plan.report_to_hook("Writing success flag: ", 1);
+    const region_bytes flag{flag_page_address, sizeof success_flag, success_flag};
+    plan.write_region(flag, sizeof success_flag, false);
+    if (request.verify)
+        plan.verify({flag}, plan_action::verify_flag);
+    plan.say("Flag written successfully after firmware update.\n");
+    plan.report_to_hook("Success flag written!", 100);
+}
+
+void plan_container(plan_builder& plan, const write_request& request)
+{
+    for (const image_request& image : request.images) {
+        if (image.layout == nullptr) {
+            plan.warn(text("No alternate setting %d (skipping elements)", image.alt_setting));
+            continue;
+        }
+        plan.select_on_device(image);
+        const std::vector<region_bytes> regions = with_bytes(image.regions);
+        plan.pre_erase(regions);
+        for (const region_bytes& region : image.regions) {
+            if (region.size == 0)
+                plan.warn(text("Skipping the element at 0x%08x: it holds no bytes", region.address));
+            else
+                plan.write_region(region, request.transfer_size, false);
+        }
+        if (request.verify && !regions.empty())
+            plan.verify(regions, plan_action::verify_image);
+    }
+    plan.say("Done parsing DfuSe file\n");
+}
+
+bool holds_bytes(const write_request& request)
+{
+    return std::ranges::any_of(request.images, [](const image_request& image) {
+        return std::ranges::any_of(image.regions, [](const region_bytes& region) { return region.size != 0; });
+    });
+}
+
+}  // namespace
+
+planned_download plan_writes(const write_request& request)
+{
+    planned_download planned;
+    if (!holds_bytes(request)) {
+        planned.refusal = request.raw_image ? "Nothing to download: the image holds no bytes"
+                                            : "Nothing to download: the DfuSe file's elements hold no bytes";
+        return planned;
+    }
+    if (request.transfer_size == 0) {
+        planned.refusal = "Nothing can be sent in blocks of 0 bytes";
+        return planned;
+    }
+    if ((planned.refusal = check_download_request(checked_request(request))))
+        return planned;
+
+    plan_builder plan(request);
+    if (request.mass_erased_setting)
+        plan.mass_erase();
+    if (request.raw_image)
+        plan_raw_image(plan, request);
+    else
+        plan_container(plan, request);
+    planned.plan = plan.take();
+    return planned;
+}
+
+}  // namespace vornix

@@ -1,0 +1,87 @@
+#pragma once
+
+// A DfuSe download as a value: every erase and every block it will send, in order, with
+// the lines and progress reports between them. It is made and checked whole before the
+// device is asked to change anything, so a request that cannot be carried out is refused
+// before the first erase, and the order can be checked on its own.
+
+#include "download_check.h"
+#include "memory_layout.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vornix {
+
+// The page that holds the success flag, and the flag's four bytes (0xDEADBEEF).
+inline constexpr std::uint32_t flag_page_address = 0x0807C000;
+inline constexpr unsigned char success_flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
+
+// size bytes of data for address.
+struct region_bytes {
+    std::uint32_t address;
+    std::uint32_t size;
+    const unsigned char* data;
+};
+
+// What one image of the download writes into the memory of one alternate setting.
+struct image_request {
+    int alt_setting;
+    const memory_segments* layout;  // nullptr: the device has no such setting
+    std::vector<region_bytes> regions;  // in file order
+};
+
+struct write_request {
+    std::vector<image_request> images;
+    // One image, a raw one, followed by the success flag in the same memory.
+    bool raw_image = false;
+    // MASS_ERASE is sent first, to the setting selected then; it clears only that memory.
+    std::optional<int> mass_erased_setting;
+    bool force = false;
+    bool reverse_erase = false;
+    bool verify = false;
+    std::uint32_t transfer_size = 2048;
+};
+
+enum class plan_action {
+    say,             // text on standard output
+    warn,            // text on standard error
+    report,          // progress report (text, done, total), drawn at verbosity 0 only
+    report_always,   // the same at every verbosity
+    report_to_hook,  // straight to the embedding program after a pause (text, done of 100)
+    select_setting,  // alt_setting is the memory of the steps that follow
+    mass_erase,
+    erase_page,      // ERASE_PAGE at address, which lies in the layout page page_start
+    write_block,     // SET_ADDRESS to address, then size bytes of data as one block
+    verify_image,    // read regions back and compare; a difference fails the run
+    verify_flag,     // the same for the success flag
+};
+
+struct plan_step {
+    plan_action action = plan_action::say;
+    int alt_setting = 0;
+    std::uint32_t address = 0;
+    std::uint32_t page_start = 0;
+    std::uint32_t size = 0;
+    const unsigned char* data = nullptr;
+    std::string text;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    std::vector<region_bytes> regions;
+};
+
+struct download_plan {
+    std::vector<plan_step> steps;
+};
+
+// The plan, or why the request may not start (nothing is then sent).
+struct planned_download {
+    std::optional<std::string> refusal;
+    download_plan plan;
+};
+
+planned_download plan_writes(const write_request& request);
+
+}  // namespace vornix

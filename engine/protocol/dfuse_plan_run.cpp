@@ -1,0 +1,115 @@
+#include "dfuse_plan_run.h"
+
+#include "diagnostics.h"
+#include "dfuse_commands.h"
+#include "dfuse_verify.h"
+#include "open_device.h"
+#include "output.h"
+#include "progress.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace vornix {
+
+namespace {
+
+// The window shows each of these reports for a moment before the next one comes.
+constexpr auto report_pause = std::chrono::milliseconds(2000);
+
+// Straight to the hook, past the bar's throttle, after a pause.
+void report_directly(const std::string& description, std::uint64_t done)
+{
+    if (!progress_hook_installed())
+        return;
+    std::this_thread::sleep_for(report_pause);
+    report_to_hook(description.c_str(), done, 100);
+}
+
+// The record of the alternate setting, given the selected record's handle and selected
+// on the device.
+dfu_interface& switch_to_alternate_setting(std::span<dfu_interface> chain, int alt_setting)
+{
+    const auto found = std::ranges::find(chain, alt_setting, &dfu_interface::alt_setting);
+    if (found == chain.end())
+        fatal_error(status_software, "No record for alternate setting %d", alt_setting);
+    found->handle = chain.front().handle;
+    select_alternate_setting(*found);
+    return *found;
+}
+
+void write_block(run_context& run, const dfu_interface& record, const plan_step& step)
+{
+    if (verbosity() >= 1)
+        err_printf(" Download from memory %08x-%08x, size %i\n", step.address, step.address + step.size - 1,
+                   static_cast<int>(step.size));
+    dfuse_command(run, record, step.address, dfuse_special_command::set_address);
+    const chunk_outcome written =
+        dfuse_write_chunk(run, record, step.data, static_cast<std::uint16_t>(step.size), dfuse_data_block);
+    if (written.kind != chunk_outcome::written || written.bytes != static_cast<int>(step.size))
+        fatal_error(status_io_error, "Failed to write whole chunk: %i of %i bytes", written.reported_count(),
+                    static_cast<int>(step.size));
+}
+
+// A read-back that did not come out equal; the embedding program learns of it before
+// the engine returns.
+operation_result failed_read_back(const verification& checked, plan_action action)
+{
+    if (action == plan_action::verify_flag) {
+        report_directly("FAIL Writing success flag: ", 50);
+        return verification_failed(checked, true);
+    }
+    report_to_hook("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
+    return verification_failed(checked, false);
+}
+
+}  // namespace
+
+operation_result run_download_plan(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+                                   const download_plan& plan)
+{
+    const dfu_interface* record = &chain.front();
+    for (const plan_step& step : plan.steps) {
+        switch (step.action) {
+        case plan_action::say:
+            out_printf("%s", step.text.c_str());
+            break;
+        case plan_action::warn:
+            report_warning("%s", step.text.c_str());
+            break;
+        case plan_action::report:
+            if (verbosity() == 0)
+                show_progress(step.text.c_str(), step.done, step.total);
+            break;
+        case plan_action::report_always:
+            show_progress(step.text.c_str(), step.done, step.total);
+            break;
+        case plan_action::report_to_hook:
+            report_directly(step.text, step.done);
+            break;
+        case plan_action::select_setting:
+            record = &switch_to_alternate_setting(chain, step.alt_setting);
+            break;
+        case plan_action::mass_erase:
+            dfuse_command(run, *record, 0, dfuse_special_command::mass_erase);
+            break;
+        case plan_action::erase_page:
+            dfuse_command(run, *record, step.address, dfuse_special_command::erase_page);
+            break;
+        case plan_action::write_block:
+            write_block(run, *record, step);
+            break;
+        case plan_action::verify_image:
+        case plan_action::verify_flag: {
+            const verification checked = dfuse_verify_regions(run, *record, step.regions, transfer_size);
+            if (checked.outcome != verify_outcome::equal)
+                return failed_read_back(checked, step.action);
+            break;
+        }
+        }
+    }
+    return operation_result::success();
+}
+
+}  // namespace vornix
