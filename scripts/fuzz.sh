@@ -2,7 +2,7 @@
 # Builds the fuzz targets (build-fuzz/), replays each committed seed corpus, then fuzzes
 # each target for the given number of seconds (default 20).
 #   scripts/fuzz.sh [seconds] [target...]
-# Targets: firmware_file dfuse_container memory_layout dfuse_target (default all).
+# Targets: firmware_file dfuse_container memory_layout dfuse_target download_plan (default all).
 # Inputs that find new paths collect in build-fuzz/corpus/<target>/; a crash, leak or
 # hang stops the run and leaves its input in build-fuzz/findings/.
 set -euo pipefail
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(firmware_file dfuse_container memory_layout dfuse_target)
+((${#targets[@]})) || targets=(firmware_file dfuse_container memory_layout dfuse_target download_plan)
 
 scripts/build.sh fuzz
 mkdir -p build-fuzz/findings

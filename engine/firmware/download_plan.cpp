@@ -127,12 +127,13 @@ public:
             for (std::uint32_t number = area.pages; number >= 1; --number) {
                 const std::uint32_t index = number - 1;
                 const std::uint64_t done = std::uint64_t{area.pages - number + 1} * page_unit;
-                if (may_erase(area.page_address(index))) {
+                const bool erasable_start = may_erase(area.page_address(index));
+                if (!mass_erased_)
                     erase_unit(area.page_address(index), area.page_length(index), true);
+                if (erasable_start)
                     report(page_label("Erase page[%03d]", number), done, area.size);
-                } else {
+                else
                     report(page_label("Skip  page[%03d]", number), done, area.size, true);
-                }
             }
         } else {
             if (flag_page_first)
@@ -140,10 +141,11 @@ public:
             say("Erasing pages in standard order...\n");
             for (std::uint32_t index = 0; index < area.pages; ++index) {
                 const std::uint32_t page = area.page_address(index);
-                if (!may_erase(page))
+                if (mass_erased_)
                     continue;
                 erase_unit(page, area.page_length(index), false);
-                report(page_label("Erase page[%03d]", index + 1), page - area.address, area.size);
+                if (may_erase(page))
+                    report(page_label("Erase page[%03d]", index + 1), page - area.address, area.size);
             }
         }
         program(area, region.data, transfer_size);
@@ -212,19 +214,31 @@ private:
         return memory_->programmed_within(page.first, page.last);
     }
 
-    // Erases every layout page that the unit touches, whatever the layout's page size,
-    // the top page first in reverse order. A page is passed over when it is the page
-    // erased last, or when this run has programmed it: a region that shares a page with
-    // one written before finds its own bytes still erased. The first page gets the
-    // unit's own address, the others their start.
+    // Where the next segment after address begins, past the end when none does.
+    std::uint64_t next_segment_after(std::uint64_t address) const
+    {
+        std::uint64_t next = std::uint64_t{1} << 32;
+        for (const memory_segment& segment : *layout_)
+            if (segment.start > address)
+                next = std::min<std::uint64_t>(next, segment.start);
+        return next;
+    }
+
+    // Erases every erasable layout page that the unit touches, whatever the layout's
+    // page size, the top page first in reverse order. A page is passed over when it is
+    // the page erased last, or when this run has programmed it: a region that shares a
+    // page with one written before finds its own bytes still erased. The first page
+    // gets the unit's own address, the others their start.
     void erase_unit(std::uint32_t unit_address, std::uint32_t unit_length, bool top_down)
     {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> pages;  // address sent, page start
         const std::uint64_t end = std::uint64_t{unit_address} + unit_length;
         for (std::uint64_t at = unit_address; at < end;) {
             const memory_segment* segment = memory_layout_find(*layout_, static_cast<std::uint32_t>(at));
-            if (segment == nullptr)
-                break;
+            if (segment == nullptr) {
+                at = next_segment_after(at);
+                continue;
+            }
             if (!(segment->access & SEGMENT_ERASABLE)) {
                 at = std::uint64_t{segment->end} + 1;
                 continue;

@@ -1,0 +1,235 @@
+#include "plan_invariants.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+using namespace vornix;
+
+namespace {
+
+std::string at(const char* what, std::size_t step, std::uint32_t address)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%s (step %zu, 0x%08x)", what, step, address);
+    return text;
+}
+
+const memory_segments* layout_of(const write_request& request, int alt_setting)
+{
+    for (const image_request& image : request.images)
+        if (image.alt_setting == alt_setting && image.layout != nullptr)
+            return image.layout;
+    return nullptr;
+}
+
+// The layout pages that size bytes from address touch, each with its segment (nullptr
+// for bytes outside the layout, one entry per byte run).
+template <typename Visit>
+void for_each_page(const memory_segments& layout, std::uint32_t address, std::uint32_t size, Visit&& visit)
+{
+    const std::uint64_t end = std::uint64_t{address} + size;
+    for (std::uint64_t byte = address; byte < end;) {
+        const memory_segment* segment = memory_layout_find(layout, static_cast<std::uint32_t>(byte));
+        if (segment == nullptr) {
+            visit(nullptr, layout_page{static_cast<std::uint32_t>(byte), static_cast<std::uint32_t>(byte)});
+            ++byte;
+            continue;
+        }
+        const layout_page page = layout_page_of(*segment, static_cast<std::uint32_t>(byte));
+        visit(segment, page);
+        byte = std::uint64_t{page.last} + 1;
+    }
+}
+
+using page_key = std::pair<int, std::uint32_t>;  // alternate setting, page start
+
+class plan_checker {
+public:
+    explicit plan_checker(const write_request& request) : request_(request)
+    {
+        for (const image_request& image : request.images) {
+            if (image.layout == nullptr)
+                continue;
+            for (const region_bytes& region : image.regions)
+                if (region.size != 0)
+                    wanted_.push_back({image.alt_setting, region, std::vector<bool>(region.size)});
+        }
+    }
+
+    std::optional<std::string> check(const download_plan& plan)
+    {
+        for (std::size_t index = 0; index < plan.steps.size(); ++index) {
+            const plan_step& step = plan.steps[index];
+            std::optional<std::string> broken;
+            if (step.action == plan_action::mass_erase)
+                mass_erased_.insert(step.alt_setting);
+            else if (step.action == plan_action::erase_page)
+                broken = erase(index, step);
+            else if (step.action == plan_action::write_block)
+                broken = write(index, step);
+            else if (step.action == plan_action::verify_flag && !flag_written_)
+                broken = at("the flag is read back before it is written", index, flag_page_address);
+            if (broken)
+                return broken;
+        }
+        return finish(plan);
+    }
+
+private:
+    bool flag_step(const plan_step& step) const
+    {
+        return request_.raw_image && step.alt_setting == request_.images.front().alt_setting &&
+               step.address >= flag_page_address && step.address < flag_page_address + sizeof success_flag;
+    }
+
+    bool flag_page_cleared() const
+    {
+        const int alt = request_.images.front().alt_setting;
+        return mass_erased_.contains(alt) || erased_.contains({alt, flag_page().first});
+    }
+
+    layout_page flag_page() const
+    {
+        const memory_segments* layout = layout_of(request_, request_.images.front().alt_setting);
+        const memory_segment* segment = layout ? memory_layout_find(*layout, flag_page_address) : nullptr;
+        return segment ? layout_page_of(*segment, flag_page_address) : layout_page{flag_page_address, flag_page_address};
+    }
+
+    std::optional<std::string> erase(std::size_t index, const plan_step& step)
+    {
+        if (flag_written_)
+            return at("an erase after the flag", index, step.address);
+        const memory_segments* layout = layout_of(request_, step.alt_setting);
+        const memory_segment* segment = layout ? memory_layout_find(*layout, step.address) : nullptr;
+        if (segment == nullptr || !(segment->access & SEGMENT_ERASABLE))
+            return at("an erase of a page that cannot be erased", index, step.address);
+        const layout_page page = layout_page_of(*segment, step.address);
+        if (request_.raw_image && !flag_page_cleared() &&
+            !(step.alt_setting == request_.images.front().alt_setting && page.first == flag_page().first))
+            return at("an image page erased before the flag page", index, step.address);
+        if (written_pages_.contains({step.alt_setting, page.first}))
+            return at("a page erased after it was written", index, step.address);
+        erased_.insert({step.alt_setting, page.first});
+        return std::nullopt;
+    }
+
+    std::optional<std::string> write(std::size_t index, const plan_step& step)
+    {
+        if (flag_written_)
+            return at("a block after the flag", index, step.address);
+        if (step.size == 0 || step.size > request_.transfer_size)
+            return at("a block of a size the transfer cannot carry", index, step.address);
+        const bool flag = flag_step(step);
+        if (request_.raw_image && !flag && !flag_page_cleared())
+            return at("an image block written before the flag page was erased", index, step.address);
+        const memory_segments* layout = layout_of(request_, step.alt_setting);
+        if (layout == nullptr)
+            return at("a block for a setting the device lacks", index, step.address);
+        std::optional<std::string> broken;
+        for_each_page(*layout, step.address, step.size, [&](const memory_segment* segment, const layout_page& page) {
+            if (broken)
+                return;
+            const bool cleared =
+                mass_erased_.contains(step.alt_setting) || erased_.contains({step.alt_setting, page.first});
+            if (!request_.force && (segment == nullptr || !(segment->access & SEGMENT_WRITEABLE)))
+                broken = at("a block outside writeable memory", index, page.first);
+            else if (!cleared && segment != nullptr && (segment->access & SEGMENT_ERASABLE))
+                broken = at("a block into a page not erased before", index, page.first);
+            else if (!cleared && !request_.force)
+                broken = at("a block into memory never erased", index, page.first);
+            if (segment != nullptr)
+                written_pages_.insert({step.alt_setting, page.first});
+        });
+        if (broken)
+            return broken;
+        if (flag) {
+            for (std::uint32_t offset = 0; offset < step.size; ++offset)
+                if (step.data[offset] != success_flag[step.address + offset - flag_page_address])
+                    return at("a flag byte that is not the flag's", index, step.address + offset);
+        } else {
+            const auto holder = std::ranges::find_if(wanted_, [&](const wanted_region& one) {
+                return one.alt_setting == step.alt_setting && step.address >= one.region.address &&
+                       std::uint64_t{step.address} + step.size <= std::uint64_t{one.region.address} + one.region.size;
+            });
+            if (holder == wanted_.end())
+                return at("a block nobody asked for", index, step.address);
+            const std::uint32_t from = step.address - holder->region.address;
+            for (std::uint32_t offset = 0; offset < step.size; ++offset) {
+                if (holder->written[from + offset])
+                    return at("a byte written twice", index, step.address + offset);
+                if (holder->region.data[from + offset] != step.data[offset])
+                    return at("a byte other than the one asked for", index, step.address + offset);
+                holder->written[from + offset] = true;
+            }
+        }
+        if (flag && step.address + step.size == flag_page_address + sizeof success_flag)
+            flag_written_ = true;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> finish(const download_plan& plan) const
+    {
+        for (const wanted_region& one : wanted_) {
+            const auto missing = std::ranges::find(one.written, false);
+            if (missing != one.written.end())
+                return at("a byte asked for and never written", plan.steps.size(),
+                          one.region.address + static_cast<std::uint32_t>(missing - one.written.begin()));
+        }
+        if (request_.raw_image && !flag_written_)
+            return at("no flag after the image", plan.steps.size(), flag_page_address);
+        if (request_.verify && request_.raw_image &&
+            std::ranges::none_of(plan.steps, [](const plan_step& step) { return step.action == plan_action::verify_flag; }))
+            return at("the flag is not read back", plan.steps.size(), flag_page_address);
+        return std::nullopt;
+    }
+
+    const write_request& request_;
+    struct wanted_region {
+        int alt_setting;
+        region_bytes region;
+        std::vector<bool> written;
+    };
+    std::vector<wanted_region> wanted_;
+    std::set<int> mass_erased_;
+    std::set<page_key> erased_;
+    std::set<page_key> written_pages_;
+    bool flag_written_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> broken_plan_invariant(const write_request& request, const planned_download& planned)
+{
+    if (planned.refusal)
+        return planned.plan.steps.empty() ? std::nullopt
+                                          : std::optional<std::string>("a refused request with steps to send");
+    return plan_checker(request).check(planned.plan);
+}
+
+std::string describe_request(const write_request& request)
+{
+    char line[200];
+    std::string text;
+    std::snprintf(line, sizeof line, "%s%s%s%s%s transfer %u\n", request.raw_image ? "raw" : "container",
+                  request.force ? " force" : "", request.reverse_erase ? " reverse-erase" : "",
+                  request.verify ? " verify" : "", request.mass_erased_setting ? " mass-erase" : "",
+                  request.transfer_size);
+    text += line;
+    for (const image_request& image : request.images) {
+        std::snprintf(line, sizeof line, "setting %d%s\n", image.alt_setting, image.layout ? "" : " (missing)");
+        text += line;
+        if (image.layout != nullptr)
+            for (const memory_segment& segment : *image.layout) {
+                std::snprintf(line, sizeof line, "  segment 0x%08x-0x%08x pages %u access %u\n", segment.start,
+                              segment.end, segment.page_size, segment.access);
+                text += line;
+            }
+        for (const region_bytes& region : image.regions) {
+            std::snprintf(line, sizeof line, "  region 0x%08x size %u\n", region.address, region.size);
+            text += line;
+        }
+    }
+    return text;
+}
