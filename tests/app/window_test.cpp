@@ -378,6 +378,8 @@ private slots:
         QVERIFY(window.item("updateButton")->isEnabled());
 
         writeFile(path, replacement);
+        // A slow device check holds the engine thread, so the update's run starts only
+        // after the file has been replaced once more.
         window.updater.checkForDevice();
         QVERIFY(window.click("updateButton"));
         writeFile(path, QByteArray(400000, 'y'));
@@ -402,6 +404,7 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("lastReport");
         QTest::newRow("read back differs") << "fault=ignore@write#200" << "Verify: ";
+        // The fifth ABORT of the run is the one that returns the part to idle after the flag.
         QTest::newRow("flag written, then the run fails") << "fault=stall@abort#5" << "Success flag written!: ";
     }
 
