@@ -62,15 +62,20 @@ ApplicationWindow {
             console.log("Failed to launch KorvelinDfuDriverInstaller.exe")
     }
 
-    // Checks the chosen file again (it may have changed since) and shows what it is.
+    // Shows what the chosen file is now.
     function inspectChosenFile() {
         fileCheck = dfuUpdater.inspectFirmware(chosenFile.toString())
         firmwareAccepted = fileCheck.accepted
-        return firmwareAccepted
     }
 
+    // The controller reads the file once more, checks those bytes and writes exactly
+    // them; the window shows what it read, or why it refused.
     function startUpdate() {
-        if (isUpdating || !inspectChosenFile())
+        if (isUpdating)
+            return
+        fileCheck = dfuUpdater.updateFirmware(chosenFile.toString(), eraseAllMemory)
+        firmwareAccepted = fileCheck.accepted
+        if (!firmwareAccepted)
             return
         console.log("Sending firmware file: ", chosenFile)
         updateFailed = false
@@ -81,11 +86,10 @@ ApplicationWindow {
         updateStartedAt = Date.now()
         elapsedSeconds = 0
         isUpdating = true
-        dfuUpdater.updateFirmware(chosenFile.toString(), eraseAllMemory)
     }
 
     // The stage of the update as its progress reports tell it; reports that name none
-    // (a failure, say) leave it as it was.
+    // leave it as it was.
     // The stages come in this order; the flag's own write reports erasing and
     // programming again, which must not send the stage back.
     readonly property var stages: [qsTr("Starting"), qsTr("Erasing"), qsTr("Programming"), qsTr("Verifying"),
@@ -94,9 +98,7 @@ ApplicationWindow {
     function stageOf(desc, current) {
         const text = desc.toLowerCase()
         let step = -1
-        if (text.startsWith("fail"))
-            step = -1
-        else if (text.indexOf("verif") !== -1)
+        if (text.indexOf("verif") !== -1)
             step = 3
         else if (text.indexOf("success flag") !== -1)
             step = 4

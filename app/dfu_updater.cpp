@@ -14,6 +14,15 @@ namespace {
 
 constexpr int pollInterval = 1000;
 
+QVariantMap shownCheck(const FirmwareCheck& check)
+{
+    return {{QStringLiteral("accepted"), check.accepted},
+            {QStringLiteral("message"), check.message},
+            {QStringLiteral("fileName"), check.fileName},
+            {QStringLiteral("size"), check.size},
+            {QStringLiteral("sha256"), check.sha256}};
+}
+
 }  // namespace
 
 DFUUpdater::DFUUpdater(QObject* parent)
@@ -117,18 +126,24 @@ void DFUUpdater::finishDeviceCheck(const DeviceCheckResult& result)
     engineJobDone();
 }
 
-void DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
+QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
 {
     if (updateRequested) {
         qWarning() << "updateFirmware: refused, an update is running";
-        return;
+        return {};
+    }
+    const QString path = localFilePath(filePath);
+    qDebug() << "Processed localFilePath:" << path;
+    FirmwareCheck check = checkFirmwareFile(path);
+    if (!check.accepted) {
+        qDebug() << "updateFirmware: refused:" << check.message;
+        return shownCheck(check);
     }
     updateRequested = true;
     pollTimer->stop();
-    const QString path = localFilePath(filePath);
-    qDebug() << "Processed localFilePath:" << path;
-    pendingUpdate = {path, updateArguments(path, eraseAllMemory)};
+    pendingUpdate = {std::move(check.bytes), eraseAllMemory};
     startUpdateWhenIdle();
+    return shownCheck(check);
 }
 
 // A device check, an erase or a restart still on the engine thread finishes first: the
@@ -138,7 +153,8 @@ void DFUUpdater::startUpdateWhenIdle()
     if (!updateRequested || updateThread || queuedEngineJobs > 0)
         return;
     auto* thread = new QThread;
-    auto* worker = new DFUWorker(pendingUpdate.path, pendingUpdate.arguments);
+    auto* worker = new DFUWorker(pendingUpdate.image, pendingUpdate.eraseAllMemory);
+    pendingUpdate = {};
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &DFUWorker::run);
     connect(worker, &DFUWorker::firmwareUpdateCompleted, this,
@@ -217,10 +233,5 @@ void DFUUpdater::finishRestart(const EngineRun& run)
 
 QVariantMap DFUUpdater::inspectFirmware(const QString& fileUrl) const
 {
-    const FirmwareCheck check = checkFirmwareFile(localFilePath(fileUrl));
-    return {{QStringLiteral("accepted"), check.accepted},
-            {QStringLiteral("message"), check.message},
-            {QStringLiteral("fileName"), check.fileName},
-            {QStringLiteral("size"), check.size},
-            {QStringLiteral("sha256"), check.sha256}};
+    return shownCheck(checkFirmwareFile(localFilePath(fileUrl)));
 }

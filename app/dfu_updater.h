@@ -33,7 +33,10 @@ public:
     QString engineOutput() const;
     bool updateRunning() const;
 
-    Q_INVOKABLE void updateFirmware(QString filePath, bool eraseAllMemory);
+    // Reads the file once and checks those bytes; when they pass, starts an update that
+    // writes exactly them. Returns the check as inspectFirmware does, of the bytes read
+    // now (what the window shows from then on); nothing while an update runs.
+    Q_INVOKABLE QVariantMap updateFirmware(QString filePath, bool eraseAllMemory);
     Q_INVOKABLE void restartDevice();
     Q_INVOKABLE void checkForDevice();
     Q_INVOKABLE void eraseAllMemory();
@@ -52,8 +55,8 @@ signals:
 
 private:
     struct PendingUpdate {
-        QString path;
-        QStringList arguments;
+        QByteArray image;
+        bool eraseAllMemory = false;
     };
 
     void enqueueEngineJob(std::function<void()> job);

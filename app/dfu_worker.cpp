@@ -2,14 +2,31 @@
 
 #include <QDebug>
 
-DFUWorker::DFUWorker(const QString& path, const QStringList& engineArguments, QObject* parent)
-    : QObject(parent), filePath(path), arguments(engineArguments)
+#include "engine_arguments.h"
+#include "private_firmware_copy.h"
+
+namespace {
+
+// The status of a copy that cannot be made, as the engine would give it for an output
+// file it cannot create (EX_CANTCREAT).
+constexpr int copyNotMadeStatus = 73;
+
+}  // namespace
+
+DFUWorker::DFUWorker(const QByteArray& firmware, bool eraseAll, QObject* parent)
+    : QObject(parent), image(firmware), eraseAllMemory(eraseAll)
 {
 }
 
 void DFUWorker::run()
 {
     qDebug() << "Running dfumain_with_file in a separate thread...";
-    lastRun = runEngine(arguments, &filePath);
+    const PrivateFirmwareCopy copy(image);
+    if (copy.made()) {
+        const QString path = copy.path();
+        lastRun = runEngine(updateArguments(path, eraseAllMemory), &path);
+    } else {
+        lastRun = {copyNotMadeStatus, copy.error(), engine_failure_kind::other, copy.error() + QLatin1Char('\n')};
+    }
     emit firmwareUpdateCompleted(lastRun.status);
 }

@@ -1,17 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
-#include <QString>
-#include <QStringList>
 
 #include "engine_call.h"
 
-// One firmware update: the engine run, on the thread the worker was moved to.
+// One firmware update: the engine run, on the thread the worker was moved to. It writes
+// the image it is given, through a private copy that lasts as long as the run.
 class DFUWorker : public QObject {
     Q_OBJECT
 
 public:
-    DFUWorker(const QString& filePath, const QStringList& arguments, QObject* parent = nullptr);
+    DFUWorker(const QByteArray& image, bool eraseAllMemory, QObject* parent = nullptr);
 
     // The whole run: its error text and output as well as the status. Read it once the
     // worker's thread has ended.
@@ -24,7 +24,7 @@ public slots:
     void run();
 
 private:
-    const QString filePath;
-    const QStringList arguments;
+    const QByteArray image;
+    const bool eraseAllMemory;
     EngineRun lastRun;
 };

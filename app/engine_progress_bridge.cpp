@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QString>
 #include <atomic>
+#include <cstring>
 
 #include "dfu_updater.h"
 
@@ -13,6 +14,14 @@ std::atomic<DFUUpdater*>& progressReceiver()
 {
     static std::atomic<DFUUpdater*> receiver{nullptr};
     return receiver;
+}
+
+// The engine announces a failure with a report at 50 of 100 that measures nothing; the
+// failure itself reaches the window with the update's result, and the last real report
+// stays on screen.
+bool isFailureNotice(const char* description)
+{
+    return description != nullptr && std::strncmp(description, "FAIL ", 5) == 0;
 }
 
 }  // namespace
@@ -30,6 +39,8 @@ void detachProgressReceiver(DFUUpdater* updater)
 
 void engineProgressBridge(const char* description, std::uint64_t done, std::uint64_t total)
 {
+    if (isFailureNotice(description))
+        return;
     const qulonglong percent = done * 100 / total;
     const QString text = QString::fromUtf8(description);
     DFUUpdater* updater = progressReceiver().load();

@@ -50,11 +50,6 @@ FirmwareCheck checkFirmwareFile(const QString& localPath)
         check.message = Texts::tr("The file %1 cannot be found.").arg(localPath);
         return check;
     }
-    if (check.size == 0) {
-        check.message = Texts::tr("The file is empty.");
-        return check;
-    }
-    QByteArray bytes;
     if (check.size <= applicationAreaSize) {
         QFile file(localPath);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -62,8 +57,12 @@ FirmwareCheck checkFirmwareFile(const QString& localPath)
             return check;
         }
         // One byte more than fits tells a file that grew since it was looked at.
-        bytes = file.read(applicationAreaSize + 1);
-        check.size = bytes.size();
+        check.bytes = file.read(applicationAreaSize + 1);
+        check.size = check.bytes.size();
+    }
+    if (check.size == 0) {
+        check.message = Texts::tr("The file is empty.");
+        return check;
     }
     if (check.size > applicationAreaSize) {
         check.message = Texts::tr("The file has %1 bytes, more than the instrument's application area holds (%2 bytes).")
@@ -71,8 +70,8 @@ FirmwareCheck checkFirmwareFile(const QString& localPath)
                             .arg(applicationAreaSize);
         return check;
     }
-    check.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-    check.message = vectorTableProblem(bytes.left(8));
+    check.sha256 = QString::fromLatin1(QCryptographicHash::hash(check.bytes, QCryptographicHash::Sha256).toHex());
+    check.message = vectorTableProblem(check.bytes.left(8));
     check.accepted = check.message.isEmpty();
     return check;
 }

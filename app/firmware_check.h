@@ -1,16 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 // What the window shows of a chosen file, and whether it may be written to the
-// instrument: only a raw image for its application area passes.
+// instrument: only a raw image for its application area passes. Everything here is of
+// the bytes read once; an update writes exactly those.
 struct FirmwareCheck {
     bool accepted = false;
     QString message;  // why the file was refused; empty when it passed
     QString fileName;
     qint64 size = 0;
     QString sha256;  // the whole digest in lower-case hex; empty when unread
+    QByteArray bytes;  // the bytes checked; empty when unread
 };
 
 // The instrument's application area, below the page that holds the success flag, and

@@ -112,6 +112,13 @@
     </message>
 </context>
 <context>
+    <name>PrivateFirmwareCopy</name>
+    <message>
+        <source>The firmware could not be copied for the engine: %1</source>
+        <translation>ファームウェアをエンジン用にコピーできませんでした: %1</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>TessaroStation PRO Firmware Updater v0.1.3</source>

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -109,6 +110,36 @@ QStringList signatures(const QMetaObject& meta)
     return list;
 }
 
+// The requests of an engine run other than a device check, which only reads strings.
+QStringList requestsBeyondChecks(const emulator::emulated_device& device)
+{
+    QStringList requests;
+    for (const std::string& line : device.log_lines()) {
+        const QString text = QString::fromStdString(line);
+        if (!text.startsWith("plug ") && !text.startsWith("string "))
+            requests << text;
+    }
+    return requests;
+}
+
+QByteArray flashStart(const emulator::emulated_device& device, qsizetype size)
+{
+    const std::vector<std::uint8_t> flash = device.memory();
+    return QByteArray(reinterpret_cast<const char*>(flash.data()), std::min<qsizetype>(size, flash.size()));
+}
+
+// Where the controller makes its private copies, for the length of one scope.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const QString& path) : saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", path.toLocal8Bit()); }
+    ~TemporaryFolder() { saved.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", saved); }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+private:
+    QByteArray saved;
+};
+
 QByteArray littleEndianWords(std::uint32_t first, std::uint32_t second, qsizetype size)
 {
     QByteArray bytes = firmwareImage(static_cast<std::size_t>(size));
@@ -123,6 +154,7 @@ class ControllerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { writeFile(fixtures.filePath("older.bin"), olderFirmwareFlash()); }
     void init() { bench = std::make_unique<emulator::usb_bench>("zero"); }
     void cleanup() { bench.reset(); }
 
@@ -132,7 +164,7 @@ private slots:
                  QStringList({"signal void deviceStatusChanged()",
                               "signal void progressUpdated(QString,qulonglong,qulonglong)",
                               "signal void updateFinished(int,QString)", "signal void engineOutputChanged()",
-                              "signal void deviceChecked()", "method void updateFirmware(QString,bool)",
+                              "signal void deviceChecked()", "method QVariantMap updateFirmware(QString,bool)",
                               "method void restartDevice()", "method void checkForDevice()",
                               "method void eraseAllMemory()", "method QVariantMap inspectFirmware(QString)"}));
         const QMetaProperty status = DFUUpdater::staticMetaObject.property(
@@ -416,6 +448,22 @@ private slots:
         QCOMPARE(reports[0][2].toULongLong(), done);
     }
 
+    // The engine's failure notices come at 50 of 100 whatever was done; they are no
+    // progress, and the report before them stays the last one.
+    void bridgeDropsFailureNotices()
+    {
+        DFUUpdater updater;
+        QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
+        engineProgressBridge("Verify", 393216, 492000);
+        engineProgressBridge("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
+        engineProgressBridge("FAIL Writing success flag: ", 50, 100);
+        QTRY_COMPARE(reports.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.count(), 1);
+        QCOMPARE(reports[0][0].toString(), QString("Verify"));
+        QCOMPARE(reports[0][1].toULongLong(), 79ull);
+    }
+
     void bridgeWithoutControllerPostsNothing()
     {
         DFUUpdater updater;
@@ -465,21 +513,116 @@ private slots:
         QCoreApplication::processEvents();
     }
 
-    // A fatal engine error (here: the image cannot be read) does not end the process:
-    // its status reaches the worker's signal, and the engine's words are kept.
+    // A fatal engine error (here: no instrument) does not end the process: its status
+    // reaches the worker's signal, and the engine's words are kept.
     void workerPassesFailuresOn()
     {
-        QTemporaryDir directory;
-        const QString missing = directory.filePath("missing.bin");
-        DFUWorker worker(missing, updateArguments(missing, false));
+        DFUWorker worker(firmwareImage(), false);
         QSignalSpy completed(&worker, &DFUWorker::firmwareUpdateCompleted);
         QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
         worker.run();
         QCOMPARE(completed.count(), 1);
-        QCOMPARE(completed[0][0].toInt(), 66);
-        QCOMPARE(worker.outcome().status, 66);
-        QVERIFY(worker.outcome().error.contains("missing.bin"));
-        QVERIFY(worker.outcome().output.contains("missing.bin"));
+        QCOMPARE(completed[0][0].toInt(), 74);
+        QCOMPARE(worker.outcome().status, 74);
+        QCOMPARE(worker.outcome().error, QString("No DFU capable USB device available"));
+        QVERIFY(worker.outcome().output.contains("No DFU capable USB device available"));
+    }
+
+    // The file is checked where the update starts, whoever calls: a file that fails the
+    // check starts no engine run, and the reason comes back to be shown.
+    void uncheckedFileIsRefusedWithoutAnEngineRun_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not an image") << "notes.bin" << QByteArray(4096, 'x') << "initial stack pointer 0x78787878";
+        QTest::newRow("empty") << "empty.bin" << QByteArray() << "The file is empty.";
+        QTest::newRow("too large") << "big.bin" << firmwareImage(512000) << "512000 bytes";
+        QTest::newRow("missing") << "" << QByteArray() << "cannot be found";
+    }
+
+    void uncheckedFileIsRefusedWithoutAnEngineRun()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir directory;
+        const QString path = name.isEmpty() ? directory.filePath("missing.bin") : writeFile(directory.filePath(name), bytes);
+        emulator::emulated_device& loader = bench->add(instrument());
+        DFUUpdater updater;
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
+        QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
+
+        const QVariantMap shown = updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false);
+        QCOMPARE(shown["accepted"].toBool(), false);
+        QVERIFY2(shown["message"].toString().contains(message), qPrintable(shown["message"].toString()));
+        QVERIFY(!updater.updateRunning());
+        QVERIFY(!finished.wait(500));
+        QCOMPARE(reports.count(), 0);
+        QVERIFY(updater.engineOutput().isEmpty());
+        QCOMPARE(requestsBeyondChecks(loader), QStringList());
+        QCOMPARE(flashStart(loader, olderFirmwareFlash().size()), olderFirmwareFlash());
+    }
+
+    // The engine writes the bytes read and checked when the update was asked for, from a
+    // copy only this user can reach, gone after the run: a file changed meanwhile (here
+    // while a device check holds the engine) is not what reaches the instrument.
+    void updateWritesAPrivateCopyOfTheCheckedBytes()
+    {
+        QTemporaryDir directory;
+        QTemporaryDir copies;
+        const TemporaryFolder copiesHere(copies.path());
+        const QByteArray image = firmwareImage();
+        const QString path = writeFile(directory.filePath("firmware.bin"), image);
+        emulator::emulated_device& loader = bench->add(instrument("fault=delay=300@string#1+"));
+        DFUUpdater updater;
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
+        QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
+        updater.checkForDevice();
+
+        const QVariantMap shown = updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false);
+        writeFile(path, QByteArray(image.size(), 'x'));
+        QVERIFY(shown["accepted"].toBool());
+        QCOMPARE(shown["sha256"].toString(), QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex()));
+
+        QVERIFY(reports.wait(20000));
+        const QStringList made = QDir(copies.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(made.size(), 1);
+        const QFileInfo folder(copies.filePath(made[0]));
+        QCOMPARE(folder.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                                    QFile::WriteUser | QFile::ExeUser);
+        const QFileInfo copy(folder.filePath() + "/firmware.bin");
+        QCOMPARE(copy.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(QDir(folder.filePath()).entryList(QDir::Files | QDir::Hidden), QStringList({"firmware.bin"}));
+        QFile copied(copy.filePath());
+        QVERIFY(copied.open(QIODevice::ReadOnly));
+        QCOMPARE(copied.readAll(), image);
+
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished[0][0].toInt(), 0);
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        QCOMPARE(QDir(copies.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // Without a private copy there is no update: the user's file is never the fallback.
+    void copyThatCannotBeMadeFailsTheUpdate()
+    {
+        QTemporaryDir directory;
+        const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage());
+        // A file where the folder should be: no one, root included, makes a folder in it.
+        const TemporaryFolder nowhere(writeFile(directory.filePath("not a folder"), "x"));
+        emulator::emulated_device& loader = bench->add(instrument());
+        DFUUpdater updater;
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
+        QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
+        QVERIFY(updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false)["accepted"].toBool());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished[0][0].toInt(), 73);
+        QVERIFY2(finished[0][1].toString().startsWith("The firmware could not be copied for the engine: "),
+                 qPrintable(finished[0][1].toString()));
+        QCOMPARE(updater.deviceStatus(), QString("Firmware programming failed with error code: 73"));
+        QCOMPARE(updater.engineOutput(), finished[0][1].toString() + "\n");
+        QCOMPARE(requestsBeyondChecks(loader), QStringList());
     }
 
     // A failed update: its result comes as one signal with the engine's words, the
@@ -487,20 +630,21 @@ private slots:
     // after the result.
     void failedUpdateSetsItsTextThenPollingResumes()
     {
-        bench->add("tessaro");
+        bench->add(instrument("fault=status=10@write#3"));
         QTemporaryDir directory;
+        const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage());
         DFUUpdater updater;
         QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
         QSignalSpy changes(&updater, &DFUUpdater::deviceStatusChanged);
         QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
-        updater.updateFirmware(QUrl::fromLocalFile(directory.filePath("missing.bin")).toString(), false);
-        QVERIFY(finished.wait(5000));
+        updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false);
+        QVERIFY(finished.wait(20000));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(finished[0][0].toInt(), 66);
-        QVERIFY(finished[0][1].toString().contains("missing.bin"));
-        QCOMPARE(updater.deviceStatus(), QString("Firmware programming failed with error code: 66"));
-        QVERIFY(updater.engineOutput().contains("missing.bin"));
+        QCOMPARE(finished[0][0].toInt(), 74);
+        QCOMPARE(finished[0][1].toString(), QString("Failed to write whole chunk: -1 of 2048 bytes"));
+        QCOMPARE(updater.deviceStatus(), QString("Firmware programming failed with error code: 74"));
+        QVERIFY(updater.engineOutput().contains("Failed to write whole chunk: -1 of 2048 bytes"));
         QCOMPARE(changes.count(), 1);
 
         QVERIFY(changes.wait(3000));
@@ -592,16 +736,17 @@ private slots:
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
     }
 
-    // A retry that fails exactly as the run before still announces its result.
+    // A retry that fails exactly as the run before (no instrument) still announces its
+    // result.
     void sameFailureTwiceIsAnnouncedTwice()
     {
         QTemporaryDir directory;
-        const QString missing = QUrl::fromLocalFile(directory.filePath("missing.bin")).toString();
+        const QString file = QUrl::fromLocalFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())).toString();
         DFUUpdater updater;
         QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
         for (int run = 1; run <= 2; ++run) {
             QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
-            updater.updateFirmware(missing, false);
+            updater.updateFirmware(file, false);
             QVERIFY(finished.wait(5000));
             QCOMPARE(finished.count(), run);
         }
@@ -664,6 +809,12 @@ private slots:
     }
 
 private:
+    // The instrument's boot loader running an older firmware with its success flag.
+    std::string instrument(const QString& options = {}) const
+    {
+        return ("tessaro,image=" + fixtures.filePath("older.bin") + (options.isEmpty() ? "" : "," + options)).toStdString();
+    }
+
     static QString installerPath()
     {
         return QCoreApplication::applicationDirPath() + QStringLiteral("/KorvelinDfuDriverInstaller.exe");
@@ -678,6 +829,7 @@ private:
     }
 
     std::unique_ptr<emulator::usb_bench> bench;
+    QTemporaryDir fixtures;
 };
 
 BENCH_QTEST_MAIN(ControllerTest)

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 
-QByteArray firmwareImage(std::size_t size)
+QByteArray firmwareImage(std::size_t size, std::uint32_t seed)
 {
     QByteArray image(static_cast<qsizetype>(size), '\0');
-    std::uint32_t state = 0x2545F491;
+    std::uint32_t state = seed;
     for (char& byte : image) {
         state = state * 1664525u + 1013904223u;
         byte = static_cast<char>(state >> 24);
@@ -18,6 +18,13 @@ QByteArray firmwareImage(std::size_t size)
     if (image.size() >= static_cast<qsizetype>(sizeof vectors))
         std::memcpy(image.data(), vectors, sizeof vectors);
     return image;
+}
+
+QByteArray olderFirmwareFlash()
+{
+    QByteArray flash = firmwareImage(480000, 0x0BADC0DE);
+    flash.append(static_cast<qsizetype>(successFlagOffset) - flash.size(), '\xFF');
+    return flash.append("\xEF\xBE\xAD\xDE", 4);
 }
 
 QString writeFile(const QString& path, const QByteArray& bytes)

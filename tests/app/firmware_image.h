@@ -6,10 +6,14 @@
 #include <vector>
 
 // A firmware image of the instrument's usual size with varied bytes after its vector
-// table (little-endian, as the instrument's is), and where the boot loader keeps the
-// success flag.
-QByteArray firmwareImage(std::size_t size = 492000);
+// table (little-endian, as the instrument's is); another seed gives other bytes. And
+// where the boot loader keeps the success flag.
+QByteArray firmwareImage(std::size_t size = 492000, std::uint32_t seed = 0x2545F491);
 constexpr std::size_t successFlagOffset = 0x7C000;
+
+// The flash of an instrument that runs an older firmware: another image, then the
+// success flag of the update that wrote it.
+QByteArray olderFirmwareFlash();
 
 // Writes bytes to a file; the path is returned for convenience.
 QString writeFile(const QString& path, const QByteArray& bytes);

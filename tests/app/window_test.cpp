@@ -62,6 +62,7 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { writeFile(fixtures.filePath("older.bin"), olderFirmwareFlash()); }
     void init() { bench = std::make_unique<emulator::usb_bench>("zero"); }
     void cleanup() { bench.reset(); }
 
@@ -177,11 +178,6 @@ private slots:
                                             << "VERIFY page[010]: 20% completed (98400 bytes)" << "Verifying";
         QTest::newRow("flag") << "Writing success flag: " << 1ull << 1ull
                               << "Writing success flag: : 1% completed (1 bytes)" << "Writing the success flag";
-        QTest::newRow("failure keeps the stage") << "FAIL Writing firmware, aborting, success flag has not been written! "
-                                                 << 50ull << 50ull
-                                                 << "FAIL Writing firmware, aborting, success flag has not been written! "
-                                                    ": 50% completed (50 bytes)"
-                                                 << "Starting";
         QTest::newRow("success report alone does not complete")
             << "Success flag written!" << 100ull << 100ull << "Success flag written!: 100% completed (100 bytes)"
             << "Writing the success flag";
@@ -237,7 +233,7 @@ private slots:
         QTemporaryDir directory;
         const QByteArray image = firmwareImage();
         const QString path = writeFile(directory.filePath(fileName), image);
-        emulator::emulated_device& loader = bench->add("tessaro,timing=realistic");
+        emulator::emulated_device& loader = bench->add(instrument("timing=realistic"));
 
         Window window;
         QVERIFY(window.chooseFile(path));
@@ -309,7 +305,7 @@ private slots:
         QTemporaryDir directory;
         const QByteArray image = firmwareImage();
         const QString path = writeFile(directory.filePath("firmware.bin"), image);
-        emulator::emulated_device& loader = bench->add("tessaro,fault=status=10@write#3");
+        emulator::emulated_device& loader = bench->add(instrument("fault=status=10@write#3"));
 
         Window window;
         QVERIFY(window.chooseFile(path));
@@ -350,6 +346,99 @@ private slots:
         QVERIFY(log.filter(QRegularExpression("^mass-erase ")).size() >= 2);
     }
 
+    // The file is read once at Start, and those bytes are checked, shown and written.
+    // Replaced after it was chosen, it is shown anew (or refused, with the reason, before
+    // anything is erased); replaced again after Start, while a device check still holds
+    // the engine, it is not what reaches the instrument.
+    void fileReplacedBeforeStart_data()
+    {
+        QTest::addColumn<QByteArray>("replacement");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("shown");
+        const QByteArray other = firmwareImage(300000, 0x600DF00D);
+        const QString digest = QString::fromLatin1(QCryptographicHash::hash(other, QCryptographicHash::Sha256).toHex().left(16));
+        QTest::newRow("another image") << other << true << "firmware.bin · 300000 bytes · SHA-256 " + digest + "…";
+        QTest::newRow("not an image") << QByteArray(1024, 'x') << false
+                                      << "firmware.bin is refused. This file is not a firmware image for the TessaroStation "
+                                         "PRO: its initial stack pointer 0x78787878 is not a word-aligned address from "
+                                         "0x20000000 to 0x20020000.";
+    }
+
+    void fileReplacedBeforeStart()
+    {
+        QFETCH(QByteArray, replacement);
+        QFETCH(bool, accepted);
+        QFETCH(QString, shown);
+        QTemporaryDir directory;
+        const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage());
+        emulator::emulated_device& loader = bench->add(instrument("fault=delay=300@string#1+"));
+        Window window;
+        QVERIFY(window.chooseFile(path));
+        QVERIFY(window.text("fileInfo").startsWith("firmware.bin · 492000 bytes"));
+        QVERIFY(window.item("updateButton")->isEnabled());
+
+        writeFile(path, replacement);
+        // A slow device check holds the engine thread, so the update's run starts only
+        // after the file has been replaced once more.
+        window.updater.checkForDevice();
+        QVERIFY(window.click("updateButton"));
+        writeFile(path, QByteArray(400000, 'y'));
+        QCOMPARE(window.text("fileInfo"), shown);
+        QCOMPARE(window.state("isUpdating").toBool(), accepted);
+        QCOMPARE(window.updater.updateRunning(), accepted);
+        if (!accepted) {
+            QCOMPARE(window.button(), QString("Start Firmware Update"));
+            QVERIFY(!window.item("updateButton")->isEnabled());
+            return;
+        }
+        QVERIFY(waitUntilEnded(window));
+        QVERIFY2(window.state("updateComplete").toBool(), qPrintable(window.text("failureReason")));
+        QVERIFY(holdsImageAndFlag(loader.memory(), replacement));
+    }
+
+    // After a failure the progress line keeps the engine's last real report: not its
+    // failure notice (at 50 of 100 whatever was done), and not a completion that the
+    // engine's status then denies.
+    void failureKeepsTheLastRealReport_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("lastReport");
+        QTest::newRow("read back differs") << "fault=ignore@write#200" << "Verify: ";
+        // The fifth ABORT of the run is the one that returns the part to idle after the flag.
+        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#5" << "Success flag written!: ";
+    }
+
+    void failureKeepsTheLastRealReport()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, lastReport);
+        QTemporaryDir directory;
+        const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage());
+        bench->add(instrument(fault));
+        Window window;
+        QVERIFY(window.chooseFile(path));
+        QStringList statuses;
+        QTimer statusWatch;
+        connect(&statusWatch, &QTimer::timeout, this, [&] {
+            if (statuses.isEmpty() || statuses.last() != window.status())
+                statuses << window.status();
+        });
+        statusWatch.start(5);
+        QVERIFY(window.click("updateButton"));
+        QVERIFY(waitUntilEnded(window));
+        statusWatch.stop();
+
+        QVERIFY(window.state("updateFailed").toBool());
+        QVERIFY(!window.state("updateComplete").toBool());
+        QVERIFY2(!statuses.contains("Update complete! Please power cycle your device."), qPrintable(statuses.join(" | ")));
+        QCOMPARE(window.status(), QString("Update failed"));
+        const QRegularExpressionMatch report =
+            QRegularExpression("^" + QRegularExpression::escape(lastReport) + "(\\d+)% completed \\(\\d+ bytes\\)$")
+                .match(window.progressText());
+        QVERIFY2(report.hasMatch(), qPrintable(window.progressText()));
+        QCOMPARE(window.item("progressBar")->property("value").toDouble(), report.captured(1).toDouble() / 100.0);
+    }
+
     void unopenableInstrumentIsNamed()
     {
         bench->add("tessaro,unopenable");
@@ -368,7 +457,14 @@ private:
         return text;
     }
 
+    // The instrument's boot loader running an older firmware with its success flag.
+    std::string instrument(const QString& options) const
+    {
+        return ("tessaro,image=" + fixtures.filePath("older.bin") + "," + options).toStdString();
+    }
+
     std::unique_ptr<emulator::usb_bench> bench;
+    QTemporaryDir fixtures;
 };
 
 BENCH_QTEST_MAIN(WindowTest)
