@@ -404,8 +404,9 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("lastReport");
         QTest::newRow("read back differs") << "fault=ignore@write#200" << "Verify: ";
-        // The fifth ABORT of the run is the one that returns the part to idle after the flag.
-        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#5" << "Success flag written!: ";
+        // The seventh ABORT of the run is the one that returns the part to idle after the
+        // flag was read back (before it: two of the preparation, two around each read-back).
+        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#7" << "Success flag written!: ";
     }
 
     void failureKeepsTheLastRealReport()
