@@ -75,9 +75,10 @@ void rewrite_status_reply(const fault_rule& rule, std::vector<uint8_t>& reply)
         write_poll_timeout(reply, rule.value);
         break;
     case fault_action::busy:
+    case fault_action::sync:
         if (reply.size() < 5)
             break;
-        reply[4] = state_dnbusy;
+        reply[4] = rule.action == fault_action::busy ? state_dnbusy : state_dnload_sync;
         if (rule.value_given)
             write_poll_timeout(reply, rule.value);
         break;
@@ -92,11 +93,11 @@ void rewrite_status_reply(const fault_rule& rule, std::vector<uint8_t>& reply)
 
 std::vector<uint8_t> shaped_reply(std::vector<uint8_t> reply, const setup_packet& setup,
                                   const std::optional<fault_rule>& fault,
-                                  const std::optional<fault_rule>& lasting_busy, bool getstatus)
+                                  const std::optional<fault_rule>& lasting_state, bool getstatus)
 {
     if (getstatus) {
-        if (lasting_busy)
-            rewrite_status_reply(*lasting_busy, reply);
+        if (lasting_state)
+            rewrite_status_reply(*lasting_state, reply);
         if (fault)
             rewrite_status_reply(*fault, reply);
     }

@@ -35,14 +35,14 @@ control_answer answer_with_status_fault(device_model& model, const setup_packet&
 // The extra wait of a delay rule.
 milliseconds added_delay(const std::optional<fault_rule>& fault);
 
-// poll, busy and reply-status rewrite the fields of a GETSTATUS reply.
+// poll, busy, sync and reply-status rewrite the fields of a GETSTATUS reply.
 void rewrite_status_reply(const fault_rule& rule, std::vector<uint8_t>& reply);
 
 // The bytes the host receives: the device's reply with the rewrites of the rule and of a
-// lasting busy rule (GETSTATUS only), cut to wLength and then by a short rule.
+// lasting busy or sync rule (GETSTATUS only), cut to wLength and then by a short rule.
 std::vector<uint8_t> shaped_reply(std::vector<uint8_t> reply, const setup_packet& setup,
                                   const std::optional<fault_rule>& fault,
-                                  const std::optional<fault_rule>& lasting_busy, bool getstatus);
+                                  const std::optional<fault_rule>& lasting_state, bool getstatus);
 
 // drop-after: the device answers, then leaves the bus.
 bool drops_after(const std::optional<fault_rule>& fault);

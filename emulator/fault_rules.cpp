@@ -29,6 +29,7 @@ const action_name actions[] = {
     {"ignore", fault_action::ignore, value_use::none},
     {"poll", fault_action::poll, value_use::required},
     {"busy", fault_action::busy, value_use::optional},
+    {"sync", fault_action::sync, value_use::optional},
     {"reply-status", fault_action::reply_status, value_use::required},
 };
 
@@ -105,8 +106,9 @@ fault_plan::fault_plan(std::vector<fault_rule> rules) : rules_(std::move(rules))
 std::optional<fault_rule> fault_plan::fire(const std::vector<std::string>& kinds)
 {
     std::optional<fault_rule> fired = match_fault(rules_, kinds);
-    if (fired && fired->action == fault_action::busy && !is_getstatus(kinds))
-        lasting_busy_ = fired;
+    const bool keeps_state = fired && (fired->action == fault_action::busy || fired->action == fault_action::sync);
+    if (keeps_state && !is_getstatus(kinds))
+        lasting_state_ = fired;
     return fired;
 }
 

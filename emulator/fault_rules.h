@@ -20,6 +20,7 @@ enum class fault_action {
     poll,         // a GETSTATUS reply says `value` ms as its poll timeout
     busy,         // a GETSTATUS reply says dfuDNBUSY (and `value` ms, when given); on any
                   // other request: every later GETSTATUS reply does
+    sync,         // the same as busy, with dfuDNLOAD-SYNC in place of dfuDNBUSY
     reply_status, // a GETSTATUS reply says DFU status `value`; the device's state is unchanged
 };
 
@@ -42,8 +43,8 @@ struct fault_rule {
 // first rule that fires for this request.
 std::optional<fault_rule> match_fault(std::vector<fault_rule>& rules, const std::vector<std::string>& kinds);
 
-// A device's fault rules and what they left behind: a busy rule that fired on a
-// request other than GETSTATUS keeps the device busy for every later GETSTATUS.
+// A device's fault rules and what they left behind: a busy or sync rule that fired on a
+// request other than GETSTATUS keeps the device in its state for every later GETSTATUS.
 class fault_plan {
 public:
     fault_plan() = default;
@@ -52,12 +53,12 @@ public:
     // Counts the request (named by its kinds, most general first) against the rules;
     // the rule that fires for it, if any.
     std::optional<fault_rule> fire(const std::vector<std::string>& kinds);
-    // The busy rule that keeps every GETSTATUS reply busy, once one has fired.
-    const std::optional<fault_rule>& lasting_busy() const { return lasting_busy_; }
+    // The busy or sync rule that rewrites every GETSTATUS reply, once one has fired.
+    const std::optional<fault_rule>& lasting_state() const { return lasting_state_; }
 
 private:
     std::vector<fault_rule> rules_;
-    std::optional<fault_rule> lasting_busy_;
+    std::optional<fault_rule> lasting_state_;
 };
 
 }  // namespace emulator

@@ -398,7 +398,7 @@ usbdevfs_server::urb_outcome usbdevfs_server::carry_out(const std::shared_ptr<at
         entry.outcome = "stall";
     } else if (setup.device_to_host()) {
         outcome.in_data =
-            shaped_reply(std::move(answer.data), setup, fault, device.faults().lasting_busy(), getstatus);
+            shaped_reply(std::move(answer.data), setup, fault, device.faults().lasting_state(), getstatus);
         outcome.actual_length = static_cast<int>(outcome.in_data.size());
         entry.data = outcome.in_data;
         entry.outcome = "ok";

@@ -29,6 +29,12 @@ inline constexpr std::chrono::seconds request_deadline{180};
 // and has lost its way well before this many round trips.
 inline constexpr int most_zero_timeout_replies = 100;
 
+// The shortest time between two polls of a part that says it is still working: under
+// `fast`, which drops the waits a part asks for, and after a reply that asks for none.
+// Polling with no wait at all only loads the bus and the part; this is about the round
+// trip of one poll on a real part, so it costs a working part nothing.
+inline constexpr std::uint32_t shortest_poll_interval_ms = 1;
+
 // ABORT and CLRSTATUS rounds of the preparation. A working part is clean after one
 // (two when an aborted transfer leaves it in dfuERROR).
 inline constexpr int most_clearing_rounds = 5;
@@ -36,26 +42,33 @@ inline constexpr int most_clearing_rounds = 5;
 // The wait the part asked for, cut to longest_requested_wait_ms.
 std::uint32_t capped_wait(std::uint32_t requested_ms);
 
-// The waits of one request on a part: its deadline from the moment it is made, and its
-// count of replies in a row that asked for no wait.
+// The waits of one request on a part: its deadline from the moment it is made, its
+// count of replies in a row that asked for no wait, and the shortest and longest wait
+// its replies asked for, which the failure reports.
 class request_waits {
 public:
     // subject names the request in the failure: "download", "command ERASE_PAGE".
     explicit request_waits(std::string subject);
 
-    // Takes a reply that says the part is still working and the wait it asked for (0
-    // where the engine waits for nothing whatever the part says). Returns the failure's
-    // line when the part has had all it may: the count of replies without a wait, or the
-    // deadline.
-    std::optional<std::string> give_up(const dfu_status& status, std::uint32_t asked_ms);
+    // Takes a reply that says the part is still working. Returns the failure's line when
+    // the part has had all it may: the count of replies without a wait, or the deadline.
+    std::optional<std::string> give_up(const dfu_status& status);
 
     // Sleeps the wait the part asked for, capped, on the process's device clock.
     static void wait(std::uint32_t requested_ms);
 
+    // Sleeps before polling a part that is still working again: the wait it asked for,
+    // capped, and at least shortest_poll_interval_ms; under fast only that.
+    static void wait_before_next_poll(std::uint32_t requested_ms, bool fast = false);
+
 private:
+    std::string what_it_asked_for() const;
+
     std::string subject_;
     device_clock::time_point deadline_;
     int zero_timeouts_ = 0;
+    std::uint32_t shortest_asked_ms_ = UINT32_MAX;
+    std::uint32_t longest_asked_ms_ = 0;
 };
 
 }  // namespace vornix

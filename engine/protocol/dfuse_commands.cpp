@@ -2,7 +2,6 @@
 
 #include "device_waits.h"
 #include "diagnostics.h"
-#include "sleep.h"
 #include "dfu_names.h"
 #include "dfu_requests.h"
 #include "dfuse_target.h"
@@ -66,10 +65,9 @@ struct poll_rules {
     const char* subject;     // the per-request trace and a stuck part's failure name it
     const char* stall_note;  // traced at verbosity 1 for each stall that is let pass
     // A stall waits the last poll timeout again and is let pass only when there is one;
-    // otherwise a stall neither traces nor waits.
+    // otherwise a stall does not trace and waits only the shortest poll interval.
     bool stall_reuses_wait;
     std::uint32_t first_wait;  // what a stall before the first reply falls back on
-    bool honours_wait = true;  // false: the device is done at once, whatever it asks
     bool answers_once = false;  // the device goes away after its first reply
 };
 
@@ -80,10 +78,10 @@ struct poll_outcome {
     std::optional<std::string> stuck;  // the part had all the polls and time it may
 };
 
-// Polls GETSTATUS while working(status) says the device is still at it, with one wait
-// per busy reply, each bounded. A stalled pipe counts as a busy reply, up to three
-// times. check_reply(status, wait, first) sees every reply, a stall included, before its
-// wait; it may change the wait or end the run.
+// Polls GETSTATUS while working(status) says the device is still at it, waiting before
+// each next poll what the device asked for, bounded and never nothing. A stalled pipe
+// counts as a busy reply, up to three times. check_reply(status, wait, first) sees every
+// reply, a stall included, before its wait; it may change the wait or end the run.
 template <typename CheckReply, typename Working>
 poll_outcome poll_status(const run_context& run, const dfu_interface& record, const poll_rules& rules,
                          CheckReply&& check_reply, Working&& working)
@@ -116,14 +114,15 @@ poll_outcome poll_status(const run_context& run, const dfu_interface& record, co
         if (verbosity() >= 2 && (!stalled || rules.stall_reuses_wait))
             err_printf("   Poll timeout %i ms on %s (state=%s)\n", static_cast<int>(wait), rules.subject,
                        printable_state_name(status.bState));
-        if (!rules.honours_wait)
-            wait = 0;
-        if (!run.target.fast && status.bState == dfu_state_dnbusy && wait != 0)
-            sleep_ms(wait);
-        if (rules.answers_once || !working(status))
+        const bool polls_again = !rules.answers_once && working(status);
+        // A stall is no reply: it asks for nothing, and only the stall limit counts it.
+        if (polls_again && !stalled && (outcome.stuck = waits.give_up(status)))
             return outcome;
-        // A part that is never waited for asks for no wait, whatever it says.
-        if ((outcome.stuck = waits.give_up(status, rules.honours_wait ? status.bwPollTimeout : 0)))
+        // A part left busy (after READ_UNPROTECT, or a block under will-reset) still gets
+        // its wait before whatever the caller sends it next.
+        if (polls_again || status.bState == dfu_state_dnbusy)
+            request_waits::wait_before_next_poll(wait, run.target.fast);
+        if (!polls_again)
             return outcome;
     }
 }
@@ -197,8 +196,6 @@ command_outcome dfuse_command(run_context& run, const dfu_interface& record, std
         .stall_note = "* Device stalled USB pipe, reusing last poll timeout",
         .stall_reuses_wait = true,
         .first_wait = first_poll_timeout_ms,
-        // The device moves its pointer at once; there is nothing to wait for.
-        .honours_wait = command != set_address,
         // The device erases itself and resets; it does not answer again.
         .answers_once = command == read_unprotect,
     };

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 using namespace vornix;
@@ -58,6 +61,25 @@ TEST_F(DfuseCommands, SendEachCommandAsItsDfuseBytes)
 
 enum class step { erase_page, mass_erase, set_address, write_chunk };
 
+const std::vector<unsigned char> block(2048, 0x5A);
+
+// The step's result: the reply's length for a command, the reported count for a block.
+int perform(step action, run_context& run, dfu_interface& loader)
+{
+    switch (action) {
+    case step::erase_page:
+        return dfuse_command(run, loader, 0x08000000, dfuse_special_command::erase_page).reply_bytes;
+    case step::mass_erase:
+        return dfuse_command(run, loader, 0, dfuse_special_command::mass_erase).reply_bytes;
+    case step::set_address:
+        return dfuse_command(run, loader, 0x08000000, dfuse_special_command::set_address).reply_bytes;
+    case step::write_chunk:
+        return dfuse_write_chunk(run, loader, block.data(), static_cast<std::uint16_t>(block.size()), 2)
+            .reported_count();
+    }
+    return 0;
+}
+
 struct polling_case {
     const char* name;
     const char* device;
@@ -79,8 +101,6 @@ void PrintTo(const polling_case& given, std::ostream* out)
 
 class Polling : public DfuseCommands, public testing::WithParamInterface<polling_case> {};
 
-const std::vector<unsigned char> block(2048, 0x5A);
-
 TEST_P(Polling, FollowsTheDevicesReplies)
 {
     const polling_case& given = GetParam();
@@ -91,23 +111,7 @@ TEST_P(Polling, FollowsTheDevicesReplies)
 
     int result = 0;
     captured_streams streams;
-    const std::optional<int> status = exit_status_of([&] {
-        switch (given.action) {
-        case step::erase_page:
-            result = dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page).reply_bytes;
-            break;
-        case step::mass_erase:
-            result = dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase).reply_bytes;
-            break;
-        case step::set_address:
-            result = dfuse_command(run(), loader, 0x08000000, dfuse_special_command::set_address).reply_bytes;
-            break;
-        case step::write_chunk:
-            result = dfuse_write_chunk(run(), loader, block.data(), static_cast<std::uint16_t>(block.size()), 2)
-                         .reported_count();
-            break;
-        }
-    });
+    const std::optional<int> status = exit_status_of([&] { result = perform(given.action, run(), loader); });
     this_process().verbose_level = 0;
 
     EXPECT_EQ(status, given.exit_status);
@@ -135,19 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "Error during special command \"ERASE_PAGE\" get_status: " + pipe_error + "\n", ""},
         polling_case{"AStallAfterAZeroPollTimeoutIsFatal", "tessaro,fault=stall@getstatus#2", step::erase_page, 74, 0,
                      2, "Error during special command \"ERASE_PAGE\" get_status: " + pipe_error + "\n", ""},
-        // SET_ADDRESS never waits, so its later polls have no timeout to fall back on.
-        polling_case{"SetAddressWaitsForNothing", "tessaro,fault=poll=5000@getstatus#1,fault=stall@getstatus#2",
-                     step::set_address, 74, 0, 2,
-                     "Error during special command \"SET_ADDRESS\" get_status: " + pipe_error + "\n", ""},
         polling_case{"AHundredZeroTimeoutRepliesMeanStuck", "tessaro,fault=busy@getstatus#1+", step::erase_page, 74, 0,
                      100, "Device stuck in dfuDNBUSY during command ERASE_PAGE: 100 replies in a row asked for no wait\n",
                      ""},
-        // SET_ADDRESS is never waited for, so its busy replies count as asking for no wait.
-        polling_case{"ASetAddressThatStaysBusyIsGivenUp", "tessaro,fault=busy=100@set-address", step::set_address, 74,
-                     0, 100, "Device stuck in dfuDNBUSY during command SET_ADDRESS: 100 replies in a row asked for no wait\n",
-                     ""},
-        polling_case{"AChunkThatStaysBusyWithoutAWaitIsGivenUp", "tessaro,fault=busy=0@write", step::write_chunk, 74, 0,
-                     100, "Device stuck in dfuDNBUSY during download: 100 replies in a row asked for no wait\n", ""},
         // The part never saw the block: back in dfuIDLE, it has not taken it.
         polling_case{"AChunkAnsweredWithIdleHasNotBeenTaken", "tessaro,fault=ignore@write", step::write_chunk,
                      std::nullopt, -1, 1, "DFU state(2) = dfuIDLE, status(0) = No error condition is present\n",
@@ -187,17 +181,94 @@ INSTANTIATE_TEST_SUITE_P(
                      ""}),
     [](const testing::TestParamInfo<polling_case>& named) { return std::string(named.param.name); });
 
-// On a clock that moves only by the engine's waits, a part's requested waits cost nothing.
-TEST_F(DfuseCommands, APartBusyForEverIsGivenUpAtTheDeadline)
+// On a clock that moves only by the engine's waits: every poll of a part that is still
+// working waits what it asked for, or the shortest interval under fast or when it asks
+// for none, and a part that never finishes is given up with what it kept asking for.
+struct clocked_case {
+    const char* name;
+    const char* device;
+    step action;
+    bool fast;
+    std::optional<int> exit_status;  // nothing: the step returns result
+    int result;
+    std::string err;
+    std::size_t getstatus_requests;
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+void PrintTo(const clocked_case& given, std::ostream* out)
 {
-    dfu_interface& loader = open("tessaro,fault=busy=100@erase");
-    const fake_device_clock clock;
-    captured_streams streams;
-    EXPECT_EQ(exit_status_of([&] { dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page); }), 74);
-    EXPECT_EQ(streams.err(), "Device stuck in dfuDNBUSY during command ERASE_PAGE: still there after 180 s\n");
-    EXPECT_EQ(device().request_count("getstatus"), 1800u);
-    EXPECT_EQ(clock.waited(), request_deadline);
+    *out << given.name;
 }
+
+class OnTheDeviceClock : public DfuseCommands, public testing::WithParamInterface<clocked_case> {};
+
+// On a clock that moves only by waits, a host that polls without waiting never reaches a
+// deadline; the part leaves the bus at this poll, so such a host fails the test instead
+// of hanging it. No case polls this often.
+const std::string leaves_when_spun = ",fault=drop@getstatus#3000";
+
+TEST_P(OnTheDeviceClock, WaitsBetweenPolls)
+{
+    const clocked_case& given = GetParam();
+    dfu_interface& loader = open(given.device + leaves_when_spun);
+    run().target.fast = given.fast;
+    const fake_device_clock clock;
+    int result = 0;
+    captured_streams streams;
+    EXPECT_EQ(exit_status_of([&] { result = perform(given.action, run(), loader); }), given.exit_status);
+    if (!given.exit_status) {
+        EXPECT_EQ(result, given.result);
+    }
+    EXPECT_EQ(streams.err(), given.err);
+    EXPECT_EQ(device().request_count("getstatus"), given.getstatus_requests);
+    EXPECT_EQ(clock.waits(), given.waits);
+}
+
+std::vector<std::chrono::milliseconds> waits_of(std::initializer_list<std::pair<std::size_t, int>> runs)
+{
+    std::vector<std::chrono::milliseconds> waits;
+    for (const auto& [count, milliseconds] : runs)
+        waits.insert(waits.end(), count, std::chrono::milliseconds(milliseconds));
+    return waits;
+}
+
+// Polled every 100 ms from 0 s to 180 s: 1801 polls, 1800 waits.
+const std::vector<std::chrono::milliseconds> hundred_ms_until_the_deadline = waits_of({{1800, 100}});
+const std::string still_there = "asked for 100 ms each time, still there after 180 s\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OnTheDeviceClock,
+    testing::Values(
+        clocked_case{"ABusyPartIsWaitedForUntilTheDeadline", "tessaro,fault=busy=100@erase", step::erase_page, false,
+                     74, 0, "Device stuck in dfuDNBUSY during command ERASE_PAGE: " + still_there, 1801,
+                     hundred_ms_until_the_deadline},
+        clocked_case{"APartInDownloadSyncIsWaitedForUntilTheDeadline", "tessaro,fault=sync=100@write",
+                     step::write_chunk, false, 74, 0, "Device stuck in dfuDNLOAD-SYNC during download: " + still_there,
+                     1801, hundred_ms_until_the_deadline},
+        clocked_case{"ASetAddressAskingForAWaitIsWaitedForUntilTheDeadline", "tessaro,fault=busy=100@set-address",
+                     step::set_address, false, 74, 0,
+                     "Device stuck in dfuDNBUSY during command SET_ADDRESS: " + still_there, 1801,
+                     hundred_ms_until_the_deadline},
+        // The first reply asks for 10 ms, every later one for 100.
+        clocked_case{"WaitsThatDifferAreReportedAsTheirRange", "tessaro,fault=busy=100@erase,fault=poll=10@getstatus#1",
+                     step::erase_page, false, 74, 0,
+                     "Device stuck in dfuDNBUSY during command ERASE_PAGE: asked for between 10 and 100 ms each time, "
+                     "still there after 180 s\n",
+                     1802, waits_of({{1, 10}, {1800, 100}})},
+        clocked_case{"AZeroWaitPartIsPolledAtTheShortestIntervalUntilTheCount", "tessaro,fault=busy=0@write",
+                     step::write_chunk, false, 74, 0,
+                     "Device stuck in dfuDNBUSY during download: 100 replies in a row asked for no wait\n", 100,
+                     waits_of({{99, 1}})},
+        // Three replies ask for 100 ms, then the erase is done.
+        clocked_case{"ABusyPartUnderFastIsPolledAtTheShortestInterval",
+                     "tessaro,fault=busy=100@getstatus#1,fault=busy=100@getstatus#2,fault=busy=100@getstatus#3",
+                     step::erase_page, true, std::nullopt, 6, "", 4, waits_of({{3, 1}})},
+        // The stall reuses the wait of the reply before it.
+        clocked_case{"ASetAddressWaitsWhatItAsksForAcrossAStall",
+                     "tessaro,fault=poll=5000@getstatus#1,fault=stall@getstatus#2", step::set_address, false,
+                     std::nullopt, 6, "", 3, waits_of({{2, 5000}})}),
+    [](const testing::TestParamInfo<clocked_case>& named) { return std::string(named.param.name); });
 
 TEST_F(DfuseCommands, EachRequestedWaitIsCappedAndTheMassEraseWaitFitsUnderTheCap)
 {

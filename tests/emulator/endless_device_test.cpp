@@ -16,6 +16,7 @@ namespace {
 
 using emulator::state_idle;
 using emulator::state_dnbusy;
+using emulator::state_dnload_sync;
 using emulator::state_dnload_idle;
 using emulator::state_manifest_sync;
 using emulator::state_manifest;
@@ -55,22 +56,28 @@ int dfu_attributes(dfu_link& link)
     return attributes;
 }
 
-TEST_F(EndlessDevice, BusyRuleOnACommandOrBlockKeepsEveryLaterGetstatusBusy)
+TEST_F(EndlessDevice, BusyOrSyncRuleOnACommandOrBlockKeepsEveryLaterGetstatusInItsState)
 {
     const uint8_t erase[] = {0x41, 0x00, 0x00, 0x00, 0x08};
     const std::vector<uint8_t> block(64, 0x5A);
     struct case_ {
         const char* description;
         std::function<int(dfu_link&)> trigger;  // the request the rule fires on, if not a GETSTATUS
-        uint32_t poll_timeout;                   // in every busy reply
+        uint8_t state;                           // in every later reply
+        uint32_t poll_timeout;                   // in every later reply
     };
     const case_ cases[] = {
-        {"tessaro,fault=busy=0@erase", [&](dfu_link& link) { return link.dnload(0, erase); }, 0},
+        {"tessaro,fault=busy=0@erase", [&](dfu_link& link) { return link.dnload(0, erase); }, state_dnbusy, 0},
         // The part itself asks for 30 ms after a page erase; the rule says 0.
-        {"tessaro,timing=realistic,fault=busy=0@erase", [&](dfu_link& link) { return link.dnload(0, erase); }, 0},
-        {"tessaro,fault=busy=250@write", [&](dfu_link& link) { return link.dnload(2, block); }, 250},
-        {"dfu,fault=busy=16777215@dnload", [&](dfu_link& link) { return link.dnload(0, block); }, 16777215},
-        {"tessaro,fault=busy=7@getstatus#2+", nullptr, 7},
+        {"tessaro,timing=realistic,fault=busy=0@erase", [&](dfu_link& link) { return link.dnload(0, erase); },
+         state_dnbusy, 0},
+        {"tessaro,fault=busy=250@write", [&](dfu_link& link) { return link.dnload(2, block); }, state_dnbusy, 250},
+        {"dfu,fault=busy=16777215@dnload", [&](dfu_link& link) { return link.dnload(0, block); }, state_dnbusy,
+         16777215},
+        {"tessaro,fault=busy=7@getstatus#2+", nullptr, state_dnbusy, 7},
+        {"tessaro,fault=sync=100@write", [&](dfu_link& link) { return link.dnload(2, block); }, state_dnload_sync, 100},
+        // Without a value the part's own poll timeout stays: none, on zero timing.
+        {"tessaro,fault=sync@erase", [&](dfu_link& link) { return link.dnload(0, erase); }, state_dnload_sync, 0},
     };
     for (const case_& test : cases) {
         emulator::emulated_device& device = add_device(test.description);
@@ -81,13 +88,13 @@ TEST_F(EndlessDevice, BusyRuleOnACommandOrBlockKeepsEveryLaterGetstatusBusy)
         if (test.trigger) {
             ASSERT_GE(test.trigger(link), 0) << test.description;
         }
-        int busy_replies = 0;
+        int kept_replies = 0;
         for (int poll = 0; poll < polls; ++poll) {
             const dfu_link::status status = link.getstatus();
-            if (status.result == 6 && status.state == state_dnbusy && status.poll_timeout == test.poll_timeout)
-                ++busy_replies;
+            if (status.result == 6 && status.state == test.state && status.poll_timeout == test.poll_timeout)
+                ++kept_replies;
         }
-        EXPECT_EQ(busy_replies, polls) << test.description;
+        EXPECT_EQ(kept_replies, polls) << test.description;
         EXPECT_EQ(device.request_count("getstatus"), static_cast<size_t>(polls + 1)) << test.description;
         device.unplug();
     }

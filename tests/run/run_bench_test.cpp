@@ -108,7 +108,10 @@ TEST_F(RunInProcess, APartThatManifestsForEverIsGivenUp)
     EXPECT_TRUE(result.err.ends_with(stuck + "\n")) << result.err;
     // Preparation, the block's busy and idle replies, then the manifestation's hundred.
     EXPECT_EQ(device.request_count("getstatus"), 103u);
-    EXPECT_EQ(clock.waits().size(), 99u);
+    // The block's busy reply asks for no wait and gets the shortest interval; then a second a round.
+    std::vector<std::chrono::milliseconds> waits{std::chrono::milliseconds(shortest_poll_interval_ms)};
+    waits.insert(waits.end(), 99, std::chrono::seconds(1));
+    EXPECT_EQ(clock.waits(), waits);
 }
 
 // Busy for ever after a block, asking for a second each time: given up at the deadline.
@@ -119,7 +122,8 @@ TEST_F(RunInProcess, APartBusyForEverAfterABlockIsGivenUpAtTheDeadline)
     const fake_device_clock clock;
     const entry_result result = enter({"-D", folder.file("image.bin")});
     EXPECT_EQ(result.status, 74);
-    EXPECT_STREQ(engine_last_error(), "Device stuck in dfuDNBUSY during download: still there after 180 s");
+    EXPECT_STREQ(engine_last_error(),
+                 "Device stuck in dfuDNBUSY during download: asked for 1000 ms each time, still there after 180 s");
     // The preparation's poll, then one a second from 0 s to 180 s.
     EXPECT_EQ(device.request_count("getstatus"), 1u + 181u);
     EXPECT_EQ(clock.waited(), request_deadline);
