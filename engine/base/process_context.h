@@ -29,7 +29,7 @@ struct progress_throttle {
 struct run_reports {
     std::string latest;  // the latest report's text, which the code that made it carries on
     std::string first_failure;  // the run's last error: what failed later came after it
-    engine_failure_kind first_kind = engine_failure_kind::none;
+    engine_failure_kind first_kind = engine_failure_kind::none;  // none until the run fails
     bool latest_is_first = false;
 };
 
