@@ -15,18 +15,16 @@ void captureOutput(output_stream, const char* text, std::size_t length)
         capturedOutput->append(text, static_cast<qsizetype>(length));
 }
 
+// The hook is installed once and stays: a call that the engine refuses because another
+// run is going on must not take the hook away from under that run.
 class OutputCapture {
 public:
     explicit OutputCapture(QByteArray& target)
     {
+        [[maybe_unused]] static const bool installed = (set_output_callback(captureOutput), true);
         capturedOutput = &target;
-        set_output_callback(captureOutput);
     }
-    ~OutputCapture()
-    {
-        set_output_callback(nullptr);
-        capturedOutput = nullptr;
-    }
+    ~OutputCapture() { capturedOutput = nullptr; }
     OutputCapture(const OutputCapture&) = delete;
     OutputCapture& operator=(const OutputCapture&) = delete;
 };

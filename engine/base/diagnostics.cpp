@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace vornix {
 
@@ -15,41 +16,75 @@ namespace {
 const std::string& write_error(const char* format, std::va_list arguments)
 {
     record_error(format_text(format, arguments));
-    return this_process().last_error;
+    return this_process().reports.latest;
 }
 
 const std::string& write_system_error(int error_number, const char* format, std::va_list arguments)
 {
     record_error(std::string(std::strerror(error_number)) + ": " + format_text(format, arguments));
-    return this_process().last_error;
+    return this_process().reports.latest;
 }
+
+// What the engine's last-error calls give on one thread: a copy of the published last
+// error, taken under its lock, or the refusal of this thread's own last entry. A copy,
+// because another thread's entry may publish while the caller still reads.
+struct caller_error {
+    std::string text;
+    bool refused = false;
+};
+
+thread_local caller_error this_caller;
 
 }  // namespace
 
 void set_last_failure_kind(engine_failure_kind kind)
 {
-    this_process().last_failure_kind = kind;
+    run_reports& reports = this_process().reports;
+    if (reports.latest_is_first)
+        reports.first_kind = kind;
 }
 
 const std::string& last_error_text()
 {
-    return this_process().last_error;
+    return this_process().reports.latest;
 }
 
-void clear_last_error()
+void begin_run_reports()
 {
-    this_process().last_error.clear();
-    this_process().last_failure_kind = engine_failure_kind::none;
+    this_process().reports = run_reports{};
 }
 
 void record_error(const std::string& text)
 {
+    run_reports& reports = this_process().reports;
     const std::size_t first = std::min(text.find_first_not_of('\n'), text.size());
     const std::size_t end = text.find_last_not_of('\n') + 1;
-    this_process().last_error.assign(text, first, end > first ? end - first : 0);
-    this_process().last_failure_kind = engine_failure_kind::other;
+    reports.latest.assign(text, first, end > first ? end - first : 0);
+    reports.latest_is_first = reports.first_kind == engine_failure_kind::none;
+    if (reports.latest_is_first) {
+        reports.first_failure = reports.latest;
+        reports.first_kind = engine_failure_kind::other;
+    }
     write_output(output_stream::standard_error, text.data(), text.size());
     err_puts("\n");
+}
+
+void publish_last_error()
+{
+    process_context& process = this_process();
+    {
+        const std::lock_guard lock(process.last_error.mutex);
+        process.last_error.text = process.reports.first_failure;
+        process.last_error.kind = process.reports.first_kind;
+    }
+    this_caller.refused = false;
+}
+
+void refuse_entry(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+    this_caller.text = text;
+    this_caller.refused = true;
 }
 
 void report_error(const char* format, ...)
@@ -112,10 +147,21 @@ void* dfu_malloc(std::size_t size)
 
 const char* engine_last_error()
 {
-    return vornix::this_process().last_error.c_str();
+    using namespace vornix;
+    if (!this_caller.refused) {
+        published_error& published = this_process().last_error;
+        const std::lock_guard lock(published.mutex);
+        this_caller.text = published.text;
+    }
+    return this_caller.text.c_str();
 }
 
 engine_failure_kind engine_last_failure_kind()
 {
-    return vornix::this_process().last_failure_kind;
+    using namespace vornix;
+    if (this_caller.refused)
+        return engine_failure_kind::other;
+    published_error& published = this_process().last_error;
+    const std::lock_guard lock(published.mutex);
+    return published.kind;
 }

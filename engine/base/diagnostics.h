@@ -42,16 +42,31 @@ VORNIX_PRINTF(1, 2) void report_system_error(const char* format, ...);
 // The report of report_system_error, then the run ends with status.
 [[noreturn]] VORNIX_PRINTF(2, 3) void fatal_system_error(int status, const char* format, ...);
 
-// The text of the last report since clear_last_error, without its line end.
+// The latest report's text since begin_run_reports, without its line end, for the code
+// that made it to carry on. The run's last error is its first failure, which may be an
+// earlier report.
 const std::string& last_error_text();
-void clear_last_error();
 
-// Names the kind of the last report, which record_error sets to other.
+// A fresh record of reports for the run an entry has just let in.
+void begin_run_reports();
+
+// Names the kind of the report just made; it counts only when that report is the run's
+// first failure, since the first failure keeps its kind as it keeps its text.
 void set_last_failure_kind(engine_failure_kind kind);
 
-// Keeps text, without the line ends around it, as the last error and writes it with its line end, for failures that are
+// Keeps text, without the line ends around it, as the latest report (and as the run's
+// first failure when it is one) and writes it with its line end, for failures that are
 // not the engine's own reports (an exception from the standard library).
 void record_error(const std::string& text);
+
+// At the end of an admitted entry: the run's first failure, or none, becomes the last
+// error that engine_last_error() gives.
+void publish_last_error();
+
+// An entry refused because another run goes on: text and its line end go straight to
+// the process's standard error, past the output hook that belongs to that run, and
+// become the last error of this thread only.
+void refuse_entry(const char* text);
 
 // A block of size bytes, released with free(); failure ends the run with status 70.
 void* dfu_malloc(std::size_t size);

@@ -2,9 +2,10 @@
 
 // The process context: what outlives an engine entry. The device filters and the verbose
 // level as the last entry left them, the embedding program's hooks, the progress bar's
-// throttle, the last error and the guard that lets one run in at a time. There is one of
-// it, this_process(); everything a single run needs lives in its run_context instead,
-// made afresh at each entry.
+// throttle, the reports of the run in progress, the last error the latest entry left and
+// the guard that lets one run in at a time. There is one of it, this_process();
+// everything a single run needs lives in its run_context instead, made afresh at each
+// entry.
 
 #include "device_clock.h"
 #include "device_filters.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 namespace vornix {
@@ -22,14 +24,30 @@ struct progress_throttle {
     std::time_t last_second = 0;
 };
 
+// What the reports of the run in progress have come to. Only the run that the one-run
+// guard let in touches it, so a refused entry on another thread never meets its writes.
+struct run_reports {
+    std::string latest;  // the latest report's text, which the code that made it carries on
+    std::string first_failure;  // the run's last error: what failed later came after it
+    engine_failure_kind first_kind = engine_failure_kind::none;  // none until the run fails
+    bool latest_is_first = false;
+};
+
+// The last error of the entry that ended last, for callers on any thread.
+struct published_error {
+    std::mutex mutex;
+    std::string text;
+    engine_failure_kind kind = engine_failure_kind::none;
+};
+
 struct process_context {
     device_filters filters;  // a later entry without filter options looks for the same device
     std::int32_t verbose_level = 0;  // the count of -v: traces at 1, per-request traces at 2, libusb's at 3
     output_function output_hook = nullptr;
     progress_function progress_hook = nullptr;
     progress_throttle progress;  // lasts across entries, so a new run's first drawing may be held back
-    std::string last_error;
-    engine_failure_kind last_failure_kind = engine_failure_kind::none;
+    run_reports reports;
+    published_error last_error;
     std::atomic<bool> run_active{false};
     device_clock clock;
 };

@@ -63,15 +63,9 @@ int run_entry(int argc, char** argv, const char* path)
     return run_sequence(run);
 }
 
-// One entry under the one-run guard; every failure, thrown or not, becomes its status.
-int guarded_entry(int argc, char** argv, const char* path)
+// An admitted entry; every failure, thrown or not, becomes its status.
+int admitted_entry(int argc, char** argv, const char* path)
 {
-    const single_run_guard guard;
-    if (!guard.acquired()) {
-        err_puts("Another vornix run is in progress in this process; try again when it has ended\n");
-        return status_software;
-    }
-    clear_last_error();
     try {
         return run_entry(argc, argv, path);
     } catch (const engine_exit& exit) {
@@ -83,6 +77,21 @@ int guarded_entry(int argc, char** argv, const char* path)
         record_error(std::string("Internal error: ") + failure.what());
         return status_software;
     }
+}
+
+// One entry under the one-run guard. A refused entry touches nothing of the run that
+// goes on: neither its reports nor its output hook.
+int guarded_entry(int argc, char** argv, const char* path)
+{
+    const single_run_guard guard;
+    if (!guard.acquired()) {
+        refuse_entry("Another vornix run is in progress in this process; try again when it has ended");
+        return status_software;
+    }
+    begin_run_reports();
+    const int status = admitted_entry(argc, argv, path);
+    publish_last_error();
+    return status;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The engine's public face. One run at a time per process: an entry made while
-// another runs is refused with status 70.
+// another runs is refused with status 70, and leaves that run alone.
 
 // Runs the engine on a command line; argv[0] is the command name. A path, when given,
 // is the file to download and takes the place of the argument of -D.
@@ -28,8 +28,11 @@ using output_function = void (*)(output_stream stream, const char* text, std::si
 // Installs the output hook; nullptr removes it. The hook runs on the engine's thread.
 void set_output_callback(output_function callback);
 
-// The last error the most recent entry reported, without its line end; "" when it
-// reported none. Valid until the next entry begins.
+// The first error the most recent entry to end reported, without its line end; "" when
+// it reported none. A later failure in the same run (a leave or a reset after it) is
+// written but does not take its place. On a thread whose own last entry was refused,
+// that refusal. Valid on the calling thread until it calls this again or enters the
+// engine again.
 const char* engine_last_error();
 
 // Why the most recent entry's last error happened, so that a caller can give advice in
@@ -42,5 +45,5 @@ enum class engine_failure_kind {
     other,
 };
 
-// The kind of the error engine_last_error() returns. Valid until the next entry begins.
+// The kind of the error engine_last_error() returns; other for a refused entry.
 engine_failure_kind engine_last_failure_kind();

@@ -20,6 +20,7 @@
 #include <QTemporaryFile>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 #include "bench_qtest_main.h"
@@ -28,6 +29,7 @@
 #include "driver_installer_launcher.h"
 #include "engine.h"
 #include "engine_arguments.h"
+#include "engine_call.h"
 #include "device_check.h"
 #include "engine_progress_bridge.h"
 #include "firmware_image.h"
@@ -715,6 +717,36 @@ private slots:
         QCOMPARE(log.filter(QRegularExpression("^mass-erase ")).size(), 0);
         QTest::qWait(200);
         QCOMPARE(finished.count(), 1);
+    }
+
+    // A call that the engine refuses while another call's run waits for its device must
+    // not take that run's output away: the run still captures what it writes once the
+    // device comes. Each side tries again until the waiting run is the one let in.
+    void refusedCallLeavesTheRunningCallItsOutput()
+    {
+        emulator::emulated_device& loader = bench->add("tessaro,alts=1");
+        loader.unplug();
+        EngineRun waiting;
+        std::thread runner([&waiting] {
+            do
+                waiting = runEngine({"vornix", "-w", "-d", "0483:df11", "-s", "0x08000000"});
+            while (waiting.status == 70);
+        });
+        EngineRun refused;
+        do
+            refused = runEngine(deviceCheckArguments(false));
+        while (refused.status != 70);
+        loader.plug();
+        runner.join();
+
+        QCOMPARE(refused.error, QString("Another vornix run is in progress in this process; try again when it has ended"));
+        QCOMPARE(refused.failureKind, engine_failure_kind::other);
+        QCOMPARE(refused.output, QString());
+        QCOMPARE(waiting.status, 0);
+        QVERIFY2(waiting.output.startsWith("Waiting for device, exit with ctrl-C\n") &&
+                     waiting.output.endsWith("DfuSe command mode\n"),
+                 qPrintable(waiting.output));
+        QCOMPARE(waiting.error, QString());
     }
 
     // An update asked for while a device check is on the engine waits for it instead of

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <new>
-#include <utility>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using namespace vornix;
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, OutputHook,
                                          std::vector<std::string>{"-v", "-D", "/nonexistent/image.bin"},
                                          std::vector<std::string>{"-s", "0x08000000:bogus"}));
 
-TEST(LastError, IsTheLastReportOfTheEntryWithoutItsLineEnd)
+TEST(LastError, IsTheReportOfTheEntryWithoutItsLineEnd)
 {
     reset_process_settings();
     EXPECT_EQ(enter({"-t", "1k"}).status, 64);
@@ -92,6 +94,59 @@ TEST(OptionError, LeavesTheProcessWideFiltersAsTheyWere)
     EXPECT_FALSE(process.filters.filter_serial.has_value());
     EXPECT_FALSE(process.filters.filter_serial_dfu.has_value());
     EXPECT_EQ(process.verbose_level, 1);
+}
+
+const std::string refusal = "Another vornix run is in progress in this process; try again when it has ended";
+
+struct refused_entry {
+    entry_result result;
+    std::string last_error;
+    engine_failure_kind failure_kind;
+};
+
+bool run_held = false;
+std::optional<refused_entry> refused;
+
+// Holds the run at its first output while another thread makes an entry, then copies
+// the output as copy_output does.
+void refuse_an_entry_then_copy(output_stream stream, const char* text, std::size_t length)
+{
+    if (!std::exchange(run_held, true)) {
+        std::thread([] {
+            const entry_result result = enter({"-l"});
+            refused = refused_entry{result, engine_last_error(), engine_last_failure_kind()};
+        }).join();
+    }
+    copy_output(stream, text, length);
+}
+
+// The refused entry touches nothing of the run that goes on: that run's output still
+// reaches its hook, whole and without the refusal, and its last error stays its own.
+// The refused thread's last error is its refusal, written straight to standard error.
+TEST(RefusedEntry, LeavesTheRunningRunItsOutputHookAndItsLastError)
+{
+    reset_process_settings();
+    copied = {};
+    run_held = false;
+    refused.reset();
+    entry_result running;
+    {
+        const installed_output_hook hook(refuse_an_entry_then_copy);
+        running = enter({"-v", "-D", "/nonexistent/image.bin"});
+    }
+
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->result.status, 70);
+    EXPECT_EQ(refused->result.out, "");
+    EXPECT_EQ(refused->result.err, refusal + "\n");
+    EXPECT_EQ(refused->last_error, refusal);
+    EXPECT_EQ(refused->failure_kind, engine_failure_kind::other);
+
+    EXPECT_EQ(running.status, 66);
+    EXPECT_EQ(copied.out, running.out);
+    EXPECT_EQ(copied.err, running.err);
+    ASSERT_FALSE(running.err.empty());
+    EXPECT_EQ(engine_last_error() + std::string("\n"), running.err);
 }
 
 bool allocation_failed_once = false;

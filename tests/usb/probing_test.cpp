@@ -322,13 +322,21 @@ TEST_F(Probing, FailureKindNamesADeviceThatCannotBeOpened)
     EXPECT_EQ(enter({"-l"}).status, 0);
     EXPECT_EQ(engine_last_failure_kind(), engine_failure_kind::none);
 
-    add_device("tessaro,unopenable");
+    emulator::emulated_device& unopenable = add_device("tessaro,unopenable");
     const entry_result listed = enter({"-d", "0483:df11", "-l"});
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(engine_last_failure_kind(), engine_failure_kind::device_unopenable) << listed.err;
 
+    // The device that cannot be opened is why none is available: the first failure stays.
+    const entry_result erase = enter({"-s", "0x08000000:mass-erase:force"});
+    EXPECT_EQ(erase.status, 74);
+    EXPECT_EQ(engine_last_failure_kind(), engine_failure_kind::device_unopenable) << erase.err;
+    EXPECT_EQ(engine_last_error() + std::string("\nNo DFU capable USB device available\n"), erase.err);
+
+    unopenable.unplug();
     EXPECT_EQ(enter({"-s", "0x08000000:mass-erase:force"}).status, 74);
     EXPECT_EQ(engine_last_failure_kind(), engine_failure_kind::other);
+    EXPECT_STREQ(engine_last_error(), "No DFU capable USB device available");
 }
 
 TEST_F(Probing, WaitingRescansUntilADeviceComes)
