@@ -4,6 +4,7 @@
 #include <iomanip>
 
 #include "image_file.h"
+#include "layout_areas.h"
 
 namespace emulator {
 
@@ -200,6 +201,7 @@ control_answer dfuse_bootloader::on_dnload(const setup_packet& setup, std::span<
         pending_address_ = read_le32(data.subspan(1));
     } else if (data[0] == command_erase && data.size() == 1) {
         pending_ = operation::mass_erase;
+        pending_alternate_ = alternates_[static_cast<uint8_t>(setup.index)];
     } else if (data[0] == command_read_unprotect && data.size() == 1) {
         pending_ = operation::unprotect;
     } else {
@@ -287,6 +289,17 @@ uint8_t dfuse_bootloader::program_flash(uint32_t offset, std::span<const uint8_t
     return status_ok;
 }
 
+void dfuse_bootloader::mass_erase(uint8_t alternate)
+{
+    for (const layout_area& area : layout_areas(function_.names.at(alternate))) {
+        const uint64_t first = std::max<uint64_t>(area.start, flash_start);
+        const uint64_t end = std::min<uint64_t>(uint64_t{area.start} + area.size, uint64_t{flash_start} + flash_size);
+        if (first < end)
+            std::fill(flash_.begin() + static_cast<std::ptrdiff_t>(first - flash_start),
+                      flash_.begin() + static_cast<std::ptrdiff_t>(end - flash_start), 0xFF);
+    }
+}
+
 void dfuse_bootloader::wipe()
 {
     std::fill(flash_.begin(), flash_.end(), 0xFF);
@@ -325,7 +338,7 @@ control_answer dfuse_bootloader::execute(bench_clock::time_point now)
         if (read_protected()) {
             outcome = status_vendor;
         } else {
-            std::fill(flash_.begin(), flash_.end(), 0xFF);
+            mass_erase(pending_alternate_);
             busy = timing_.mass_erase_busy;
         }
         break;

@@ -61,6 +61,8 @@ private:
     control_answer leave();
     std::optional<region> region_holding(uint32_t address);
     uint8_t program_flash(uint32_t offset, std::span<const uint8_t> data);
+    // MASS_ERASE clears the flash that the alternate setting's layout names, not more.
+    void mass_erase(uint8_t alternate);
     void wipe();
 
     std::vector<uint8_t> flash_;
@@ -69,6 +71,7 @@ private:
     uint32_t pointer_ = flash_start;
     operation pending_ = operation::none;
     uint32_t pending_address_ = 0;
+    uint8_t pending_alternate_ = 0;
     std::vector<uint8_t> pending_data_;
     after_leave after_leave_ = after_leave::gone;
     milliseconds leave_delay_{0};

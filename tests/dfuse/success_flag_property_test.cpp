@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <string>
 #include <tuple>
 
 using namespace vornix;
@@ -21,9 +23,10 @@ using namespace vornix;
 namespace {
 
 // The desktop update and its mass-erase form, as the window runs them (with the
-// read-back). Most cases use an image of three full pages and the 480-byte tail of the
-// 492000-byte image: the same request kinds in the same phases at a hundredth of the
-// requests; the whole image takes the deep points.
+// read-back), and the standard erase order, which erases the flag page first too. Most
+// cases use an image of three full pages and the 480-byte tail of the 492000-byte
+// image: the same request kinds in the same phases at a hundredth of the requests; the
+// whole image takes the deep points.
 struct update_variant {
     const char* name;
     const char* target;
@@ -32,6 +35,7 @@ struct update_variant {
 
 const update_variant desktop_update{"ReverseErase", "0x08000000:492000:reverse-erase:verify", 3 * 2048 + 480};
 const update_variant mass_erase_update{"MassErase", "0x08000000:492000:mass-erase:force:verify", 3 * 2048 + 480};
+const update_variant standard_order_update{"StandardOrder", "0x08000000:verify", 3 * 2048 + 480};
 const update_variant whole_desktop_update{"WholeImageReverseErase", "0x08000000:492000:reverse-erase:verify",
                                           492000};
 
@@ -232,7 +236,8 @@ std::string case_name(const testing::TestParamInfo<matrix_case>& named)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SuccessFlag,
-                         testing::Combine(testing::Values(desktop_update, mass_erase_update), testing::ValuesIn(faults),
+                         testing::Combine(testing::Values(desktop_update, mass_erase_update, standard_order_update),
+                                          testing::ValuesIn(faults),
                                           testing::ValuesIn(points)),
                          case_name);
 
@@ -241,15 +246,32 @@ INSTANTIATE_TEST_SUITE_P(DeepFaults, SuccessFlag,
                                           testing::ValuesIn(deep_points)),
                          case_name);
 
-// Requests that are written whole or refused before the first erase, each over the
-// older firmware.
+constexpr std::uint32_t flash_size = 512 * 1024;
+
+// What the flash holds before a request: the older firmware with its flag, or the same
+// firmware after an update that stopped part-way (its flag page erased, no flag).
+enum class earlier_update { finished, unfinished };
+
+flash_bytes flash_before(earlier_update earlier)
+{
+    flash_bytes flash = older_firmware();
+    if (earlier == earlier_update::unfinished)
+        std::fill_n(flash.begin() + (flag_address - flash_start), 2048, 0xFF);
+    return flash;
+}
+
+// Requests that are written whole or refused before the first erase, and single faults
+// that must end without a flag, each over an earlier firmware.
 struct request_case {
     const char* name;
     const char* target;  // the argument of -s; nullptr for none
     std::vector<flash_region> regions;  // one: a raw image at the target's address; else a container's elements
     const char* device;  // added to the boot loader's description
     int status;
-    const char* err;  // must appear on standard error
+    const char* err;  // must appear on standard error; FILE stands for the downloaded file's path
+    earlier_update earlier = earlier_update::finished;
+    std::vector<flash_region> second_setting_elements = {};  // a container's image for alternate setting 1
+    std::uint32_t first_setting_size = flash_size;  // the memory of alternate setting 0, which a mass erase clears
 };
 
 void PrintTo(const request_case& given, std::ostream* out)
@@ -259,7 +281,66 @@ void PrintTo(const request_case& given, std::ostream* out)
 
 bool is_container(const request_case& given)
 {
-    return given.regions.size() > 1;
+    return given.regions.size() > 1 || !given.second_setting_elements.empty();
+}
+
+flash_bytes file_of(const request_case& given)
+{
+    if (!is_container(given))
+        return given.regions.front().data;
+    std::vector<container_image> images = {{0, given.regions}};
+    if (!given.second_setting_elements.empty())
+        images.push_back({1, given.second_setting_elements});
+    return dfuse_container(images);
+}
+
+// The elements of both settings that land in the flash (not in the option bytes).
+std::vector<flash_region> flash_regions_of(const request_case& given)
+{
+    std::vector<flash_region> regions = given.regions;
+    regions.insert(regions.end(), given.second_setting_elements.begin(), given.second_setting_elements.end());
+    std::erase_if(regions, [](const flash_region& region) {
+        return region.address < flash_start || region.address - flash_start >= flash_size;
+    });
+    return regions;
+}
+
+// The page addresses of the erase commands on the wire (ERASE_PAGE 0x41 + address).
+std::vector<std::uint32_t> erased_pages(const std::vector<std::string>& log)
+{
+    std::vector<std::uint32_t> pages;
+    const std::string prefix = "erase 21 01 0000 0000 0005 41";
+    for (const std::string& line : log) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        std::uint32_t address = 0;
+        for (int byte = 3; byte >= 0; --byte)
+            address = address << 8 |
+                      static_cast<std::uint32_t>(std::stoul(line.substr(prefix.size() + 2 * byte, 2), nullptr, 16));
+        pages.push_back(address);
+    }
+    return pages;
+}
+
+// Where the flash first differs from the expected one, or "" when it does not.
+std::string first_difference(const flash_bytes& found, const flash_bytes& expected)
+{
+    if (found.size() != expected.size())
+        return std::to_string(found.size()) + " bytes of flash, not " + std::to_string(expected.size());
+    const auto [at, wanted] = std::ranges::mismatch(found, expected);
+    if (at == found.end())
+        return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%08x holds %02x, not %02x",
+                  static_cast<unsigned>(flash_start + (at - found.begin())), *at, *wanted);
+    return text;
+}
+
+std::string with_path(std::string text, const std::string& path)
+{
+    if (const std::size_t at = text.find("FILE"); at != std::string::npos)
+        text.replace(at, 4, path);
+    return text;
 }
 
 bool changes_flash(const std::string& line)
@@ -272,10 +353,14 @@ class SuccessFlagRequest : public emulated_usb_test, public testing::WithParamIn
 TEST_P(SuccessFlagRequest, IsWrittenWholeOrRefusedBeforeTheFirstErase)
 {
     const request_case& given = GetParam();
-    const temporary_file earlier_file(older_firmware());
+    const flash_bytes earlier = flash_before(given.earlier);
+    const temporary_file earlier_file(earlier);
     emulator::emulated_device& loader = add_device("tessaro,image=" + earlier_file.path() + given.device);
-    const temporary_file file(is_container(given) ? dfuse_container({{0, given.regions}}) : given.regions.front().data);
-    std::vector<std::string> arguments = {"-a", "0", "-d", "0483:df11"};
+    const temporary_file file(file_of(given));
+    // An image for alternate setting 1 needs every setting probed, so no -a then.
+    std::vector<std::string> arguments = {"-d", "0483:df11"};
+    if (given.second_setting_elements.empty())
+        arguments.insert(arguments.end(), {"-a", "0"});
     if (given.target != nullptr)
         arguments.insert(arguments.end(), {"-s", given.target});
     arguments.insert(arguments.end(), {"-D", file.path()});
@@ -284,19 +369,24 @@ TEST_P(SuccessFlagRequest, IsWrittenWholeOrRefusedBeforeTheFirstErase)
     const update_outcome outcome{run.status, run.err, loader.log_lines(), loader.memory()};
 
     EXPECT_EQ(run.status, given.status) << run.err;
-    EXPECT_NE(run.err.find(given.err), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(with_path(given.err, file.path())), std::string::npos) << run.err;
+    // Only the flash can be erased: no request, forced or not, erases anything else.
+    for (const std::uint32_t page : erased_pages(outcome.log))
+        EXPECT_TRUE(page >= flash_start && page - flash_start < flash_size) << std::hex << page;
     const std::string target = given.target != nullptr ? given.target : "";
     const bool reverse_order = target.find("reverse-erase") != std::string::npos;
+    flash_bytes mass_erased = earlier;
+    if (target.find("mass-erase") != std::string::npos)
+        std::fill_n(mass_erased.begin(), given.first_setting_size, 0xFF);
     if (given.status == 64) {
-        EXPECT_EQ(outcome.flash, older_firmware());
+        EXPECT_EQ(first_difference(outcome.flash, earlier), "");
         EXPECT_TRUE(std::ranges::none_of(outcome.log, changes_flash));
     } else if (given.status == 0 && is_container(given)) {
-        EXPECT_EQ(outcome.flash, flash_after(older_firmware(), given.regions, reverse_order));
+        EXPECT_EQ(first_difference(outcome.flash, flash_after(mass_erased, flash_regions_of(given), reverse_order)), "");
     } else if (given.status == 0) {
         std::vector<flash_region> written = given.regions;
         written.push_back({flag_address, success_flag_bytes});
-        EXPECT_EQ(outcome.flash, flash_after(older_firmware(), written, true,
-                                             target.find("mass-erase") != std::string::npos));
+        EXPECT_EQ(first_difference(outcome.flash, flash_after(mass_erased, written, true)), "");
     } else {
         EXPECT_FALSE(outcome.success_flag());
     }
@@ -306,6 +396,11 @@ flash_bytes image_of_size(std::size_t size)
 {
     return pattern(size);
 }
+
+// RDP unprotected, the user byte and the write protection bytes as they come, each with
+// its complement.
+const flash_bytes unprotected_option_bytes = {0xA5, 0x5A, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00,
+                                              0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
 
 // The third element comes back to the first one's page after the second moved on.
 const std::vector<flash_region> shared_page_elements = {
@@ -336,7 +431,37 @@ INSTANTIATE_TEST_SUITE_P(
         // The part acknowledges the second block and drops it.
         request_case{"DroppedWriteWithVerify", "0x08000000:492000:reverse-erase:verify",
                      {{flash_start, image_of_size(3 * 2048 + 480)}}, ",fault=ignore@write#2", 74,
-                     "Verification failed at 0x08000800\n"}),
+                     "Verification failed at 0x08000800\n"},
+        // The refused read is asked again, and the second answer shows the dropped block.
+        request_case{"DroppedWriteAndRefusedFirstRead", "0x08000000:492000:reverse-erase:verify",
+                     {{flash_start, image_of_size(3 * 2048 + 480)}}, ",fault=ignore@write#2,fault=stall@read#1", 74,
+                     "Verification failed at 0x08000800\n"},
+        request_case{"DroppedWriteInStandardOrder", "0x08000000:verify", {{flash_start, image_of_size(3 * 2048 + 480)}},
+                     ",fault=ignore@write#2", 74, "Verification failed at 0x08000800\n"},
+        // The image's four blocks are taken; the fifth, the flag, is acknowledged and dropped.
+        request_case{"DroppedFlagWrite", "0x08000000:492000:reverse-erase:verify",
+                     {{flash_start, image_of_size(3 * 2048 + 480)}}, ",fault=ignore@write#5", 74,
+                     "Writing the success flag failed at 0x0807c000\n"},
+        // Without a read-back the run cannot know of a dropped block, but an unplug shows.
+        request_case{"UnplugDuringTheImageInStandardOrder", "0x08000000", {{flash_start, image_of_size(3 * 2048 + 480)}},
+                     ",fault=drop@write#3", 74, "Error during download: -4 (LIBUSB_ERROR_NO_DEVICE)\n"},
+        request_case{"EmptyImageWithMassErase", "0x08000000:492000:mass-erase:force:verify", {{flash_start, {}}}, "",
+                     64, "Nothing to download: FILE holds no image bytes\n"},
+        request_case{"EmptyImageOverAnUnfinishedUpdate", "0x08000800:reverse-erase:verify", {{0x08000800, {}}}, "", 64,
+                     "Nothing to download: FILE holds no image bytes\n", earlier_update::unfinished},
+        request_case{"ContainerOfEmptyElements", nullptr, {{flash_start, {}}, {0x08004000, {}}}, "", 64,
+                     "Nothing to download: the DfuSe file's elements hold no bytes\n"},
+        // The empty element's page holds the older firmware's vector table: it stays.
+        request_case{"EmptyElementIsSkipped", nullptr, {{flash_start, {}}, {0x08004000, image_of_size(3000)}}, "", 0,
+                     "Skipping the element at 0x08000000: it holds no bytes\n"},
+        // Alternate setting 1 is the option bytes: written without an erase (the part
+        // then resets, which will-reset expects), after setting 0 is written.
+        request_case{"ForceOverASettingThatCannotBeErased", ":force:will-reset", {{flash_start, image_of_size(3000)}},
+                     "", 0, "", earlier_update::finished, {{0x1FFFF800, unprotected_option_bytes}}},
+        // MASS_ERASE clears setting 0's lower half; the upper half is erased page by page.
+        request_case{"MassEraseOverTwoSettings", ":mass-erase:force", {{flash_start, image_of_size(3000)}},
+                     ",name=@Internal Flash  /0x08000000/128*02Kg,name1=@Upper Flash  /0x08040000/128*02Kg", 0, "",
+                     earlier_update::finished, {{0x08040800, image_of_size(5000)}}, 0x40000}),
     [](const testing::TestParamInfo<request_case>& named) { return std::string(named.param.name); });
 
 }  // namespace

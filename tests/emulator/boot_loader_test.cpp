@@ -227,6 +227,33 @@ TEST_F(BootLoader, ProgramsZeroOverWrittenFlashButNothingElse)
     EXPECT_EQ(std::vector<uint8_t>(flash.begin() + 0x100, flash.begin() + 0x104), std::vector<uint8_t>(4, 0));
 }
 
+TEST_F(BootLoader, MassEraseClearsOnlyTheMemoryOfTheSelectedAlternateSetting)
+{
+    emulator::emulated_device& loader =
+        plug(",name=@Internal Flash  /0x08000000/128*02Kg,name1=@Upper Flash  /0x08040000/128*02Kg");
+    dfu_link link(0x0483, 0xDF11);
+    const uint8_t word[] = {0x34, 0x12, 0x78, 0x56};
+    const uint8_t mass_erase[] = {0x41};
+    for (const uint32_t address : {0x0803FFFCu, 0x08040000u}) {
+        ASSERT_EQ(link.set_address(address).code, 0);
+        ASSERT_EQ(link.write_block(2, word).code, 0);
+    }
+    const auto holds_word = [&loader, &word](uint32_t address) {
+        const std::vector<uint8_t> flash = loader.memory();
+        return std::equal(std::begin(word), std::end(word), flash.begin() + (address - 0x08000000));
+    };
+
+    ASSERT_EQ(link.abort(), 0);
+    ASSERT_EQ(link.set_alternate(1), 0);
+    ASSERT_EQ(link.dfuse_command(mass_erase).code, 0);
+    EXPECT_TRUE(holds_word(0x0803FFFC));
+    EXPECT_FALSE(holds_word(0x08040000));
+
+    ASSERT_EQ(link.set_alternate(0), 0);
+    ASSERT_EQ(link.dfuse_command(mass_erase).code, 0);
+    EXPECT_EQ(loader.memory(), std::vector<uint8_t>(512 * 1024, 0xFF));
+}
+
 TEST_F(BootLoader, StateFileShowsTheSuccessFlag)
 {
     emulator::emulated_device& loader = plug();
