@@ -156,18 +156,21 @@ int dfuse_download(const dfu_interface& record, std::uint16_t length, const unsi
     const int result = dfu_req_dnload(record.handle, record.interface_number, length, block, data);
     const bool quiet_leave = (record.quirk_flags & QUIRK_QUIET_LEAVE) && length == 0 &&
                              block == dfuse_data_block;
+    // Every caller reports the failure in its own words next; this line is its detail.
     if (result < 0 && !quiet_leave)
-        report_error("dfuse_download: libusb_control_transfer returned %d (%s)", result,
-                     libusb_error_name(result));
+        report_warning("dfuse_download: libusb_control_transfer returned %d (%s)", result,
+                       libusb_error_name(result));
     return result;
 }
 
-int dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block)
+int dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block,
+                 transfer_failure told)
 {
     const int result = dfu_req_upload(record.handle, record.interface_number, length, block, data);
-    if (result < 0)
-        report_error("dfuse_upload: libusb_control_transfer returned %d (%s)", result,
-                     libusb_error_name(result));
+    if (result < 0 && told == transfer_failure::error)
+        report_error("dfuse_upload: libusb_control_transfer returned %d (%s)", result, libusb_error_name(result));
+    else if (result < 0)
+        report_warning("dfuse_upload: libusb_control_transfer returned %d (%s)", result, libusb_error_name(result));
     return result;
 }
 

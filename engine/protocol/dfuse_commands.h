@@ -28,11 +28,17 @@ memory_segments dfuse_memory_layout(const dfu_interface& record);
 void read_target_string(run_context& run);
 
 // One DNLOAD or UPLOAD control transfer on the record's handle. Returns the libusb
-// result; a failure is reported on standard error (except a failed leave request on a
+// result; a failure is written to standard error. A failed DNLOAD is always the detail
+// of the failure its caller reports (and not written at all for a leave request on a
 // device with QUIRK_QUIET_LEAVE).
 int dfuse_download(const dfu_interface& record, std::uint16_t length, const unsigned char* data,
                    std::uint16_t block);
-int dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block);
+// How a failed transfer is told: as the run's error, or as the detail of a failure that
+// the caller reports (or retries) itself.
+enum class transfer_failure { error, detail };
+
+int dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block,
+                 transfer_failure told = transfer_failure::error);
 
 // What the status polling after a special command came to. Only READ_UNPROTECT, which
 // takes the device's first reply as final, can end on a stalled GETSTATUS; for every

@@ -23,7 +23,8 @@ void point_at(run_context& run, const dfu_interface& record, std::uint32_t addre
 }  // namespace
 
 std::int64_t dfuse_read_memory(run_context& run, const dfu_interface& record, std::optional<std::uint32_t> address,
-                               std::uint32_t length, int transfer_size, const block_receiver& receive)
+                               std::uint32_t length, int transfer_size, const block_receiver& receive,
+                               transfer_failure told)
 {
     const std::uint32_t block_size = static_cast<std::uint32_t>(transfer_size);
     if (!address && (std::uint64_t{length} + block_size - 1) / block_size > blocks_per_address)
@@ -53,7 +54,7 @@ std::int64_t dfuse_read_memory(run_context& run, const dfu_interface& record, st
             block = dfuse_data_block;
         }
         const int result = dfuse_upload(record, static_cast<std::uint16_t>(request), buffer.data(),
-                                        static_cast<std::uint16_t>(block));
+                                        static_cast<std::uint16_t>(block), told);
         if (result < 0)
             return result;
         ++block;

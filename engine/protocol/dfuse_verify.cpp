@@ -50,7 +50,8 @@ verification dfuse_verify_regions(run_context& run, const dfu_interface& record,
         bool asked_again = false;
         for (;;) {
             const std::int64_t result = dfuse_read_memory(run, record, region.address + compared,
-                                                          region.size - compared, transfer_size, compare);
+                                                          region.size - compared, transfer_size, compare,
+                                                          transfer_failure::detail);
             if (result >= 0)
                 break;
             if (result != LIBUSB_ERROR_PIPE)

@@ -221,6 +221,7 @@ TEST_P(SuccessFlag, IsPresentOnlyWithAWholeFirmware)
         const std::string last_error = engine_last_error();
         EXPECT_TRUE(!last_error.empty() && ("\n" + run.err).find("\n" + last_error + "\n") != std::string::npos)
             << "the last error \"" << last_error << "\" is not one of the failure's own lines";
+        EXPECT_NE(last_error.rfind("dfuse_", 0), 0u) << "the last error is a transfer's detail: " << last_error;
     }
     if (run.success_flag()) {
         EXPECT_TRUE(image_whole || run.flash == earlier_firmware()) << "success flag without a whole firmware";
