@@ -32,6 +32,15 @@ std::string format_text(const char* format, std::va_list arguments)
     return text;
 }
 
+std::string format_text(const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::string text = format_text(format, arguments);
+    va_end(arguments);
+    return text;
+}
+
 void write_output(output_stream stream, const char* text, std::size_t length)
 {
     std::fwrite(text, 1, length, stream == output_stream::standard_output ? stdout : stderr);

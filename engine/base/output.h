@@ -19,6 +19,7 @@ namespace vornix {
 
 // The text of a printf format and its arguments.
 std::string format_text(const char* format, std::va_list arguments);
+VORNIX_PRINTF(1, 2) std::string format_text(const char* format, ...);
 
 void write_output(output_stream stream, const char* text, std::size_t length);
 

@@ -3,20 +3,10 @@
 #include "output.h"
 
 #include <algorithm>
-#include <cstdarg>
 
 namespace vornix {
 
 namespace {
-
-VORNIX_PRINTF(1, 2) std::string text(const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::string result = format_text(format, arguments);
-    va_end(arguments);
-    return result;
-}
 
 std::uint64_t end_of(const programmed_range& range)
 {
@@ -32,19 +22,20 @@ std::optional<std::string> check_range(const layout_writes& target, const progra
                                        const download_request& request)
 {
     if (end_of(range) > std::uint64_t{1} << 32)
-        return text("The %u bytes at 0x%08x run past the end of the address space", range.size, range.address);
+        return format_text("The %u bytes at 0x%08x run past the end of the address space", range.size, range.address);
     if (request.force)
         return std::nullopt;
     if (auto at = first_address_without(*target.layout, range.address, range.size, SEGMENT_WRITEABLE))
-        return text("Cannot write 0x%08x-0x%08x: 0x%08x is not writeable", range.address, last_of(range), *at);
+        return format_text("Cannot write 0x%08x-0x%08x: 0x%08x is not writeable", range.address, last_of(range), *at);
     if (request.verify) {
         if (auto at = first_address_without(*target.layout, range.address, range.size, SEGMENT_READABLE))
-            return text("Cannot verify 0x%08x-0x%08x: 0x%08x is not readable", range.address, last_of(range), *at);
+            return format_text("Cannot verify 0x%08x-0x%08x: 0x%08x is not readable", range.address, last_of(range),
+                               *at);
     }
     if (target.mass_erased)
         return std::nullopt;
     if (auto at = first_address_without(*target.layout, range.address, range.size, SEGMENT_ERASABLE))
-        return text("Cannot write 0x%08x-0x%08x: 0x%08x can not be erased", range.address, last_of(range), *at);
+        return format_text("Cannot write 0x%08x-0x%08x: 0x%08x can not be erased", range.address, last_of(range), *at);
     return std::nullopt;
 }
 
@@ -58,8 +49,8 @@ std::optional<std::string> check_overlaps(const layout_writes& target)
         const programmed_range& before = ranges[index - 1];
         const programmed_range& after = ranges[index];
         if (end_of(before) > after.address)
-            return text("Cannot write 0x%08x-0x%08x and 0x%08x-0x%08x: they overlap", before.address, last_of(before),
-                        after.address, last_of(after));
+            return format_text("Cannot write 0x%08x-0x%08x and 0x%08x-0x%08x: they overlap", before.address,
+                               last_of(before), after.address, last_of(after));
     }
     return std::nullopt;
 }
@@ -76,22 +67,22 @@ std::optional<std::string> check_reverse_order(const download_request& request)
 {
     const std::uint32_t flag_page = request.flag_address;
     if (request.mass_erase)
-        return text("The reverse erase order erases the flag page at 0x%08x, which a mass erase does not allow",
+        return format_text("The reverse erase order erases the flag page at 0x%08x, which a mass erase does not allow",
                     flag_page);
     for (const layout_writes& target : request.targets) {
         if (target.ranges.empty())
             continue;
         const memory_segment* segment = memory_layout_find(*target.layout, flag_page);
         if (segment == nullptr || !(segment->access & SEGMENT_ERASABLE))
-            return text("The reverse erase order erases the flag page at 0x%08x, which alternate setting %d can not "
-                        "erase",
-                        flag_page, target.alt_setting);
+            return format_text(
+                "The reverse erase order erases the flag page at 0x%08x, which alternate setting %d can not erase",
+                flag_page, target.alt_setting);
         // The flag page is erased for memory that ends in erasable pages only; with
         // force a range may run past them.
         for (const programmed_range& range : target.ranges) {
             const memory_segment* last = memory_layout_find(*target.layout, last_of(range));
             if (last == nullptr || !(last->access & SEGMENT_ERASABLE))
-                return text("The reverse erase order needs the last byte of 0x%08x-0x%08x in erasable memory",
+                return format_text("The reverse erase order needs the last byte of 0x%08x-0x%08x in erasable memory",
                             range.address, last_of(range));
         }
     }
@@ -104,15 +95,15 @@ std::optional<std::string> check_success_flag(const download_request& request)
     const layout_writes& target = request.targets.front();
     const memory_segment* segment = memory_layout_find(*target.layout, flag);
     if (segment == nullptr || !(segment->access & SEGMENT_WRITEABLE))
-        return text("The success flag at 0x%08x is not writeable", flag);
+        return format_text("The success flag at 0x%08x is not writeable", flag);
     if (!target.mass_erased && !(segment->access & SEGMENT_ERASABLE))
-        return text("The success flag's page at 0x%08x can not be erased", flag);
+        return format_text("The success flag's page at 0x%08x can not be erased", flag);
     if (request.verify && !(segment->access & SEGMENT_READABLE))
-        return text("The success flag at 0x%08x is not readable", flag);
+        return format_text("The success flag at 0x%08x is not readable", flag);
     const layout_page page = layout_page_of(*segment, flag);
     for (const programmed_range& range : target.ranges) {
         if (range.size != 0 && range.address <= page.last && last_of(range) >= page.first)
-            return text("Cannot write 0x%08x-0x%08x: it overlaps the success flag's page 0x%08x-0x%08x",
+            return format_text("Cannot write 0x%08x-0x%08x: it overlaps the success flag's page 0x%08x-0x%08x",
                         range.address, last_of(range), page.first, page.last);
     }
     return std::nullopt;

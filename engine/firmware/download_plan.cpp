@@ -3,7 +3,6 @@
 #include "output.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 
@@ -16,15 +15,6 @@ constexpr std::uint32_t page_unit = 2048;
 constexpr std::size_t label_size = 50;
 // No page starts at this address, so it stands for none erased yet.
 constexpr std::uint32_t no_page_erased = 1;
-
-VORNIX_PRINTF(1, 2) std::string text(const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::string result = format_text(format, arguments);
-    va_end(arguments);
-    return result;
-}
 
 std::string page_label(const char* format, std::uint32_t page_number)
 {
@@ -41,7 +31,8 @@ struct memory_state {
 
     bool programmed_within(std::uint32_t first, std::uint32_t last) const
     {
-        return std::ranges::any_of(programmed, [&](const auto& one) { return one.first <= last && one.second >= first; });
+        return std::ranges::any_of(programmed,
+                                   [&](const auto& one) { return one.first <= last && one.second >= first; });
     }
 };
 
@@ -285,7 +276,8 @@ private:
 std::vector<region_bytes> with_bytes(const std::vector<region_bytes>& regions)
 {
     std::vector<region_bytes> kept;
-    std::ranges::copy_if(regions, std::back_inserter(kept), [](const region_bytes& region) { return region.size != 0; });
+    std::ranges::copy_if(regions, std::back_inserter(kept),
+                         [](const region_bytes& region) { return region.size != 0; });
     return kept;
 }
 
@@ -319,7 +311,8 @@ void plan_raw_image(plan_builder& plan, const write_request& request)
     const image_request& image = request.images.front();
     const region_bytes& region = image.regions.front();
     plan.select(image);
-    plan.say(text("Downloading element to address = 0x%08x, size = %i\n", region.address, static_cast<int>(region.size)));
+    plan.say(format_text("Downloading element to address = 0x%08x, size = %i\n", region.address,
+                         static_cast<int>(region.size)));
     plan.write_region(region, request.transfer_size, !request.mass_erased_setting);
     plan.say("File downloaded successfully\n");
     if (request.verify)
@@ -338,7 +331,7 @@ void plan_container(plan_builder& plan, const write_request& request)
 {
     for (const image_request& image : request.images) {
         if (image.layout == nullptr) {
-            plan.warn(text("No alternate setting %d (skipping elements)", image.alt_setting));
+            plan.warn(format_text("No alternate setting %d (skipping elements)", image.alt_setting));
             continue;
         }
         plan.select_on_device(image);
@@ -346,7 +339,7 @@ void plan_container(plan_builder& plan, const write_request& request)
         plan.pre_erase(regions);
         for (const region_bytes& region : image.regions) {
             if (region.size == 0)
-                plan.warn(text("Skipping the element at 0x%08x: it holds no bytes", region.address));
+                plan.warn(format_text("Skipping the element at 0x%08x: it holds no bytes", region.address));
             else
                 plan.write_region(region, request.transfer_size, false);
         }
