@@ -190,9 +190,13 @@ private slots:
         QFETCH(qulonglong, bytes);
         QFETCH(QString, stage);
         QTemporaryDir directory;
+        // The instrument's first string comes late and its first erase fails: a device check
+        // holds the engine thread while the reports below are made, and the run ends soon.
+        bench->add(instrument("fault=delay=300@string#1,fault=stall@erase#1"));
         Window window;
         QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())));
-        QVERIFY(window.click("updateButton"));  // no instrument: the run fails at once
+        window.updater.checkForDevice();
+        QVERIFY(window.click("updateButton"));
         QVERIFY(window.state("isUpdating").toBool());
         QCOMPARE(window.state("stage").toString(), QString("Starting"));
         QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral(" %1: %2% (%3 bytes)").arg(desc).arg(progress).arg(bytes)));
