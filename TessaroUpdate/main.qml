@@ -7,7 +7,8 @@ ApplicationWindow {
     visible: true
     width: 640
     height: 640
-    title: qsTr("TessaroStation PRO Firmware Updater v0.1.3")
+    //: %1 is the application's version, such as 0.1.3.
+    title: qsTr("TessaroStation PRO Firmware Updater v%1").arg(Qt.application.version)
     color: backgroundColor
 
     property bool isUpdating: false

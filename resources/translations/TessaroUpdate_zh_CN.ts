@@ -121,8 +121,9 @@
 <context>
     <name>main</name>
     <message>
-        <source>TessaroStation PRO Firmware Updater v0.1.3</source>
-        <translation>TessaroStation PRO 固件更新程序 v0.1.3</translation>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>TessaroStation PRO 固件更新程序 v%1</translation>
     </message>
     <message>
         <source>Hardware</source>
