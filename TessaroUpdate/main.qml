@@ -1,5 +1,7 @@
 import QtQuick
-import QtQuick.Controls
+// The controls' backgrounds and indicators are our own, which a native style (Windows,
+// macOS) does not allow; Fusion on every platform, whatever the environment asks for.
+import QtQuick.Controls.Fusion
 import Qt.labs.platform as Platform
 
 ApplicationWindow {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QTranslator>
@@ -35,6 +36,9 @@ class EntryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A style the environment asks for, before the first window loads the controls.
+    void initTestCase() { qputenv("QT_QUICK_CONTROLS_STYLE", "Material"); }
+
     // A row's window is the real one, built after the walk: its button comes from the
     // window document, its status line from the controller.
     void translationWalk_data()
@@ -89,6 +93,17 @@ private slots:
         QCOMPARE(picture.size(), QSize(2292, 522));
         QVERIFY(QFile::exists(":/TessaroUpdate/main.qml"));
         QVERIFY(!QFile::exists("Images/tessarostation.jpg"));
+    }
+
+    // The window's own backgrounds need a style that allows them: its controls are
+    // Fusion's whatever the environment asks for.
+    void controlsKeepTheirStyle()
+    {
+        const Window window;
+        const QObject* background = window.item("detailsButton")->property("background").value<QObject*>();
+        QVERIFY(background);
+        const QString style = qmlContext(background)->baseUrl().toString();
+        QVERIFY2(style.contains("/Controls/Fusion/"), qPrintable(style));
     }
 
     void windowThatFailsToLoadExitsWithMinusOne()
