@@ -1,5 +1,7 @@
 import QtQuick
-import QtQuick.Controls
+// The controls' backgrounds and indicators are our own, which a native style (Windows,
+// macOS) does not allow; Fusion on every platform, whatever the environment asks for.
+import QtQuick.Controls.Fusion
 import Qt.labs.platform as Platform
 
 ApplicationWindow {
@@ -7,7 +9,8 @@ ApplicationWindow {
     visible: true
     width: 640
     height: 640
-    title: qsTr("TessaroStation PRO Firmware Updater v0.1.3")
+    //: %1 is the application's version, such as 0.1.3.
+    title: qsTr("TessaroStation PRO Firmware Updater v%1").arg(Qt.application.version)
     color: backgroundColor
 
     property bool isUpdating: false
@@ -48,6 +51,7 @@ ApplicationWindow {
         id: hardwareMenuBar
         MenuBar {
             Menu {
+                //: Menu of the instrument's hardware, which holds the driver installation.
                 title: qsTr("Hardware")
                 Action {
                     text: qsTr("Install Driver")
@@ -92,8 +96,18 @@ ApplicationWindow {
     // leave it as it was.
     // The stages come in this order; the flag's own write reports erasing and
     // programming again, which must not send the stage back.
-    readonly property var stages: [qsTr("Starting"), qsTr("Erasing"), qsTr("Programming"), qsTr("Verifying"),
-                                   qsTr("Writing the success flag")]
+    readonly property var stages: [
+        //: Stage of an update, shown as "Starting · 0:03 elapsed".
+        qsTr("Starting"),
+        //: Stage of an update: the instrument's flash is being erased.
+        qsTr("Erasing"),
+        //: Stage of an update: the firmware is being written to the instrument.
+        qsTr("Programming"),
+        //: Stage of an update: the written firmware is being read back and compared.
+        qsTr("Verifying"),
+        //: Stage of an update: the mark that tells the boot loader the firmware is complete.
+        qsTr("Writing the success flag")
+    ]
 
     function stageOf(desc, current) {
         const text = desc.toLowerCase()
@@ -153,6 +167,7 @@ ApplicationWindow {
         width: parent.width * 0.94
         height: parent.height * 0.62
         modal: true
+        //: Title of the dialog that shows the log of the last update's programming run.
         title: qsTr("Engine output of the last update")
 
         Column {
@@ -193,6 +208,7 @@ ApplicationWindow {
         footer: DialogButtonBox {
             Button {
                 objectName: "copyDetailsButton"
+                //: Button: copies the log to the clipboard.
                 text: qsTr("Copy")
                 DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
                 onClicked: {
@@ -202,6 +218,7 @@ ApplicationWindow {
             }
             Button {
                 objectName: "closeDetailsButton"
+                //: Button: closes the log dialog.
                 text: qsTr("Close")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
@@ -317,6 +334,7 @@ ApplicationWindow {
             id: stageLabel
             objectName: "stageLabel"
             visible: isUpdating
+            //: %1 is the stage of the update, %2 the time since it started as minutes:seconds.
             text: qsTr("%1 · %2 elapsed").arg(stage).arg(clockText(elapsedSeconds))
             width: parent.width
             wrapMode: Text.Wrap
@@ -384,6 +402,7 @@ ApplicationWindow {
                 Button {
                     id: detailsButton
                     objectName: "detailsButton"
+                    //: Button: opens the log of the failed update.
                     text: qsTr("Details")
                     onClicked: detailsDialog.open()
                 }
@@ -397,9 +416,14 @@ ApplicationWindow {
             Button {
                 id: updateButton
                 objectName: "updateButton"
-                text: updateComplete ? qsTr("Reset")
-                    : updateFailed ? qsTr("Try again")
+                text: updateComplete
+                    //: Button after a successful update: clears the window for the next one (it does not reset the instrument).
+                    ? qsTr("Reset")
+                    : updateFailed
+                    //: Button after a failed update: starts it again with the same file.
+                    ? qsTr("Try again")
                     : firmwareSelected ? qsTr("Start Firmware Update")
+                    //: Button: opens the file dialog. firmware.bin is the file's name; keep it as it is.
                     : qsTr("Locate firmware.bin")
                 width: content.width * (chooseAnotherButton.visible ? 0.44 : 0.6)
                 height: 50
@@ -460,6 +484,7 @@ ApplicationWindow {
             spacing: 10
 
             Label {
+                //: Switch: erases the instrument's whole flash, not only the part the firmware needs.
                 text: qsTr("Erase all memory")
                 font.pixelSize: 18
                 color: foregroundColor

@@ -10,6 +10,13 @@
 #include "driver_installer_launcher.h"
 #include "translation.h"
 
+void prepareWindowEngine(QQmlApplicationEngine& engine, DFUUpdater& updater, DriverInstallerLauncher& launcher)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral(TESSARO_VERSION));
+    engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
+    engine.rootContext()->setContextProperty(QStringLiteral("driverInstallerLauncher"), &launcher);
+}
+
 int runApplication(QApplication& application, const QUrl& windowUrl)
 {
     QTranslator translator;
@@ -20,8 +27,7 @@ int runApplication(QApplication& application, const QUrl& windowUrl)
     DriverInstallerLauncher launcher;
 
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
-    engine.rootContext()->setContextProperty(QStringLiteral("driverInstallerLauncher"), &launcher);
+    prepareWindowEngine(engine, updater, launcher);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreated, &application,
         [windowUrl](QObject* object, const QUrl& url) {

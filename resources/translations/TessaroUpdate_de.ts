@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>Update success! Please power cycle your device.</source>
-        <translation>Update erfolgreich! Bitte schalten Sie das Gerät aus und wieder ein.</translation>
+        <translation>Update erfolgreich! Bitte schalten Sie das Instrument aus und wieder ein.</translation>
     </message>
     <message>
         <source>Erasing all memory...</source>
@@ -41,15 +41,15 @@
     </message>
     <message>
         <source>Memory erase successful! You can now program the device.</source>
-        <translation>Speicher erfolgreich gelöscht! Das Gerät kann jetzt programmiert werden.</translation>
+        <translation>Speicher erfolgreich gelöscht! Das Instrument kann jetzt programmiert werden.</translation>
     </message>
     <message>
         <source>Device restart failed with error code: %1</source>
-        <translation>Neustart des Geräts fehlgeschlagen, Fehlercode: %1</translation>
+        <translation>Neustart des Instruments fehlgeschlagen, Fehlercode: %1</translation>
     </message>
     <message>
         <source>Device restart successful!</source>
-        <translation>Gerät erfolgreich neu gestartet!</translation>
+        <translation>Instrument erfolgreich neu gestartet!</translation>
     </message>
     <message>
         <source>Install the driver: Hardware &gt; Install Driver.</source>
@@ -88,11 +88,11 @@
     </message>
     <message>
         <source>This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
-        <translation>Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Ihr initialer Stackpointer %1 ist keine wortausgerichtete Adresse von 0x20000000 bis 0x20020000.</translation>
+        <translation>Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Der initiale Stackpointer %1 ist keine wortausgerichtete Adresse von 0x20000000 bis 0x20020000.</translation>
     </message>
     <message>
         <source>This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
-        <translation>Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Ihr Reset-Handler %1 ist keine ungerade (Thumb-)Adresse von 0x08000000 bis 0x0807BFFF.</translation>
+        <translation>Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Der Reset-Handler %1 ist keine ungerade (Thumb-)Adresse von 0x08000000 bis 0x0807BFFF.</translation>
     </message>
     <message>
         <source>The file %1 cannot be found.</source>
@@ -121,11 +121,13 @@
 <context>
     <name>main</name>
     <message>
-        <source>TessaroStation PRO Firmware Updater v0.1.3</source>
-        <translation>TessaroStation PRO Firmware-Updater v0.1.3</translation>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>TessaroStation PRO Firmware-Updater v%1</translation>
     </message>
     <message>
         <source>Hardware</source>
+        <extracomment>Menu of the instrument&apos;s hardware, which holds the driver installation.</extracomment>
         <translation>Hardware</translation>
     </message>
     <message>
@@ -134,22 +136,27 @@
     </message>
     <message>
         <source>Starting</source>
+        <extracomment>Stage of an update, shown as &quot;Starting · 0:03 elapsed&quot;.</extracomment>
         <translation>Vorbereitung</translation>
     </message>
     <message>
         <source>Erasing</source>
+        <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
         <translation>Löschen</translation>
     </message>
     <message>
         <source>Programming</source>
+        <extracomment>Stage of an update: the firmware is being written to the instrument.</extracomment>
         <translation>Programmieren</translation>
     </message>
     <message>
         <source>Verifying</source>
+        <extracomment>Stage of an update: the written firmware is being read back and compared.</extracomment>
         <translation>Überprüfen</translation>
     </message>
     <message>
         <source>Writing the success flag</source>
+        <extracomment>Stage of an update: the mark that tells the boot loader the firmware is complete.</extracomment>
         <translation>Erfolgs-Flag schreiben</translation>
     </message>
     <message>
@@ -166,7 +173,8 @@
     </message>
     <message>
         <source>Engine output of the last update</source>
-        <translation>Engine-Ausgabe des letzten Updates</translation>
+        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
+        <translation>Protokoll</translation>
     </message>
     <message>
         <source>Firmware programming failed with error code: %1</source>
@@ -174,10 +182,12 @@
     </message>
     <message>
         <source>Copy</source>
+        <extracomment>Button: copies the log to the clipboard.</extracomment>
         <translation>Kopieren</translation>
     </message>
     <message>
         <source>Close</source>
+        <extracomment>Button: closes the log dialog.</extracomment>
         <translation>Schließen</translation>
     </message>
     <message>
@@ -186,7 +196,7 @@
     </message>
     <message>
         <source>Update complete! Please power cycle your device.</source>
-        <translation>Update abgeschlossen! Bitte schalten Sie das Gerät aus und wieder ein.</translation>
+        <translation>Update abgeschlossen! Bitte schalten Sie das Instrument aus und wieder ein.</translation>
     </message>
     <message>
         <source>Update failed</source>
@@ -202,6 +212,7 @@
     </message>
     <message>
         <source>%1 · %2 elapsed</source>
+        <extracomment>%1 is the stage of the update, %2 the time since it started as minutes:seconds.</extracomment>
         <translation>%1 · %2 verstrichen</translation>
     </message>
     <message>
@@ -214,14 +225,17 @@
     </message>
     <message>
         <source>Details</source>
+        <extracomment>Button: opens the log of the failed update.</extracomment>
         <translation>Details</translation>
     </message>
     <message>
         <source>Reset</source>
+        <extracomment>Button after a successful update: clears the window for the next one (it does not reset the instrument).</extracomment>
         <translation>Zurücksetzen</translation>
     </message>
     <message>
         <source>Try again</source>
+        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
         <translation>Erneut versuchen</translation>
     </message>
     <message>
@@ -230,6 +244,7 @@
     </message>
     <message>
         <source>Locate firmware.bin</source>
+        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
         <translation>firmware.bin auswählen</translation>
     </message>
     <message>
@@ -238,6 +253,7 @@
     </message>
     <message>
         <source>Erase all memory</source>
+        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
         <translation>Gesamten Speicher löschen</translation>
     </message>
     <message>

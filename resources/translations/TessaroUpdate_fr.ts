@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>Update success! Please power cycle your device.</source>
-        <translation>Mise à jour réussie&#xa0;! Veuillez éteindre puis rallumer l&apos;appareil.</translation>
+        <translation>Mise à jour réussie&#xa0;! Veuillez éteindre puis rallumer l&apos;instrument.</translation>
     </message>
     <message>
         <source>Erasing all memory...</source>
@@ -41,15 +41,15 @@
     </message>
     <message>
         <source>Memory erase successful! You can now program the device.</source>
-        <translation>Mémoire effacée avec succès&#xa0;! Vous pouvez maintenant programmer l&apos;appareil.</translation>
+        <translation>Mémoire effacée avec succès&#xa0;! Vous pouvez maintenant programmer l&apos;instrument.</translation>
     </message>
     <message>
         <source>Device restart failed with error code: %1</source>
-        <translation>Le redémarrage de l&apos;appareil a échoué avec le code d&apos;erreur&#xa0;: %1</translation>
+        <translation>Le redémarrage de l&apos;instrument a échoué avec le code d&apos;erreur&#xa0;: %1</translation>
     </message>
     <message>
         <source>Device restart successful!</source>
-        <translation>Appareil redémarré avec succès&#xa0;!</translation>
+        <translation>Instrument redémarré avec succès&#xa0;!</translation>
     </message>
     <message>
         <source>Install the driver: Hardware &gt; Install Driver.</source>
@@ -115,17 +115,19 @@
     <name>PrivateFirmwareCopy</name>
     <message>
         <source>The firmware could not be copied for the engine: %1</source>
-        <translation>Le firmware n'a pas pu être copié pour le moteur : %1</translation>
+        <translation>Le micrologiciel n&apos;a pas pu être copié pour le moteur&#xa0;: %1</translation>
     </message>
 </context>
 <context>
     <name>main</name>
     <message>
-        <source>TessaroStation PRO Firmware Updater v0.1.3</source>
-        <translation>Mise à jour du micrologiciel TessaroStation PRO v0.1.3</translation>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>Mise à jour du micrologiciel TessaroStation PRO v%1</translation>
     </message>
     <message>
         <source>Hardware</source>
+        <extracomment>Menu of the instrument&apos;s hardware, which holds the driver installation.</extracomment>
         <translation>Matériel</translation>
     </message>
     <message>
@@ -134,22 +136,27 @@
     </message>
     <message>
         <source>Starting</source>
+        <extracomment>Stage of an update, shown as &quot;Starting · 0:03 elapsed&quot;.</extracomment>
         <translation>Démarrage</translation>
     </message>
     <message>
         <source>Erasing</source>
+        <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
         <translation>Effacement</translation>
     </message>
     <message>
         <source>Programming</source>
+        <extracomment>Stage of an update: the firmware is being written to the instrument.</extracomment>
         <translation>Programmation</translation>
     </message>
     <message>
         <source>Verifying</source>
+        <extracomment>Stage of an update: the written firmware is being read back and compared.</extracomment>
         <translation>Vérification</translation>
     </message>
     <message>
         <source>Writing the success flag</source>
+        <extracomment>Stage of an update: the mark that tells the boot loader the firmware is complete.</extracomment>
         <translation>Écriture de l&apos;indicateur de réussite</translation>
     </message>
     <message>
@@ -166,6 +173,7 @@
     </message>
     <message>
         <source>Engine output of the last update</source>
+        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
         <translation>Sortie du moteur lors de la dernière mise à jour</translation>
     </message>
     <message>
@@ -174,10 +182,12 @@
     </message>
     <message>
         <source>Copy</source>
+        <extracomment>Button: copies the log to the clipboard.</extracomment>
         <translation>Copier</translation>
     </message>
     <message>
         <source>Close</source>
+        <extracomment>Button: closes the log dialog.</extracomment>
         <translation>Fermer</translation>
     </message>
     <message>
@@ -186,7 +196,7 @@
     </message>
     <message>
         <source>Update complete! Please power cycle your device.</source>
-        <translation>Mise à jour terminée&#xa0;! Veuillez éteindre puis rallumer l&apos;appareil.</translation>
+        <translation>Mise à jour terminée&#xa0;! Veuillez éteindre puis rallumer l&apos;instrument.</translation>
     </message>
     <message>
         <source>Update failed</source>
@@ -202,6 +212,7 @@
     </message>
     <message>
         <source>%1 · %2 elapsed</source>
+        <extracomment>%1 is the stage of the update, %2 the time since it started as minutes:seconds.</extracomment>
         <translation>%1 · temps écoulé %2</translation>
     </message>
     <message>
@@ -214,14 +225,17 @@
     </message>
     <message>
         <source>Details</source>
+        <extracomment>Button: opens the log of the failed update.</extracomment>
         <translation>Détails</translation>
     </message>
     <message>
         <source>Reset</source>
+        <extracomment>Button after a successful update: clears the window for the next one (it does not reset the instrument).</extracomment>
         <translation>Réinitialiser</translation>
     </message>
     <message>
         <source>Try again</source>
+        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
         <translation>Réessayer</translation>
     </message>
     <message>
@@ -230,7 +244,8 @@
     </message>
     <message>
         <source>Locate firmware.bin</source>
-        <translation>Localiser firmware.bin</translation>
+        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
+        <translation>Choisir le fichier firmware.bin</translation>
     </message>
     <message>
         <source>Choose another file</source>
@@ -238,6 +253,7 @@
     </message>
     <message>
         <source>Erase all memory</source>
+        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
         <translation>Effacer toute la mémoire</translation>
     </message>
     <message>

@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>Update success! Please power cycle your device.</source>
-        <translation>更新に成功しました。デバイスの電源を入れ直してください。</translation>
+        <translation>更新に成功しました。機器の電源を入れ直してください。</translation>
     </message>
     <message>
         <source>Erasing all memory...</source>
@@ -41,19 +41,19 @@
     </message>
     <message>
         <source>Memory erase successful! You can now program the device.</source>
-        <translation>メモリの消去に成功しました。これでデバイスに書き込みできます。</translation>
+        <translation>メモリの消去に成功しました。これで機器に書き込みできます。</translation>
     </message>
     <message>
         <source>Device restart failed with error code: %1</source>
-        <translation>デバイスの再起動に失敗しました。エラーコード: %1</translation>
+        <translation>機器の再起動に失敗しました。エラーコード: %1</translation>
     </message>
     <message>
         <source>Device restart successful!</source>
-        <translation>デバイスを再起動しました。</translation>
+        <translation>機器を再起動しました。</translation>
     </message>
     <message>
         <source>Install the driver: Hardware &gt; Install Driver.</source>
-        <translation>ドライバーをインストールしてください: ハードウェア &gt; ドライバーをインストール</translation>
+        <translation>ドライバーをインストールしてください: ハードウェア &gt; ドライバーをインストール。</translation>
     </message>
     <message>
         <source>Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.</source>
@@ -121,11 +121,13 @@
 <context>
     <name>main</name>
     <message>
-        <source>TessaroStation PRO Firmware Updater v0.1.3</source>
-        <translation>TessaroStation PRO ファームウェア アップデーター v0.1.3</translation>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>TessaroStation PRO ファームウェア アップデーター v%1</translation>
     </message>
     <message>
         <source>Hardware</source>
+        <extracomment>Menu of the instrument&apos;s hardware, which holds the driver installation.</extracomment>
         <translation>ハードウェア</translation>
     </message>
     <message>
@@ -134,22 +136,27 @@
     </message>
     <message>
         <source>Starting</source>
+        <extracomment>Stage of an update, shown as &quot;Starting · 0:03 elapsed&quot;.</extracomment>
         <translation>開始中</translation>
     </message>
     <message>
         <source>Erasing</source>
+        <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
         <translation>消去中</translation>
     </message>
     <message>
         <source>Programming</source>
+        <extracomment>Stage of an update: the firmware is being written to the instrument.</extracomment>
         <translation>書き込み中</translation>
     </message>
     <message>
         <source>Verifying</source>
+        <extracomment>Stage of an update: the written firmware is being read back and compared.</extracomment>
         <translation>検証中</translation>
     </message>
     <message>
         <source>Writing the success flag</source>
+        <extracomment>Stage of an update: the mark that tells the boot loader the firmware is complete.</extracomment>
         <translation>成功フラグを書き込み中</translation>
     </message>
     <message>
@@ -166,6 +173,7 @@
     </message>
     <message>
         <source>Engine output of the last update</source>
+        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
         <translation>前回の更新のエンジン出力</translation>
     </message>
     <message>
@@ -174,10 +182,12 @@
     </message>
     <message>
         <source>Copy</source>
+        <extracomment>Button: copies the log to the clipboard.</extracomment>
         <translation>コピー</translation>
     </message>
     <message>
         <source>Close</source>
+        <extracomment>Button: closes the log dialog.</extracomment>
         <translation>閉じる</translation>
     </message>
     <message>
@@ -186,7 +196,7 @@
     </message>
     <message>
         <source>Update complete! Please power cycle your device.</source>
-        <translation>更新が完了しました。デバイスの電源を入れ直してください。</translation>
+        <translation>更新が完了しました。機器の電源を入れ直してください。</translation>
     </message>
     <message>
         <source>Update failed</source>
@@ -202,6 +212,7 @@
     </message>
     <message>
         <source>%1 · %2 elapsed</source>
+        <extracomment>%1 is the stage of the update, %2 the time since it started as minutes:seconds.</extracomment>
         <translation>%1 · 経過時間 %2</translation>
     </message>
     <message>
@@ -214,14 +225,17 @@
     </message>
     <message>
         <source>Details</source>
+        <extracomment>Button: opens the log of the failed update.</extracomment>
         <translation>詳細</translation>
     </message>
     <message>
         <source>Reset</source>
+        <extracomment>Button after a successful update: clears the window for the next one (it does not reset the instrument).</extracomment>
         <translation>リセット</translation>
     </message>
     <message>
         <source>Try again</source>
+        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
         <translation>再試行</translation>
     </message>
     <message>
@@ -230,6 +244,7 @@
     </message>
     <message>
         <source>Locate firmware.bin</source>
+        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
         <translation>firmware.bin を選択</translation>
     </message>
     <message>
@@ -238,6 +253,7 @@
     </message>
     <message>
         <source>Erase all memory</source>
+        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
         <translation>全メモリを消去</translation>
     </message>
     <message>

@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>Update success! Please power cycle your device.</source>
-        <translation>更新成功！请将设备断电后重新上电。</translation>
+        <translation>更新成功！请将仪器断电后重新上电。</translation>
     </message>
     <message>
         <source>Erasing all memory...</source>
@@ -41,15 +41,15 @@
     </message>
     <message>
         <source>Memory erase successful! You can now program the device.</source>
-        <translation>存储器擦除成功！现在可以烧写设备了。</translation>
+        <translation>存储器擦除成功！现在可以烧写仪器了。</translation>
     </message>
     <message>
         <source>Device restart failed with error code: %1</source>
-        <translation>设备重启失败，错误代码：%1</translation>
+        <translation>仪器重启失败，错误代码：%1</translation>
     </message>
     <message>
         <source>Device restart successful!</source>
-        <translation>设备重启成功！</translation>
+        <translation>仪器重启成功！</translation>
     </message>
     <message>
         <source>Install the driver: Hardware &gt; Install Driver.</source>
@@ -121,11 +121,13 @@
 <context>
     <name>main</name>
     <message>
-        <source>TessaroStation PRO Firmware Updater v0.1.3</source>
-        <translation>TessaroStation PRO 固件更新程序 v0.1.3</translation>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>TessaroStation PRO 固件更新程序 v%1</translation>
     </message>
     <message>
         <source>Hardware</source>
+        <extracomment>Menu of the instrument&apos;s hardware, which holds the driver installation.</extracomment>
         <translation>硬件</translation>
     </message>
     <message>
@@ -134,22 +136,27 @@
     </message>
     <message>
         <source>Starting</source>
+        <extracomment>Stage of an update, shown as &quot;Starting · 0:03 elapsed&quot;.</extracomment>
         <translation>正在启动</translation>
     </message>
     <message>
         <source>Erasing</source>
+        <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
         <translation>正在擦除</translation>
     </message>
     <message>
         <source>Programming</source>
+        <extracomment>Stage of an update: the firmware is being written to the instrument.</extracomment>
         <translation>正在烧写</translation>
     </message>
     <message>
         <source>Verifying</source>
+        <extracomment>Stage of an update: the written firmware is being read back and compared.</extracomment>
         <translation>正在校验</translation>
     </message>
     <message>
         <source>Writing the success flag</source>
+        <extracomment>Stage of an update: the mark that tells the boot loader the firmware is complete.</extracomment>
         <translation>正在写入成功标志</translation>
     </message>
     <message>
@@ -162,10 +169,11 @@
     </message>
     <message>
         <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
-        <translation>现在关闭会使仪器只写入一半。请等待更新结束。</translation>
+        <translation>现在关闭将导致仪器固件写入不完整。</translation>
     </message>
     <message>
         <source>Engine output of the last update</source>
+        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
         <translation>上次更新的引擎输出</translation>
     </message>
     <message>
@@ -174,10 +182,12 @@
     </message>
     <message>
         <source>Copy</source>
+        <extracomment>Button: copies the log to the clipboard.</extracomment>
         <translation>复制</translation>
     </message>
     <message>
         <source>Close</source>
+        <extracomment>Button: closes the log dialog.</extracomment>
         <translation>关闭</translation>
     </message>
     <message>
@@ -186,7 +196,7 @@
     </message>
     <message>
         <source>Update complete! Please power cycle your device.</source>
-        <translation>更新完成！请将设备断电后重新上电。</translation>
+        <translation>更新完成！请将仪器断电后重新上电。</translation>
     </message>
     <message>
         <source>Update failed</source>
@@ -202,6 +212,7 @@
     </message>
     <message>
         <source>%1 · %2 elapsed</source>
+        <extracomment>%1 is the stage of the update, %2 the time since it started as minutes:seconds.</extracomment>
         <translation>%1 · 已用时 %2</translation>
     </message>
     <message>
@@ -214,14 +225,17 @@
     </message>
     <message>
         <source>Details</source>
+        <extracomment>Button: opens the log of the failed update.</extracomment>
         <translation>详细信息</translation>
     </message>
     <message>
         <source>Reset</source>
+        <extracomment>Button after a successful update: clears the window for the next one (it does not reset the instrument).</extracomment>
         <translation>重置</translation>
     </message>
     <message>
         <source>Try again</source>
+        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
         <translation>重试</translation>
     </message>
     <message>
@@ -230,6 +244,7 @@
     </message>
     <message>
         <source>Locate firmware.bin</source>
+        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
         <translation>选择 firmware.bin</translation>
     </message>
     <message>
@@ -238,6 +253,7 @@
     </message>
     <message>
         <source>Erase all memory</source>
+        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
         <translation>擦除全部存储器</translation>
     </message>
     <message>

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QTranslator>
@@ -35,6 +36,9 @@ class EntryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A style the environment asks for, before the first window loads the controls.
+    void initTestCase() { qputenv("QT_QUICK_CONTROLS_STYLE", "Material"); }
+
     // A row's window is the real one, built after the walk: its button comes from the
     // window document, its status line from the controller.
     void translationWalk_data()
@@ -46,20 +50,22 @@ private slots:
         QTest::newRow("German then American English")
             << QStringList{"de-DE", "en-US"} << "de" << "firmware.bin auswählen" << "DFU-Gerät: Nicht erkannt";
         QTest::newRow("American English first")
-            << QStringList{"en-US", "de-DE"} << "en_US" << "Locate firmware.bin" << "DFU Device: Not Detected";
+            << QStringList{"en-US", "de-DE"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected";
         QTest::newRow("Austrian German") << QStringList{"de-AT"} << "de" << "firmware.bin auswählen"
                                          << "DFU-Gerät: Nicht erkannt";
-        QTest::newRow("Canadian French") << QStringList{"fr-CA"} << "fr" << "Localiser firmware.bin"
+        QTest::newRow("Canadian French") << QStringList{"fr-CA"} << "fr" << "Choisir le fichier firmware.bin"
                                          << "Périphérique DFU\u00a0: non détecté";
-        QTest::newRow("Mexican Spanish") << QStringList{"es-MX"} << "es" << "Buscar firmware.bin"
+        QTest::newRow("Mexican Spanish") << QStringList{"es-MX"} << "es" << "Seleccionar firmware.bin"
                                          << "Dispositivo DFU: no detectado";
         QTest::newRow("Japanese") << QStringList{"ja-JP"} << "ja" << "firmware.bin を選択" << "DFU デバイス: 未検出";
         QTest::newRow("Simplified Chinese")
             << QStringList{"zh-Hans-CN"} << "zh_CN" << "选择 firmware.bin" << "DFU 设备：未检测到";
         QTest::newRow("Traditional Chinese, then French")
-            << QStringList{"zh-TW", "fr-FR"} << "fr" << "Localiser firmware.bin" << "Périphérique DFU\u00a0: non détecté";
+            << QStringList{"zh-TW", "fr-FR"} << "fr" << "Choisir le fichier firmware.bin" << "Périphérique DFU\u00a0: non détecté";
+        QTest::newRow("British English then German")
+            << QStringList{"en-GB", "de-DE"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected";
         QTest::newRow("British English only")
-            << QStringList{"en-GB"} << QString() << "Locate firmware.bin" << "DFU Device: Not Detected";
+            << QStringList{"en-GB"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected";
         QTest::newRow("none") << QStringList{} << QString() << "Locate firmware.bin" << "DFU Device: Not Detected";
     }
 
@@ -87,6 +93,17 @@ private slots:
         QCOMPARE(picture.size(), QSize(2292, 522));
         QVERIFY(QFile::exists(":/TessaroUpdate/main.qml"));
         QVERIFY(!QFile::exists("Images/tessarostation.jpg"));
+    }
+
+    // The window's own backgrounds need a style that allows them: its controls are
+    // Fusion's whatever the environment asks for.
+    void controlsKeepTheirStyle()
+    {
+        const Window window;
+        const QObject* background = window.item("detailsButton")->property("background").value<QObject*>();
+        QVERIFY(background);
+        const QString style = qmlContext(background)->baseUrl().toString();
+        QVERIFY2(style.contains("/Controls/Fusion/"), qPrintable(style));
     }
 
     void windowThatFailsToLoadExitsWithMinusOne()

@@ -3,15 +3,13 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QQmlContext>
 #include <QTest>
 
 #include "application.h"
 
 Window::Window()
 {
-    engine.rootContext()->setContextProperty("dfuUpdater", &updater);
-    engine.rootContext()->setContextProperty("driverInstallerLauncher", &launcher);
+    prepareWindowEngine(engine, updater, launcher);
     engine.load(mainWindowUrl);
     root = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (root && !QTest::qWaitForWindowExposed(root))

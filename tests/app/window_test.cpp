@@ -71,7 +71,7 @@ private slots:
         bench->add("tessaro");
         Window window;
         QVERIFY(window.root);
-        QCOMPARE(window.root->title(), QString("TessaroStation PRO Firmware Updater v0.1.3"));
+        QCOMPARE(window.root->title(), QString("TessaroStation PRO Firmware Updater v" TESSARO_VERSION));
         QCOMPARE(window.root->size(), QSize(640, 640));
         QCOMPARE(window.status(), QString("DFU Device: Not Detected"));
         QCOMPARE(window.button(), QString("Locate firmware.bin"));
@@ -80,6 +80,15 @@ private slots:
         QVERIFY(!window.shown("chooseAnotherButton"));
         QCOMPARE(window.state("progressBarColor").value<QColor>(), QColor("black"));
         QTRY_COMPARE_WITH_TIMEOUT(window.status(), QString("DFU Device: Detected"), 5000);
+    }
+
+    // The title takes the version from the application, so that a release changes no
+    // catalogue.
+    void titleFollowsTheApplicationVersion()
+    {
+        Window window;
+        QCoreApplication::setApplicationVersion("9.8.7");
+        QCOMPARE(window.root->title(), QString("TessaroStation PRO Firmware Updater v9.8.7"));
     }
 
     void cancellingTheFileDialogChoosesNothing()

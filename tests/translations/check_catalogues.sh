@@ -9,8 +9,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for catalogue in "$source_dir"/resources/translations/TessaroUpdate_*.ts; do
-  # en_US is the language the texts are written in; its catalogue stays empty.
-  [[ $catalogue == *_en_US.ts ]] || cp "$catalogue" "$work/"
+  # The texts are written in English; its catalogue stays empty.
+  [[ $catalogue == *_en.ts ]] || cp "$catalogue" "$work/"
 done
 "$lupdate" -no-obsolete -locations none "$source_dir/app" "$source_dir/TessaroUpdate" -ts "$work"/*.ts >/dev/null
 
