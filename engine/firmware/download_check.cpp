@@ -115,9 +115,11 @@ layout_page layout_page_of(const memory_segment& segment, std::uint32_t address)
 {
     if (segment.page_size == 0)
         return {address, address};
-    const std::uint32_t first = address & (0u - segment.page_size);
-    return {first, static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{first} + segment.page_size - 1,
-                                                                      0xFFFFFFFFu))};
+    // Pages count from the segment's start (for the usual aligned segment, the address
+    // with its low bits cleared), so a page never reaches into the segment before.
+    const std::uint32_t first = segment.start + (address - segment.start) / segment.page_size * segment.page_size;
+    const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t{first} + segment.page_size - 1, segment.end);
+    return {first, static_cast<std::uint32_t>(last)};
 }
 
 std::optional<std::uint32_t> first_address_without(const memory_segments& layout, std::uint32_t address,

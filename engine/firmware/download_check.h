@@ -36,7 +36,7 @@ struct download_request {
     bool verify = false;  // every byte written, the flag's too, is read back
 };
 
-// The layout page that holds address: [first, last].
+// The layout page that holds address, counted from the start of its segment: [first, last].
 struct layout_page {
     std::uint32_t first;
     std::uint32_t last;

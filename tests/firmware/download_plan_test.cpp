@@ -31,6 +31,9 @@ const memory_segments sectors = {{0x08000000, 0x0800FFFF, 16384, 7},
 const memory_segments small_pages = {{0x08000000, 0x0807FFFF, 1024, 7}};
 // Readable and writeable, not erasable.
 const memory_segments option_bytes = {{0x1FFFF800, 0x1FFFF80F, 16, 5}};
+// A sector that starts off its own size, after memory that cannot be erased.
+const memory_segments offset_sectors = {
+    {0x08000000, 0x080003FF, 1024, 5}, {0x08000400, 0x080007FF, 1024, 5}, {0x08000800, 0x080107FF, 16384, 7}};
 // Writeable and erasable, not readable.
 const memory_segments unreadable = {{0x08000000, 0x0807FFFF, 2048, 6}};
 
@@ -113,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                   container({{0, &flash, {region(0x08000000, 100), region(0x08000600, 2500, 100),
                                           region(0x08000100, 300, 2600)}}},
                             ""),
+                  ""},
+        plan_case{"SectorStartingOffItsSize",
+                  container({{0, &offset_sectors, {region(0x08000000, 1024), region(0x08000400, 8192, 1024)}}}, "f"),
                   ""},
         plan_case{"TwoSettingsWithMassErase",
                   container({{0, &lower_flash, {region(0x08000000, 5000)}}, {1, &upper_flash, {region(0x08040800, 5000)}}},
