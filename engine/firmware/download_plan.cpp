@@ -179,9 +179,7 @@ private:
 
     void erase(std::uint32_t address, std::uint32_t page_start)
     {
-        plan_step& step = add(plan_action::erase_page);
-        step.address = address;
-        step.page_start = page_start;
+        add(plan_action::erase_page).address = address;
         memory_->last_erased_page = page_start;
     }
 

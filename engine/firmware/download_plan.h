@@ -53,7 +53,7 @@ enum class plan_action {
     report_to_hook,  // straight to the embedding program after a pause (text, done of 100)
     select_setting,  // alt_setting is the memory of the steps that follow
     mass_erase,
-    erase_page,      // ERASE_PAGE at address, which lies in the layout page page_start
+    erase_page,      // ERASE_PAGE at address
     write_block,     // SET_ADDRESS to address, then size bytes of data as one block
     verify_image,    // read regions back and compare; a difference fails the run
     verify_flag,     // the same for the success flag
@@ -63,7 +63,6 @@ struct plan_step {
     plan_action action = plan_action::say;
     int alt_setting = 0;
     std::uint32_t address = 0;
-    std::uint32_t page_start = 0;
     std::uint32_t size = 0;
     const unsigned char* data = nullptr;
     std::string text;
