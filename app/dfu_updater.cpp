@@ -73,6 +73,11 @@ bool DFUUpdater::updateRunning() const
     return updateRequested;
 }
 
+void DFUUpdater::receiveProgress(const EngineProgress& report)
+{
+    emit progressUpdated(report.description, report.done * 100 / report.total, report.done);
+}
+
 // The job runs on the engine thread; its result comes back to this object's thread.
 void DFUUpdater::enqueueEngineJob(std::function<void()> job)
 {

@@ -12,6 +12,7 @@ class QThread;
 class QTimer;
 class DFUWorker;
 struct DeviceCheckResult;
+struct EngineProgress;
 
 // Drives the engine for the window: looks for the boot loader once a second, runs an
 // update on a worker thread and turns the engine's results into status texts. No engine
@@ -32,6 +33,8 @@ public:
     // Everything the engine wrote during the last update.
     QString engineOutput() const;
     bool updateRunning() const;
+    // One progress report of the engine, on this object's thread.
+    void receiveProgress(const EngineProgress& report);
 
     // Reads the file once and checks those bytes; when they pass, starts an update that
     // writes exactly them. Returns the check as inspectFirmware does, of the bytes read

@@ -41,13 +41,10 @@ void engineProgressBridge(const char* description, std::uint64_t done, std::uint
 {
     if (isFailureNotice(description))
         return;
-    const qulonglong percent = done * 100 / total;
-    const QString text = QString::fromUtf8(description);
     DFUUpdater* updater = progressReceiver().load();
     if (!updater)
         return;
-    const qulonglong bytes = done;
-    QMetaObject::invokeMethod(
-        updater, [updater, text, percent, bytes] { emit updater->progressUpdated(text, percent, bytes); },
-        Qt::QueuedConnection);
+    const EngineProgress report{engine_stage::other, static_cast<double>(done) / static_cast<double>(total),
+                                QString::fromUtf8(description), done, total};
+    QMetaObject::invokeMethod(updater, [updater, report] { updater->receiveProgress(report); }, Qt::QueuedConnection);
 }

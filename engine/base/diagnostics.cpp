@@ -165,3 +165,8 @@ engine_failure_kind engine_last_failure_kind()
     const std::lock_guard lock(published.mutex);
     return published.kind;
 }
+
+engine_failure engine_last_failure()
+{
+    return {engine_last_failure_kind(), 0, ""};
+}

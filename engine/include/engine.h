@@ -5,6 +5,9 @@
 
 // The engine's public face. One run at a time per process: an entry made while
 // another runs is refused with status 70, and leaves that run alone.
+//
+// Every printed text stays as documented; the typed values below stand beside it, so
+// that a caller never has to read the engine's words to know what happened.
 
 // Runs the engine on a command line; argv[0] is the command name. A path, when given,
 // is the file to download and takes the place of the argument of -D.
@@ -21,12 +24,56 @@ void set_progress_callback(progress_function callback);
 
 enum class output_stream { standard_output, standard_error };
 
+// What part of the work a progress report measures.
+enum class engine_stage { erasing, programming, verifying, writing_flag, reading, comparing, other };
+
+// One progress report. done and total measure the current stage (total never 0, never
+// below done); overall is the fraction of the whole run done so far, from 0 to 1, and
+// never goes back within a run.
+struct engine_progress {
+    const char* description;  // the printed words; valid only during the call
+    std::uint64_t done;
+    std::uint64_t total;
+    engine_stage stage;
+    double overall;
+};
+
+enum class engine_device_mode { runtime, dfu };
+
+// One DFU interface alternate setting of a listing (-l). Texts are valid only during
+// the call.
+struct engine_listed_device {
+    std::uint16_t vendor_id;
+    std::uint16_t product_id;
+    engine_device_mode mode;
+    const char* path;  // bus and ports, "1-2.3"
+    unsigned device_address;
+    unsigned interface_number;
+    unsigned alt_setting;
+    const char* name;
+    const char* serial;
+    // Counted from 0 in the order of the listing; the interfaces of one instrument share it.
+    unsigned instrument;
+};
+
 // Receives a copy of every byte the engine writes to its standard streams, as it is
 // written. The text is valid only during the call.
 using output_function = void (*)(output_stream stream, const char* text, std::size_t length);
 
 // Installs the output hook; nullptr removes it. The hook runs on the engine's thread.
 void set_output_callback(output_function callback);
+
+// Hooks of one entry, with the caller's own context. They run on the entry's thread,
+// and only for an entry that the one-run guard admitted.
+struct engine_hooks {
+    void* context = nullptr;
+    void (*progress)(void* context, const engine_progress& report) = nullptr;
+    void (*output)(void* context, output_stream stream, const char* text, std::size_t length) = nullptr;
+    void (*listed)(void* context, const engine_listed_device& device) = nullptr;
+};
+
+// dfumain_with_file with hooks for this entry alone; hooks may be null.
+int dfumain_with_hooks(int argc, char** argv, const char* path, const engine_hooks* hooks);
 
 // The first error the most recent entry to end reported, without its line end; "" when
 // it reported none. A later failure in the same run (a leave or a reset after it) is
@@ -47,3 +94,13 @@ enum class engine_failure_kind {
 
 // The kind of the error engine_last_error() returns; other for a refused entry.
 engine_failure_kind engine_last_failure_kind();
+
+// The kind of the last error and, when a libusb call caused it, libusb's error code
+// (0 otherwise) and its name ("LIBUSB_ERROR_ACCESS"; "" without a code).
+struct engine_failure {
+    engine_failure_kind kind;
+    int libusb_code;
+    const char* libusb_name;
+};
+
+engine_failure engine_last_failure();
