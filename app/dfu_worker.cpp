@@ -26,7 +26,10 @@ void DFUWorker::run()
         const QString path = copy.path();
         lastRun = runEngine(updateArguments(path, eraseAllMemory), &path);
     } else {
-        lastRun = {copyNotMadeStatus, copy.error(), engine_failure_kind::other, copy.error() + QLatin1Char('\n')};
+        lastRun.status = copyNotMadeStatus;
+        lastRun.error = copy.error();
+        lastRun.failureKind = engine_failure_kind::other;
+        lastRun.output = copy.error() + QLatin1Char('\n');
     }
     emit firmwareUpdateCompleted(lastRun.status);
 }

@@ -55,7 +55,11 @@ EngineRun runEngine(const QStringList& arguments, const QString* path)
         }
     }
     run.error = QString::fromUtf8(engine_last_error());
-    run.failureKind = engine_last_failure_kind();
+    const engine_failure failure = engine_last_failure();
+    run.failureKind = failure.kind;
+    run.libusbCode = failure.libusb_code;
+    run.libusbName = QString::fromLatin1(failure.libusb_name);
+    run.deviceChanged = failure.device_changed;
     run.output = QString::fromUtf8(output);
     return run;
 }

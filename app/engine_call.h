@@ -11,6 +11,9 @@ struct EngineRun {
     int status = 0;
     QString error;
     engine_failure_kind failureKind = engine_failure_kind::none;
+    int libusbCode = 0;
+    QString libusbName;
+    bool deviceChanged = false;  // the run sent an erase or a write before it failed
     QString output;
 };
 

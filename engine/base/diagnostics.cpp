@@ -168,5 +168,5 @@ engine_failure_kind engine_last_failure_kind()
 
 engine_failure engine_last_failure()
 {
-    return {engine_last_failure_kind(), 0, ""};
+    return {engine_last_failure_kind(), 0, "", false};
 }

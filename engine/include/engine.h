@@ -89,6 +89,9 @@ enum class engine_failure_kind {
     device_access_denied,  // a DFU device is attached but this user may not open it
     device_busy,         // a DFU device is attached but another program holds it
     device_unopenable,   // a DFU device is attached but cannot be opened for another reason
+    no_device,           // no DFU device matched
+    several_devices,     // more than one DFU device matched
+    file,                // the firmware file could not be read, or its contents were refused
     other,
 };
 
@@ -97,10 +100,13 @@ engine_failure_kind engine_last_failure_kind();
 
 // The kind of the last error and, when a libusb call caused it, libusb's error code
 // (0 otherwise) and its name ("LIBUSB_ERROR_ACCESS"; "" without a code).
+// device_changed is true once the run sent the device an erase or a write: a failure
+// after that may have left the memory part written.
 struct engine_failure {
     engine_failure_kind kind;
     int libusb_code;
     const char* libusb_name;
+    bool device_changed;
 };
 
 engine_failure engine_last_failure();
