@@ -56,11 +56,6 @@ operation_result formatted_failure(int status, engine_failure_kind kind, int lib
 
 }  // namespace
 
-const std::string& last_error_text()
-{
-    return this_process().reports.latest;
-}
-
 void begin_run_reports()
 {
     this_process().reports = run_reports{};

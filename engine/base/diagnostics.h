@@ -68,11 +68,6 @@ VORNIX_PRINTF(4, 5) operation_result fail(int status, engine_failure_kind kind, 
 VORNIX_PRINTF(3, 4) operation_result fail_usb(int status, int libusb_code, const char* format, ...);
 [[noreturn]] VORNIX_PRINTF(3, 4) void fatal_usb_error(int status, int libusb_code, const char* format, ...);
 
-// The latest report's text since begin_run_reports, without its line end, for the code
-// that made it to carry on. The run's last error is its first failure, which may be an
-// earlier report.
-const std::string& last_error_text();
-
 // A fresh record of reports for the run an entry has just let in.
 void begin_run_reports();
 

@@ -82,8 +82,7 @@ void check_selection(const run_context& run, const dfu_file& file)
         return;
     }
     if (found.size() > 1)
-        fatal_failure(status_io_error, engine_failure_kind::several_devices, 0, "%s\n",
-                                   more_than_one_device);
+        fatal_failure(status_io_error, engine_failure_kind::several_devices, 0, "%s\n", more_than_one_device);
 }
 
 void describe_device(const dfu_interface& record)
@@ -181,8 +180,7 @@ dfu_interface& find_boot_loader(run_context& run)
     if (found.empty())
         fatal_failure(status_io_error, engine_failure_kind::no_device, 0, "Lost device after RESET?");
     if (found.size() > 1)
-        fatal_failure(status_io_error, engine_failure_kind::several_devices, 0, "%s",
-                                   more_than_one_device);
+        fatal_failure(status_io_error, engine_failure_kind::several_devices, 0, "%s", more_than_one_device);
     dfu_interface& record = found.front();
     out_printf("Opening DFU USB Device...\n");
     if (const int result = run.usb.device.open(record); result < 0)
@@ -294,7 +292,7 @@ int run_sequence(run_context& run)
     dfu_interface* record = &usb.probed_interfaces.front();
     if (const int result = usb.device.open(*record); result < 0)
         fatal_failure(status_io_error, open_failure_kind(result), result, "Cannot open device: %s",
-                                   libusb_error_name(result));
+                      libusb_error_name(result));
     describe_device(*record);
 
     std::uint16_t runtime_vendor = record->vendor_id;
