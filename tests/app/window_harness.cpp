@@ -1,5 +1,6 @@
 #include "window_harness.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -42,9 +43,28 @@ void Window::pressKey(Qt::Key key)
     QTest::keyClick(root, key);
 }
 
+bool Window::tabTo(const char* name)
+{
+    QQuickItem* target = item(name);
+    for (int press = 0; target && press < 20 && !target->hasActiveFocus(); ++press)
+        pressKey(Qt::Key_Tab);
+    return target && target->hasActiveFocus();
+}
+
+QString Window::accessibleName(const char* name) const
+{
+    return accessibleName(item(name));
+}
+
+QString Window::accessibleName(QQuickItem* target) const
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(target);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
 bool Window::chooseFile(const QString& path)
 {
-    if (!click(state("firmwareSelected").toBool() ? "chooseAnotherButton" : "updateButton"))
+    if (!click(updater.firmware().isEmpty() ? "updateButton" : "chooseAnotherButton"))
         return false;
     QFileDialog* dialog = nullptr;
     const auto dialogShown = [&dialog] {
