@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "application.h"
@@ -24,6 +25,11 @@ QQuickItem* Window::item(const char* name) const
 
 void Window::clickAt(const char* name)
 {
+    // Positioners place their children when the next frame is made: a button that a
+    // state change just moved is where that frame draws it.
+    QSignalSpy frame(root, &QQuickWindow::frameSwapped);
+    root->update();
+    frame.wait(2000);
     QQuickItem* target = item(name);
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
