@@ -16,7 +16,6 @@ public:
     Window();
 
     QQuickItem* item(const char* name) const;
-    QVariant state(const char* name) const { return root->property(name); }
     QString text(const char* name) const { return item(name)->property("text").toString(); }
     bool shown(const char* name) const { return item(name)->isVisible(); }
     bool popupShown(const char* name) const { return root->findChild<QObject*>(name)->property("visible").toBool(); }
