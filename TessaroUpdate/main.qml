@@ -3,7 +3,10 @@ import QtQuick
 // macOS) does not allow; Fusion on every platform, whatever the environment asks for.
 import QtQuick.Controls.Fusion
 import Qt.labs.platform as Platform
+import TessaroUpdate.Controller
 
+// Everything this window shows follows the controller's phase, stage and progress; it
+// keeps only the erase choice and the clock of the running update.
 ApplicationWindow {
     id: window
     visible: true
@@ -11,39 +14,22 @@ ApplicationWindow {
     height: 640
     //: %1 is the application's version, such as 0.1.3.
     title: qsTr("TessaroStation PRO Firmware Updater v%1").arg(Qt.application.version)
-    color: backgroundColor
+    color: Theme.background
 
-    property bool isUpdating: false
-    property bool eraseAllMemory: false
-    // A file has been chosen; firmwareAccepted when it passed the image check.
-    property bool firmwareSelected: false
-    property bool firmwareAccepted: false
-    property bool updateComplete: false
-    // The update ended with a failure: its status and the engine's words for it.
-    property bool updateFailed: false
-    property int failureCode: 0
-    property string failureReason: ""
-    // The panel names a failure; the status line shows the device again from the
-    // first check after it.
-    property bool checkedSinceFailure: false
-
-    property url chosenFile: ""
-    property var fileCheck: ({})
-    property string stage: ""
+    readonly property int phase: dfuUpdater.phase
+    readonly property bool updating: phase === Updater.Updating
+    readonly property bool fileChosen: dfuUpdater.firmware.fileName !== undefined
+    readonly property bool fileAccepted: dfuUpdater.firmware.accepted === true
+    readonly property bool offerSwitch: dfuUpdater.runningInstrumentFound && phase === Updater.NoInstrument
     property double updateStartedAt: 0
     property int elapsedSeconds: 0
 
-    property color backgroundColor: "#000000"
-    property color foregroundColor: "#ffffff"
-    property color buttonColor: "#333333"
-    property color buttonTextColor: "#ffffff"
-    property color failureColor: "#ff6b6b"
-    // After a failure the last report stays readable, bar included.
-    readonly property bool progressShown: isUpdating || updateFailed
-    property color progressBarBackgroundColor: progressShown ? "#444444" : "black"
-    property color progressBarColor: progressShown ? "#1e90ff" : "black"
-    property color buttonBackgroundColor: isUpdating ? "black" : buttonColor
-    property color buttonForegroundColor: isUpdating ? "black" : buttonTextColor
+    onPhaseChanged: {
+        if (updating) {
+            updateStartedAt = Date.now()
+            elapsedSeconds = 0
+        }
+    }
 
     menuBar: Qt.platform.os === "windows" ? hardwareMenuBar.createObject(window) : null
 
@@ -66,61 +52,30 @@ ApplicationWindow {
             console.log("Failed to launch KorvelinDfuDriverInstaller.exe")
     }
 
-    // Shows what the chosen file is now.
-    function inspectChosenFile() {
-        fileCheck = dfuUpdater.inspectFirmware(chosenFile.toString())
-        firmwareAccepted = fileCheck.accepted
-    }
-
-    // The controller reads the file once more, checks those bytes and writes exactly
-    // them; the window shows what it read, or why it refused.
-    function startUpdate() {
-        if (isUpdating)
-            return
-        fileCheck = dfuUpdater.updateFirmware(chosenFile.toString(), eraseAllMemory)
-        firmwareAccepted = fileCheck.accepted
-        if (!firmwareAccepted)
-            return
-        console.log("Sending firmware file: ", chosenFile)
-        updateFailed = false
-        updateComplete = false
-        progressBar.value = 0
-        progressLabel.text = qsTr("0% completed (0 bytes)")
-        stage = stages[eraseAllMemory ? 1 : 0]
-        updateStartedAt = Date.now()
-        elapsedSeconds = 0
-        isUpdating = true
-    }
-
-    // The stage of the update as its progress reports tell it; reports that name none
-    // leave it as it was.
-    // The stages come in this order; the flag's own write reports erasing and
-    // programming again, which must not send the stage back.
-    readonly property var stages: [
-        //: Stage of an update, shown as "Starting · 0:03 elapsed".
-        qsTr("Starting"),
-        //: Stage of an update: the instrument's flash is being erased.
-        qsTr("Erasing"),
-        //: Stage of an update: the firmware is being written to the instrument.
-        qsTr("Programming"),
-        //: Stage of an update: the written firmware is being read back and compared.
-        qsTr("Verifying"),
-        //: Stage of an update: the mark that tells the boot loader the firmware is complete.
-        qsTr("Writing the success flag")
-    ]
-
-    function stageOf(desc, current) {
-        const text = desc.toLowerCase()
-        let step = -1
-        if (text.indexOf("verif") !== -1)
-            step = 3
-        else if (text.indexOf("success flag") !== -1)
-            step = 4
-        else if (text.startsWith("erase") || text.startsWith("skip"))
-            step = 1
-        else if (text.startsWith("download"))
-            step = 2
-        return step > stages.indexOf(current) ? stages[step] : current
+    function stageName(stage) {
+        switch (stage) {
+        case Updater.Erasing:
+            //: Stage of an update: the instrument's flash is being erased.
+            return qsTr("Erasing")
+        case Updater.Programming:
+            //: Stage of an update: the firmware is being written to the instrument.
+            return qsTr("Programming")
+        case Updater.Verifying:
+            //: Stage of an update: the written firmware is being read back and compared.
+            return qsTr("Verifying")
+        case Updater.WritingFlag:
+            //: Stage of an update: the mark that tells the boot loader the firmware is complete.
+            return qsTr("Writing the success flag")
+        case Updater.Reading:
+            //: Stage of an update: the instrument's memory is being read.
+            return qsTr("Reading")
+        case Updater.Comparing:
+            //: Stage of an update: what was read is being compared with the file.
+            return qsTr("Comparing")
+        default:
+            //: Stage of an update that is none of the named ones.
+            return qsTr("Updating")
+        }
     }
 
     function clockText(seconds) {
@@ -129,10 +84,18 @@ ApplicationWindow {
         return minutes + ":" + (rest < 10 ? "0" : "") + rest
     }
 
+    // An update that wipes the whole flash asks first.
+    function requestStart() {
+        if (eraseSwitch.checked)
+            eraseConfirmation.open()
+        else
+            dfuUpdater.startUpdate(false)
+    }
+
     // The engine run cannot be interrupted, and a half-written instrument has no
     // working firmware: the window stays until the update has ended.
     onClosing: (close) => {
-        if (isUpdating) {
+        if (updating) {
             close.accepted = false
             closeRefusal.open()
         }
@@ -145,7 +108,7 @@ ApplicationWindow {
         modal: true
         title: qsTr("Update in progress")
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 objectName: "closeRefusalButton"
                 text: qsTr("OK")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
@@ -159,77 +122,65 @@ ApplicationWindow {
     }
 
     Dialog {
+        id: eraseConfirmation
+        objectName: "eraseConfirmation"
+        anchors.centerIn: parent
+        modal: true
+        //: Title of the question asked before an update that erases the whole flash.
+        title: qsTr("Erase all memory?")
+        onAccepted: dfuUpdater.startUpdate(true)
+        footer: DialogButtonBox {
+            DialogButton {
+                objectName: "eraseConfirmButton"
+                //: Button: confirms the update that erases the whole flash first.
+                text: qsTr("Erase and update")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            DialogButton {
+                objectName: "eraseCancelButton"
+                text: qsTr("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+        Label {
+            width: window.width * 0.7
+            wrapMode: Text.Wrap
+            text: qsTr("The update will wipe the instrument's whole flash, the settings stored above the firmware included. They cannot be brought back.")
+        }
+    }
+
+    DetailsDialog {
         id: detailsDialog
         objectName: "detailsDialog"
-        // Below the failure panel, which stays readable above it.
         x: (parent.width - width) / 2
         y: parent.height - height - 10
         width: parent.width * 0.94
         height: parent.height * 0.62
-        modal: true
-        //: Title of the dialog that shows the log of the last update's programming run.
-        title: qsTr("Engine output of the last update")
-
-        Column {
-            id: detailsSummary
-            width: parent.width
-            spacing: 4
-            Label {
-                text: qsTr("Firmware programming failed with error code: %1").arg(failureCode)
-                width: parent.width
-                wrapMode: Text.Wrap
-                font.bold: true
-                color: "#b00000"
-            }
-            Label {
-                visible: failureReason !== ""
-                text: failureReason
-                width: parent.width
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-            }
-        }
-
-        ScrollView {
-            anchors.fill: parent
-            anchors.topMargin: detailsSummary.height + 8
-            TextArea {
-                id: detailsText
-                objectName: "detailsText"
-                text: dfuUpdater.engineOutput
-                readOnly: true
-                selectByMouse: true
-                selectByKeyboard: true
-                wrapMode: TextEdit.Wrap
-                font.family: "monospace"
-                font.pixelSize: 12
-            }
-        }
-
-        footer: DialogButtonBox {
-            Button {
-                objectName: "copyDetailsButton"
-                //: Button: copies the log to the clipboard.
-                text: qsTr("Copy")
-                DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
-                onClicked: {
-                    detailsText.selectAll()
-                    detailsText.copy()
-                }
-            }
-            Button {
-                objectName: "closeDetailsButton"
-                //: Button: closes the log dialog.
-                text: qsTr("Close")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
+        summary: phase === Updater.Failed
+            ? qsTr("Firmware programming failed with error code: %1").arg(dfuUpdater.failureCode)
+            : qsTr("Update success! Please power cycle your device.")
+        reason: phase === Updater.Failed ? dfuUpdater.failureReason : ""
+        output: dfuUpdater.engineOutput
     }
 
     Timer {
         interval: 250
         repeat: true
-        running: isUpdating
+        running: updating
         onTriggered: elapsedSeconds = Math.floor((Date.now() - updateStartedAt) / 1000)
+    }
+
+    // Screen readers hear the stage of a running update and the result: a live region
+    // whose name changes (Qt announces nothing itself before 6.8).
+    Item {
+        objectName: "announcer"
+        width: 1
+        height: 1
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: updating ? stageName(dfuUpdater.stage)
+            : phase === Updater.Complete ? qsTr("Update success! Please power cycle your device.")
+            : phase === Updater.Failed ? qsTr("Firmware programming failed with error code: %1").arg(dfuUpdater.failureCode) + " " + dfuUpdater.failureAdvice
+            : ""
     }
 
     Column {
@@ -238,72 +189,61 @@ ApplicationWindow {
         width: parent.width * 0.8
         spacing: 12
 
-        function resetUI() {
-            progressBar.value = 0
-            progressLabel.text = qsTr("0% completed (0 bytes)")
-            isUpdating = false
-            eraseSwitch.checked = false
-            eraseAllMemory = false
-            firmwareSelected = false
-            firmwareAccepted = false
-            chosenFile = ""
-            fileCheck = {}
-            updateComplete = false
-            updateFailed = false
-            console.log("UI reset to initial state")
-        }
-
         // The picture gives way to a failure's explanation in a window of fixed size.
         Image {
             source: "qrc:/Images/tessarostation.jpg"
-            visible: !updateFailed
+            visible: phase !== Updater.Failed
             width: 550
             height: 110
             anchors.horizontalCenter: parent.horizontalCenter
             fillMode: Image.PreserveAspectFit
             smooth: true
+            Accessible.ignored: true
         }
 
         Label {
             id: deviceStatus
             objectName: "deviceStatus"
-            text: isUpdating ? qsTr("Updating firmware...")
-                : updateComplete ? qsTr("Update complete! Please power cycle your device.")
-                : updateFailed && !checkedSinceFailure ? qsTr("Update failed")
+            text: updating ? qsTr("Updating firmware...")
+                : phase === Updater.Complete ? qsTr("Update success! Please power cycle your device.")
                 : dfuUpdater.deviceStatus
             width: parent.width
             wrapMode: Text.Wrap
-            font.pixelSize: 22
+            font.pointSize: Theme.statusSize
             horizontalAlignment: Text.AlignHCenter
-            color: foregroundColor
+            color: Theme.foreground
         }
 
         Label {
             id: fileInfo
             objectName: "fileInfo"
-            visible: firmwareSelected
-            text: fileCheck.fileName === undefined ? ""
-                : fileCheck.accepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(fileCheck.fileName).arg(fileCheck.size).arg(fileCheck.sha256.substring(0, 16))
-                : qsTr("%1 is refused. %2").arg(fileCheck.fileName).arg(fileCheck.message)
+            visible: fileChosen
+            text: !fileChosen ? ""
+                : fileAccepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.size).arg(dfuUpdater.firmware.sha256.substring(0, 16))
+                : qsTr("%1 is refused. %2").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.message)
             width: parent.width
             wrapMode: Text.Wrap
-            font.pixelSize: 15
+            font.pointSize: Theme.textSize
             horizontalAlignment: Text.AlignHCenter
-            color: firmwareAccepted ? "#bbbbbb" : failureColor
+            color: fileAccepted ? Theme.muted : Theme.failure
         }
 
+        // One bar for the whole update; after a failure it keeps where the update stopped.
         ProgressBar {
             id: progressBar
             objectName: "progressBar"
+            readonly property bool shown: updating || phase === Updater.Failed
             width: parent.width
             height: 15
             from: 0
             to: 1
-            value: 0
+            value: dfuUpdater.progress
+            opacity: shown ? 1 : 0
+            Accessible.name: progressLabel.text
             background: Rectangle {
                 implicitWidth: progressBar.width
                 implicitHeight: progressBar.height
-                color: progressBarBackgroundColor
+                color: Theme.progressTrack
                 radius: 4
             }
             contentItem: Item {
@@ -311,8 +251,8 @@ ApplicationWindow {
                     anchors.left: parent.left
                     anchors.bottom: parent.bottom
                     height: progressBar.height
-                    width: progressBar.width * progressBar.value
-                    color: progressBarColor
+                    width: progressBar.width * progressBar.visualPosition
+                    color: Theme.progressFill
                     radius: 4
                 }
             }
@@ -321,202 +261,119 @@ ApplicationWindow {
         Label {
             id: progressLabel
             objectName: "progressLabel"
-            text: qsTr("0% completed (0 bytes)")
+            visible: progressBar.shown
+            //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
+            text: qsTr("%1 · %2% of the update").arg(stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
             width: parent.width
             wrapMode: Text.Wrap
-            font.pixelSize: 16
+            font.pointSize: Theme.textSize
             horizontalAlignment: Text.AlignHCenter
-            visible: progressShown
-            color: foregroundColor
+            color: Theme.foreground
         }
 
         Label {
-            id: stageLabel
-            objectName: "stageLabel"
-            visible: isUpdating
-            //: %1 is the stage of the update, %2 the time since it started as minutes:seconds.
-            text: qsTr("%1 · %2 elapsed").arg(stage).arg(clockText(elapsedSeconds))
+            objectName: "elapsedLabel"
+            visible: updating
+            //: %1 is the time since the update started, as minutes:seconds.
+            text: qsTr("%1 elapsed").arg(clockText(elapsedSeconds))
             width: parent.width
             wrapMode: Text.Wrap
-            font.pixelSize: 16
+            font.pointSize: Theme.textSize
             horizontalAlignment: Text.AlignHCenter
-            color: foregroundColor
+            color: Theme.foreground
         }
 
         Label {
             objectName: "unplugNotice"
-            visible: isUpdating
+            visible: updating
             text: qsTr("Do not unplug the instrument until the update has ended.")
             width: parent.width
             wrapMode: Text.Wrap
-            font.pixelSize: 16
+            font.pointSize: Theme.textSize
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
-            color: "#ffcc00"
+            color: Theme.warning
         }
 
-        Rectangle {
-            id: failurePanel
+        FailurePanel {
             objectName: "failurePanel"
-            visible: updateFailed
+            visible: phase === Updater.Failed
             width: parent.width
-            height: failureColumn.implicitHeight + 20
-            color: "#2b0000"
-            border.color: failureColor
-            border.width: 2
-            radius: 6
-
-            Column {
-                id: failureColumn
-                x: 10
-                y: 10
-                width: parent.width - 20
-                spacing: 6
-
-                Label {
-                    objectName: "failureHeadline"
-                    text: qsTr("Firmware programming failed with error code: %1").arg(failureCode)
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 17
-                    font.bold: true
-                    color: failureColor
-                }
-                Label {
-                    objectName: "failureReason"
-                    visible: failureReason !== ""
-                    text: failureReason
-                    width: parent.width
-                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                    font.pixelSize: 15
-                    color: foregroundColor
-                }
-                Label {
-                    objectName: "failureAdvice"
-                    text: qsTr("The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.")
-                    width: parent.width
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 15
-                    color: foregroundColor
-                }
-                Button {
-                    id: detailsButton
-                    objectName: "detailsButton"
-                    //: Button: opens the log of the failed update.
-                    text: qsTr("Details")
-                    onClicked: detailsDialog.open()
-                }
-            }
+            code: dfuUpdater.failureCode
+            reason: dfuUpdater.failureReason
+            advice: dfuUpdater.failureAdvice
         }
 
         Row {
+            id: buttons
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12
+            readonly property int shownCount: (updateButton.visible ? 1 : 0) + (chooseAnotherButton.visible ? 1 : 0)
+                + (detailsButton.visible ? 1 : 0) + (switchButton.visible ? 1 : 0)
+            readonly property real buttonWidth: shownCount > 1 ? (content.width - spacing * (shownCount - 1)) / shownCount
+                : content.width * 0.6
 
-            Button {
+            DarkButton {
+                id: switchButton
+                objectName: "switchButton"
+                //: Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.
+                text: qsTr("Switch to update mode")
+                visible: offerSwitch
+                width: buttons.buttonWidth
+                onClicked: dfuUpdater.switchToUpdateMode()
+            }
+
+            DarkButton {
                 id: updateButton
                 objectName: "updateButton"
-                text: updateComplete
-                    //: Button after a successful update: clears the window for the next one (it does not reset the instrument).
-                    ? qsTr("Reset")
-                    : updateFailed
+                text: phase === Updater.Complete
+                    //: Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.
+                    ? qsTr("Update another instrument")
+                    : phase === Updater.Failed
                     //: Button after a failed update: starts it again with the same file.
                     ? qsTr("Try again")
-                    : firmwareSelected ? qsTr("Start Firmware Update")
+                    : fileChosen ? qsTr("Start Firmware Update")
                     //: Button: opens the file dialog. firmware.bin is the file's name; keep it as it is.
                     : qsTr("Locate firmware.bin")
-                width: content.width * (chooseAnotherButton.visible ? 0.44 : 0.6)
-                height: 50
+                width: buttons.buttonWidth
                 // Hidden and disabled during an update, so that neither a click nor a
                 // key on the focused button can start a second one.
-                visible: !isUpdating
-                enabled: !isUpdating && (!firmwareSelected || firmwareAccepted || updateComplete)
-                background: Rectangle {
-                    color: buttonBackgroundColor
-                    opacity: updateButton.enabled ? 1.0 : 0.4
-                    border.color: updateButton.activeFocus ? "#1e90ff" : "transparent"
-                }
-                contentItem: Text {
-                    text: updateButton.text
-                    font.pixelSize: 16
-                    color: buttonForegroundColor
-                    opacity: updateButton.enabled ? 1.0 : 0.4
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
+                visible: !updating && !offerSwitch
+                enabled: phase === Updater.Complete || (fileChosen ? dfuUpdater.canStart : !updating)
                 onClicked: {
-                    if (isUpdating)
-                        return
-                    if (updateComplete)
-                        content.resetUI()
-                    else if (firmwareSelected)
-                        startUpdate()
+                    if (phase === Updater.Complete)
+                        dfuUpdater.updateAnotherInstrument()
+                    else if (fileChosen)
+                        requestStart()
                     else
                         fileDialog.open()
                 }
             }
 
-            Button {
+            DarkButton {
                 id: chooseAnotherButton
                 objectName: "chooseAnotherButton"
                 text: qsTr("Choose another file")
-                width: content.width * 0.44
-                height: 50
-                visible: firmwareSelected && !isUpdating && !updateComplete
-                enabled: visible
-                background: Rectangle {
-                    color: buttonColor
-                    border.color: chooseAnotherButton.activeFocus ? "#1e90ff" : "transparent"
-                }
-                contentItem: Text {
-                    text: chooseAnotherButton.text
-                    font.pixelSize: 16
-                    color: buttonTextColor
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
+                width: buttons.buttonWidth
+                visible: fileChosen && !updating && !offerSwitch && phase !== Updater.Complete
                 onClicked: fileDialog.open()
+            }
+
+            DarkButton {
+                id: detailsButton
+                objectName: "detailsButton"
+                //: Button: opens the log of the last update.
+                text: qsTr("Details")
+                width: buttons.buttonWidth
+                visible: phase === Updater.Complete || phase === Updater.Failed
+                onClicked: detailsDialog.open()
             }
         }
 
-        Row {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 10
-
-            Label {
-                //: Switch: erases the instrument's whole flash, not only the part the firmware needs.
-                text: qsTr("Erase all memory")
-                font.pixelSize: 18
-                color: foregroundColor
-                opacity: eraseSwitch.enabled ? 1.0 : 0.5
-            }
-
-            Switch {
-                id: eraseSwitch
-                objectName: "eraseSwitch"
-                checked: false
-                enabled: !isUpdating
-                indicator: Rectangle {
-                    implicitWidth: 60
-                    implicitHeight: 30
-                    radius: 15
-                    opacity: eraseSwitch.enabled ? 1.0 : 0.5
-                    color: eraseSwitch.checked ? "#AA0000" : "#cccccc"
-
-                    Rectangle {
-                        width: parent.height - 4
-                        height: width
-                        radius: width / 2
-                        anchors.verticalCenter: parent.verticalCenter
-                        x: eraseSwitch.checked ? parent.width - width - 2 : 2
-                        color: "white"
-                    }
-                }
-                onToggled: {
-                    eraseAllMemory = checked
-                    console.log("Erase all memory: ", checked)
-                }
-            }
+        EraseSwitch {
+            id: eraseSwitch
+            width: parent.width
+            enabled: !updating
         }
 
         Platform.FileDialog {
@@ -526,40 +383,8 @@ ApplicationWindow {
             nameFilters: [qsTr("Firmware Files (*.bin)")]
             onAccepted: {
                 if (file.toString() !== "") {
-                    chosenFile = file
-                    firmwareSelected = true
-                    updateFailed = false
-                    inspectChosenFile()
+                    dfuUpdater.chooseFirmware(file.toString())
                     console.log("Firmware selected: " + file)
-                }
-            }
-        }
-
-        Connections {
-            target: dfuUpdater
-
-            function onProgressUpdated(desc, progress, bytes) {
-                progressBar.value = progress / 100.0
-                progressLabel.text = qsTr("%1: %2% completed (%3 bytes)").arg(desc).arg(progress).arg(bytes)
-                stage = stageOf(desc, stage)
-                console.log(" " + desc + ": " + progress + "% (" + bytes + " bytes)")
-            }
-
-            // The window leaves its updating state only when the engine's run has
-            // ended, not on the success report, so that nothing can start while it runs.
-            function onDeviceChecked() {
-                checkedSinceFailure = true
-            }
-
-            function onUpdateFinished(status, reason) {
-                isUpdating = false
-                if (status === 0) {
-                    updateComplete = true
-                } else {
-                    failureCode = status
-                    failureReason = reason
-                    checkedSinceFailure = false
-                    updateFailed = true
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QtQml>
 #include <QTranslator>
 
 #include "dfu_updater.h"
@@ -13,6 +14,9 @@
 void prepareWindowEngine(QQmlApplicationEngine& engine, DFUUpdater& updater, DriverInstallerLauncher& launcher)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSARO_VERSION));
+    // The window compares the controller's phase and stage with their names.
+    qmlRegisterUncreatableType<DFUUpdater>("TessaroUpdate.Controller", 1, 0, "Updater",
+                                           QStringLiteral("The window's controller is given, not made"));
     engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
     engine.rootContext()->setContextProperty(QStringLiteral("driverInstallerLauncher"), &launcher);
 }

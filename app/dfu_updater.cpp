@@ -13,6 +13,9 @@
 namespace {
 
 constexpr int pollInterval = 1000;
+// The checks that may find nothing while a switched instrument restarts in its boot
+// loader, before the status says so.
+constexpr int switchChecks = 10;
 
 QVariantMap shownCheck(const FirmwareCheck& check)
 {
@@ -23,7 +26,61 @@ QVariantMap shownCheck(const FirmwareCheck& check)
             {QStringLiteral("sha256"), check.sha256}};
 }
 
+DFUUpdater::Stage shownStage(engine_stage stage)
+{
+    switch (stage) {
+    case engine_stage::erasing:
+        return DFUUpdater::Erasing;
+    case engine_stage::programming:
+        return DFUUpdater::Programming;
+    case engine_stage::verifying:
+        return DFUUpdater::Verifying;
+    case engine_stage::writing_flag:
+        return DFUUpdater::WritingFlag;
+    case engine_stage::reading:
+        return DFUUpdater::Reading;
+    case engine_stage::comparing:
+        return DFUUpdater::Comparing;
+    case engine_stage::other:
+        break;
+    }
+    return DFUUpdater::Other;
+}
+
+QString driverAdvice()
+{
+#ifdef Q_OS_WIN
+    return DFUUpdater::tr("Install the driver: Hardware > Install Driver.");
+#else
+    return DFUUpdater::tr("Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.");
+#endif
+}
+
 }  // namespace
+
+// A run that erased or wrote may have left the flash part written, which the boot
+// loader survives (its flag is written last); one that did not left the instrument as
+// it was.
+QString adviceAfterFailure(const EngineRun& run)
+{
+    if (run.deviceChanged)
+        return DFUUpdater::tr("The update stopped part way. The instrument stays in update mode and it is safe to try "
+                              "again: check the USB cable and press Try again.");
+    switch (run.failureKind) {
+    case engine_failure_kind::file:
+        return DFUUpdater::tr("The firmware file could not be used, and nothing was written: the instrument is "
+                              "unchanged. Choose the file again or another one.");
+    case engine_failure_kind::device_access_denied:
+        return DFUUpdater::tr("This user may not open the instrument, and nothing was written.") + QLatin1Char(' ') +
+               driverAdvice();
+    case engine_failure_kind::device_busy:
+        return DFUUpdater::tr("Another program holds the instrument, and nothing was written: close it and press "
+                              "Try again.");
+    default:
+        return DFUUpdater::tr("Nothing was written: the instrument is unchanged and safe to unplug. Connect one "
+                              "instrument in update mode and press Try again.");
+    }
+}
 
 DFUUpdater::DFUUpdater(QObject* parent)
     : QObject(parent), status(tr("DFU Device: Not Detected")), pollTimer(new QTimer(this))
@@ -73,8 +130,15 @@ bool DFUUpdater::updateRunning() const
     return updateRequested;
 }
 
+bool DFUUpdater::canStart() const
+{
+    return !updateRequested && instrumentReady && shownFirmware.value(QStringLiteral("accepted")).toBool();
+}
+
 void DFUUpdater::receiveProgress(const EngineProgress& report)
 {
+    setStage(shownStage(report.stage));
+    setProgress(report.overall);
     emit progressUpdated(report.description, report.done * 100 / report.total, report.done);
 }
 
@@ -107,10 +171,13 @@ void DFUUpdater::checkForDevice()
 void DFUUpdater::finishDeviceCheck(const DeviceCheckResult& result)
 {
     checkInFlight = false;
+    instrumentReady = result.devices == 1;
+    runningInstrumentSeen = false;
     if (result.devices > 0) {
         deviceSeenLastCheck = true;
         lastListedInterfaces = result.interfaces;
         lastDeviceCount = result.devices;
+        switchChecksLeft = 0;
         setDeviceStatus(result.devices == 1
                             ? tr("DFU Device: Detected")
                             : tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.devices));
@@ -121,12 +188,21 @@ void DFUUpdater::finishDeviceCheck(const DeviceCheckResult& result)
         if (!unopenable.isEmpty()) {
             qDebug() << "checkForDevice: Found but cannot be opened:" << result.error;
             setDeviceStatus(unopenable);
+        } else if (switchChecksLeft > 0) {
+            // The switched instrument leaves the bus and comes back as its boot loader.
+            --switchChecksLeft;
+        } else if (result.runningInstruments == 1) {
+            runningInstrumentSeen = true;
+            setDeviceStatus(tr("TessaroStation PRO found, running its firmware"));
+        } else if (result.runningInstruments > 1) {
+            setDeviceStatus(tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.runningInstruments));
         } else {
             qDebug() << "checkForDevice: Not Detected";
             setDeviceStatus(shortDotsNext ? tr("DFU Device: Not Detected..") : tr("DFU Device: Not Detected..."));
             shortDotsNext = !shortDotsNext;
         }
     }
+    refreshPhase();
     emit deviceChecked();
     engineJobDone();
 }
@@ -140,15 +216,52 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
     const QString path = localFilePath(filePath);
     qDebug() << "Processed localFilePath:" << path;
     FirmwareCheck check = checkFirmwareFile(path);
+    chosenFile = filePath;
+    heldResult.reset();
+    setFirmware(shownCheck(check));
     if (!check.accepted) {
         qDebug() << "updateFirmware: refused:" << check.message;
-        return shownCheck(check);
+        refreshPhase();
+        return shownFirmware;
     }
     updateRequested = true;
     pollTimer->stop();
     pendingUpdate = {std::move(check.bytes), eraseAllMemory};
+    setStage(Other);
+    setProgress(0);
+    refreshPhase();
     startUpdateWhenIdle();
-    return shownCheck(check);
+    return shownFirmware;
+}
+
+QVariantMap DFUUpdater::chooseFirmware(const QString& fileUrl)
+{
+    if (updateRequested) {
+        qWarning() << "chooseFirmware: refused, an update is running";
+        return {};
+    }
+    chosenFile = fileUrl;
+    heldResult.reset();
+    setFirmware(inspectFirmware(fileUrl));
+    refreshPhase();
+    return shownFirmware;
+}
+
+void DFUUpdater::startUpdate(bool eraseAllMemory)
+{
+    if (chosenFile.isEmpty()) {
+        qWarning() << "startUpdate: refused, no file is chosen";
+        return;
+    }
+    updateFirmware(chosenFile, eraseAllMemory);
+}
+
+void DFUUpdater::updateAnotherInstrument()
+{
+    if (updateRequested)
+        return;
+    heldResult.reset();
+    refreshPhase();
 }
 
 // A device check, an erase or a restart still on the engine thread finishes first: the
@@ -180,6 +293,7 @@ void DFUUpdater::finishUpdate(QThread* thread, DFUWorker* worker, int result)
     updateThread = nullptr;
     updateWorker = nullptr;
     updateRequested = false;
+    holdResult(result, run);
 
     if (result != 0)
         setDeviceStatus(tr("Firmware programming failed with error code: %1").arg(result));
@@ -191,6 +305,79 @@ void DFUUpdater::finishUpdate(QThread* thread, DFUWorker* worker, int result)
     emit engineOutputChanged();
     pollTimer->start(pollInterval);
     emit updateFinished(result, result != 0 ? run.error : QString());
+}
+
+void DFUUpdater::holdResult(int result, const EngineRun& run)
+{
+    heldResult = result == 0 ? Complete : Failed;
+    failure = result == 0 ? Failure{} : Failure{result, run.error, adviceAfterFailure(run)};
+    refreshPhase();
+}
+
+void DFUUpdater::setFirmware(const QVariantMap& shown)
+{
+    shownFirmware = shown;
+    emit firmwareChanged();
+}
+
+void DFUUpdater::setStage(Stage stage)
+{
+    if (stage == currentStage)
+        return;
+    currentStage = stage;
+    emit stageChanged();
+}
+
+void DFUUpdater::setProgress(double fraction)
+{
+    if (fraction == currentProgress)
+        return;
+    currentProgress = fraction;
+    emit progressChanged();
+}
+
+// The phase follows from the update, its held result, the last check and the file; the
+// readiness can change within one phase (a failed update's instrument comes back).
+void DFUUpdater::refreshPhase()
+{
+    const Phase next = updateRequested ? Updating
+                       : heldResult    ? *heldResult
+                       : !instrumentReady ? NoInstrument
+                       : shownFirmware.value(QStringLiteral("accepted")).toBool() ? FileAccepted
+                                                                                  : InstrumentReady;
+    const bool startable = canStart();
+    if (next == currentPhase && startable == lastCanStart && runningInstrumentSeen == lastRunningInstrument)
+        return;
+    currentPhase = next;
+    lastCanStart = startable;
+    lastRunningInstrument = runningInstrumentSeen;
+    emit phaseChanged();
+}
+
+void DFUUpdater::switchToUpdateMode()
+{
+    if (updateRequested || !runningInstrumentSeen) {
+        qWarning() << "switchToUpdateMode: refused, no instrument is running its firmware";
+        return;
+    }
+    runningInstrumentSeen = false;
+    switchChecksLeft = switchChecks;
+    setDeviceStatus(tr("Switching to update mode..."));
+    refreshPhase();
+    enqueueEngineJob([this] {
+        const EngineRun run = runEngine(detachArguments());
+        QMetaObject::invokeMethod(this, [this, run] { finishSwitch(run); }, Qt::QueuedConnection);
+    });
+}
+
+void DFUUpdater::finishSwitch(const EngineRun& run)
+{
+    if (run.status != 0) {
+        qDebug() << "switchToUpdateMode:" << run.error;
+        switchChecksLeft = 0;
+        setDeviceStatus(tr("Switching to update mode failed with error code: %1").arg(run.status));
+    }
+    engineJobDone();
 }
 
 void DFUUpdater::eraseAllMemory()

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 #include "engine_call.h"
 
@@ -15,16 +16,35 @@ struct DeviceCheckResult;
 struct EngineProgress;
 
 // Drives the engine for the window: looks for the boot loader once a second, runs an
-// update on a worker thread and turns the engine's results into status texts. No engine
-// run ever happens on the controller's own thread, and never two at once: the device
-// checks, the erase and the restart queue on one engine thread, and an update starts
-// only once that queue is idle and keeps it closed until the update has ended.
+// update on a worker thread and turns the engine's results into the window's state. No
+// engine run ever happens on the controller's own thread, and never two at once: the
+// device checks, the erase, the restart and the switch to update mode queue on one
+// engine thread, and an update starts only once that queue is idle and keeps it closed
+// until the update has ended.
 class DFUUpdater : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString deviceStatus READ deviceStatus NOTIFY deviceStatusChanged)
     Q_PROPERTY(QString engineOutput READ engineOutput NOTIFY engineOutputChanged)
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(bool canStart READ canStart NOTIFY phaseChanged)
+    Q_PROPERTY(bool runningInstrumentFound READ runningInstrumentFound NOTIFY phaseChanged)
+    Q_PROPERTY(QVariantMap firmware READ firmware NOTIFY firmwareChanged)
+    Q_PROPERTY(int failureCode READ failureCode NOTIFY phaseChanged)
+    Q_PROPERTY(QString failureReason READ failureReason NOTIFY phaseChanged)
+    Q_PROPERTY(QString failureAdvice READ failureAdvice NOTIFY phaseChanged)
 
 public:
+    // Where the window is: no usable instrument (none, several, one that cannot be
+    // opened or one running its firmware), one in update mode, that and an accepted
+    // file, an update running, and its result until the user moves on.
+    enum Phase { NoInstrument, InstrumentReady, FileAccepted, Updating, Complete, Failed };
+    Q_ENUM(Phase)
+    // The engine's stage of the running update, as engine_stage names it.
+    enum Stage { Erasing, Programming, Verifying, WritingFlag, Reading, Comparing, Other };
+    Q_ENUM(Stage)
+
     explicit DFUUpdater(QObject* parent = nullptr);
     ~DFUUpdater() override;
 
@@ -33,6 +53,22 @@ public:
     // Everything the engine wrote during the last update.
     QString engineOutput() const;
     bool updateRunning() const;
+    Phase phase() const { return currentPhase; }
+    Stage stage() const { return currentStage; }
+    // The whole update done so far, 0 to 1.
+    double progress() const { return currentProgress; }
+    // Exactly one instrument in update mode that can be opened, an accepted file, and
+    // no update running.
+    bool canStart() const;
+    // One instrument running its firmware and none in update mode.
+    bool runningInstrumentFound() const { return runningInstrumentSeen; }
+    // The chosen file as the window shows it: accepted, message, fileName, size, sha256;
+    // empty before a file is chosen.
+    QVariantMap firmware() const { return shownFirmware; }
+    int failureCode() const { return failure.code; }
+    QString failureReason() const { return failure.reason; }
+    // What the user can do after the failed update, from the kind of the failure.
+    QString failureAdvice() const { return failure.advice; }
     // One progress report of the engine, on this object's thread.
     void receiveProgress(const EngineProgress& report);
 
@@ -40,6 +76,14 @@ public:
     // writes exactly them. Returns the check as inspectFirmware does, of the bytes read
     // now (what the window shows from then on); nothing while an update runs.
     Q_INVOKABLE QVariantMap updateFirmware(QString filePath, bool eraseAllMemory);
+    // Checks the file and keeps it as the one the next update writes.
+    Q_INVOKABLE QVariantMap chooseFirmware(const QString& fileUrl);
+    // updateFirmware with the kept file.
+    Q_INVOKABLE void startUpdate(bool eraseAllMemory);
+    // Leaves a finished update's result for the next instrument; the file stays.
+    Q_INVOKABLE void updateAnotherInstrument();
+    // Asks the running instrument to restart in its boot loader.
+    Q_INVOKABLE void switchToUpdateMode();
     Q_INVOKABLE void restartDevice();
     Q_INVOKABLE void checkForDevice();
     Q_INVOKABLE void eraseAllMemory();
@@ -55,11 +99,20 @@ signals:
     void engineOutputChanged();
     // A device check has ended and its status is set.
     void deviceChecked();
+    void phaseChanged();
+    void stageChanged();
+    void progressChanged();
+    void firmwareChanged();
 
 private:
     struct PendingUpdate {
         QByteArray image;
         bool eraseAllMemory = false;
+    };
+    struct Failure {
+        int code = 0;
+        QString reason;
+        QString advice;
     };
 
     void enqueueEngineJob(std::function<void()> job);
@@ -67,8 +120,14 @@ private:
     void finishDeviceCheck(const DeviceCheckResult& result);
     void finishErase(const EngineRun& run);
     void finishRestart(const EngineRun& run);
+    void finishSwitch(const EngineRun& run);
     void startUpdateWhenIdle();
     void finishUpdate(QThread* thread, DFUWorker* worker, int result);
+    void holdResult(int result, const EngineRun& run);
+    void setFirmware(const QVariantMap& shown);
+    void setStage(Stage stage);
+    void setProgress(double fraction);
+    void refreshPhase();
 
     QString status;
     QString lastEngineOutput;
@@ -79,9 +138,25 @@ private:
     bool deviceSeenLastCheck = false;
     int lastListedInterfaces = 0;
     int lastDeviceCount = 0;
+    bool instrumentReady = false;
+    bool runningInstrumentSeen = false;
+    int switchChecksLeft = 0;
+    bool lastCanStart = false;
+    bool lastRunningInstrument = false;
     bool shortDotsNext = false;
     bool updateRequested = false;
     PendingUpdate pendingUpdate;
     QThread* updateThread = nullptr;
     DFUWorker* updateWorker = nullptr;
+    QString chosenFile;
+    QVariantMap shownFirmware;
+    Phase currentPhase = NoInstrument;
+    Stage currentStage = Other;
+    double currentProgress = 0;
+    std::optional<Phase> heldResult;
+    Failure failure;
 };
+
+// What the user can do after a failed update, from the kind of its failure and whether
+// the run had changed the instrument.
+QString adviceAfterFailure(const EngineRun& run);

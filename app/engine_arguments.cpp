@@ -6,6 +6,7 @@ namespace {
 
 const QString commandName = QStringLiteral("vornix");
 const QString bootLoaderId = QStringLiteral("0483:df11");
+const QString applicationId = QStringLiteral("0483:5740");
 
 }  // namespace
 
@@ -32,6 +33,11 @@ QStringList eraseArguments()
 QStringList restartArguments()
 {
     return {commandName, "-a", "0", "--dfuse-address", "0x08000000", "-L"};
+}
+
+QStringList detachArguments()
+{
+    return {commandName, "-d", applicationId + QLatin1Char(',') + bootLoaderId, "-e"};
 }
 
 QString localFilePath(const QString& filePath)

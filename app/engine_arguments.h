@@ -8,6 +8,8 @@ QStringList deviceCheckArguments(bool quiet);
 QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory);
 QStringList eraseArguments();
 QStringList restartArguments();
+// Asks an instrument running its firmware to restart in its boot loader.
+QStringList detachArguments();
 
 // The window hands over a file URL; the engine wants a local path. Any file: URL becomes
 // one (a host part makes it a network share); other text is taken as a path already.

@@ -111,7 +111,7 @@ void measureUpdate(Window& window, const QString& image)
     const bool ended = QTest::qWaitFor([&] { return window.updateEnded(); }, 600000);
     char what[120];
     std::snprintf(what, sizeof what, "update (%s) in %.1f s",
-                  !ended ? "not ended" : window.state("updateComplete").toBool() ? "complete" : "failed",
+                  !ended ? "not ended" : window.phase() == DFUUpdater::Complete ? "complete" : "failed",
                   milliseconds(total.nsecsElapsed()) / 1000);
     meter.print(what);
 }

@@ -166,9 +166,18 @@ private slots:
                  QStringList({"signal void deviceStatusChanged()",
                               "signal void progressUpdated(QString,qulonglong,qulonglong)",
                               "signal void updateFinished(int,QString)", "signal void engineOutputChanged()",
-                              "signal void deviceChecked()", "method QVariantMap updateFirmware(QString,bool)",
+                              "signal void deviceChecked()", "signal void phaseChanged()",
+                              "signal void stageChanged()", "signal void progressChanged()",
+                              "signal void firmwareChanged()", "method QVariantMap updateFirmware(QString,bool)",
+                              "method QVariantMap chooseFirmware(QString)", "method void startUpdate(bool)",
+                              "method void updateAnotherInstrument()", "method void switchToUpdateMode()",
                               "method void restartDevice()", "method void checkForDevice()",
                               "method void eraseAllMemory()", "method QVariantMap inspectFirmware(QString)"}));
+        for (const char* name : {"phase", "stage", "progress", "canStart", "runningInstrumentFound", "firmware"}) {
+            const QMetaProperty property =
+                DFUUpdater::staticMetaObject.property(DFUUpdater::staticMetaObject.indexOfProperty(name));
+            QVERIFY2(property.isReadable() && property.hasNotifySignal() && !property.isWritable(), name);
+        }
         const QMetaProperty status = DFUUpdater::staticMetaObject.property(
             DFUUpdater::staticMetaObject.indexOfProperty("deviceStatus"));
         QCOMPARE(status.typeName(), "QString");
@@ -191,6 +200,98 @@ private slots:
         QCOMPARE(eraseArguments(), QStringList({"vornix", "-a", "0", "-d", "0483:df11", "--dfuse-address",
                                                 "0x08000000:mass-erase:force"}));
         QCOMPARE(restartArguments(), QStringList({"vornix", "-a", "0", "--dfuse-address", "0x08000000", "-L"}));
+        QCOMPARE(detachArguments(), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-e"}));
+    }
+
+    // The phases of one instrument's update: found, file chosen, updating, complete, and
+    // the next instrument with the same file. The bar is the whole update's: it never
+    // goes back, whatever the stage, and ends full.
+    void phasesOfAnUpdate()
+    {
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage();
+        const QString file = QUrl::fromLocalFile(writeFile(directory.filePath("firmware.bin"), image)).toString();
+        emulator::emulated_device& loader = bench->add(instrument());
+        DFUUpdater updater;
+        QList<DFUUpdater::Phase> phases{updater.phase()};
+        connect(&updater, &DFUUpdater::phaseChanged, this, [&] {
+            if (phases.last() != updater.phase())
+                phases << updater.phase();
+        });
+        QList<double> fractions;
+        QSet<DFUUpdater::Stage> stages;
+        connect(&updater, &DFUUpdater::progressChanged, this, [&] { fractions << updater.progress(); });
+        connect(&updater, &DFUUpdater::stageChanged, this, [&] { stages << updater.stage(); });
+
+        QVERIFY(!updater.canStart());
+        check(updater);
+        QVERIFY(!updater.canStart());
+        QVERIFY(updater.chooseFirmware(file)["accepted"].toBool());
+        QVERIFY(updater.canStart());
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
+        updater.startUpdate(false);
+        QVERIFY(!updater.canStart());
+        QVERIFY(finished.wait(60000));
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        updater.updateAnotherInstrument();
+        QCOMPARE(phases, QList<DFUUpdater::Phase>({DFUUpdater::NoInstrument, DFUUpdater::InstrumentReady,
+                                                   DFUUpdater::FileAccepted, DFUUpdater::Updating,
+                                                   DFUUpdater::Complete, DFUUpdater::FileAccepted}));
+        QCOMPARE(updater.firmware()["fileName"].toString(), QString("firmware.bin"));
+        QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
+        QCOMPARE(fractions.last(), 1.0);
+        QVERIFY(stages.contains(DFUUpdater::Programming) && stages.contains(DFUUpdater::Verifying));
+    }
+
+    // The advice after a failed update follows what the run did to the instrument and
+    // why it failed.
+    void adviceAfterAFailure_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("deviceChanged");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("no instrument") << int(engine_failure_kind::no_device) << false
+                                       << "Nothing was written: the instrument is unchanged and safe to unplug.";
+        QTest::newRow("several instruments") << int(engine_failure_kind::several_devices) << false
+                                             << "Nothing was written: the instrument is unchanged and safe to unplug.";
+        QTest::newRow("stopped part way") << int(engine_failure_kind::other) << true
+                                          << "The instrument stays in update mode and it is safe to try again";
+        QTest::newRow("lost part way") << int(engine_failure_kind::no_device) << true
+                                       << "The instrument stays in update mode and it is safe to try again";
+        QTest::newRow("access") << int(engine_failure_kind::device_access_denied) << false
+                                << "This user may not open the instrument, and nothing was written.";
+        QTest::newRow("busy") << int(engine_failure_kind::device_busy) << false
+                              << "Another program holds the instrument, and nothing was written";
+        QTest::newRow("file") << int(engine_failure_kind::file) << false << "The firmware file could not be used";
+    }
+
+    void adviceAfterAFailure()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, deviceChanged);
+        QFETCH(QString, advice);
+        EngineRun run;
+        run.status = 74;
+        run.failureKind = static_cast<engine_failure_kind>(kind);
+        run.deviceChanged = deviceChanged;
+        QVERIFY2(adviceAfterFailure(run).contains(advice), qPrintable(adviceAfterFailure(run)));
+    }
+
+    // An instrument running its firmware is offered the switch; the switch restarts it
+    // in its boot loader, which the next checks find ready.
+    void runningInstrumentSwitchesToUpdateMode()
+    {
+        bench->add("runtime");
+        DFUUpdater updater;
+        check(updater);
+        QCOMPARE(updater.deviceStatus(), QString("TessaroStation PRO found, running its firmware"));
+        QVERIFY(updater.runningInstrumentFound());
+        QCOMPARE(updater.phase(), DFUUpdater::NoInstrument);
+        updater.switchToUpdateMode();
+        QVERIFY(!updater.runningInstrumentFound());
+        QCOMPARE(updater.deviceStatus(), QString("Switching to update mode..."));
+        QTRY_COMPARE_WITH_TIMEOUT(updater.phase(), DFUUpdater::InstrumentReady, 15000);
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: Detected"));
     }
 
     // What the window hands over is its file URL as QML turns it into text.

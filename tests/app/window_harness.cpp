@@ -1,8 +1,10 @@
 #include "window_harness.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "application.h"
@@ -23,6 +25,11 @@ QQuickItem* Window::item(const char* name) const
 
 void Window::clickAt(const char* name)
 {
+    // Positioners place their children when the next frame is made: a button that a
+    // state change just moved is where that frame draws it.
+    QSignalSpy frame(root, &QQuickWindow::frameSwapped);
+    root->update();
+    frame.wait(2000);
     QQuickItem* target = item(name);
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
@@ -42,9 +49,28 @@ void Window::pressKey(Qt::Key key)
     QTest::keyClick(root, key);
 }
 
+bool Window::tabTo(const char* name)
+{
+    QQuickItem* target = item(name);
+    for (int press = 0; target && press < 20 && !target->hasActiveFocus(); ++press)
+        pressKey(Qt::Key_Tab);
+    return target && target->hasActiveFocus();
+}
+
+QString Window::accessibleName(const char* name) const
+{
+    return accessibleName(item(name));
+}
+
+QString Window::accessibleName(QQuickItem* target) const
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(target);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
 bool Window::chooseFile(const QString& path)
 {
-    if (!click(state("firmwareSelected").toBool() ? "chooseAnotherButton" : "updateButton"))
+    if (!click(updater.firmware().isEmpty() ? "updateButton" : "chooseAnotherButton"))
         return false;
     QFileDialog* dialog = nullptr;
     const auto dialogShown = [&dialog] {

@@ -16,7 +16,6 @@ public:
     Window();
 
     QQuickItem* item(const char* name) const;
-    QVariant state(const char* name) const { return root->property(name); }
     QString text(const char* name) const { return item(name)->property("text").toString(); }
     bool shown(const char* name) const { return item(name)->isVisible(); }
     bool popupShown(const char* name) const { return root->findChild<QObject*>(name)->property("visible").toBool(); }
@@ -30,9 +29,16 @@ public:
     // A left click where the named item is, visible or not.
     void clickAt(const char* name);
     void pressKey(Qt::Key key);
+    // Presses Tab until the named item has the focus; false when it never gets it.
+    bool tabTo(const char* name);
     // Opens the file dialog with the window's own button, types the path, presses Return.
     bool chooseFile(const QString& path);
-    bool updateEnded() const { return state("updateComplete").toBool() || state("updateFailed").toBool(); }
+    DFUUpdater::Phase phase() const { return updater.phase(); }
+    bool updateEnded() const { return phase() == DFUUpdater::Complete || phase() == DFUUpdater::Failed; }
+    bool enabled(const char* name) const { return item(name)->isEnabled(); }
+    // What a screen reader says the item is.
+    QString accessibleName(const char* name) const;
+    QString accessibleName(QQuickItem* target) const;
 
     DFUUpdater updater;
     DriverInstallerLauncher launcher;

@@ -78,13 +78,14 @@ int main(int argc, char** argv)
     window.root->close();
     taken = taken && waitFor([&] { return window.popupShown("closeRefusal"); }) && shoot(output, "close-refused");
     taken = taken && window.click("closeRefusalButton");
-    taken = taken && waitFor([&] { return window.state("updateComplete").toBool(); }) && shoot(output, "complete");
+    taken = taken && waitFor([&] { return window.phase() == DFUUpdater::Complete; }) && shoot(output, "complete");
 
     // The same update again, on an instrument that reports a write error half way.
     healthy.unplug();
     bench.add("tessaro,timing=zero,fault=status=10@write#120");
-    taken = taken && window.click("updateButton") && window.chooseFile(image) && window.click("updateButton") &&
-            waitFor([&] { return window.state("updateFailed").toBool(); }) && shoot(output, "failed") &&
+    taken = taken && window.click("updateButton") && window.chooseFile(image) &&
+            waitFor([&] { return window.phase() == DFUUpdater::FileAccepted; }) && window.click("updateButton") &&
+            waitFor([&] { return window.phase() == DFUUpdater::Failed; }) && shoot(output, "failed") &&
             window.click("detailsButton") &&
             waitFor([&] { return window.popupShown("detailsDialog"); }) && shoot(output, "failed-details");
     return taken ? 0 : 1;

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -56,6 +57,57 @@ QStringList textsOutsideTheWindow(const Window& window)
     return outside;
 }
 
+// The requests of the engine runs other than device checks, which only read strings.
+QStringList requestsBeyondChecks(const emulator::emulated_device& device)
+{
+    QStringList requests;
+    for (const std::string& line : device.log_lines()) {
+        const QString text = QString::fromStdString(line);
+        if (!text.startsWith("plug ") && !text.startsWith("string "))
+            requests << text;
+    }
+    return requests;
+}
+
+// The visible buttons and switches that a screen reader would name by nothing.
+QStringList unnamedControls(const Window& window)
+{
+    QStringList unnamed;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickAbstractButton") && window.accessibleName(item).isEmpty())
+            unnamed << item->objectName();
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window.root->contentItem());
+    return unnamed;
+}
+
+// The labels that a running update shows, one entry each time the shown stage changes,
+// and whether the bar ever went back.
+struct UpdateWatch {
+    QStringList stages;
+    bool barWentBack = false;
+    double lastValue = 0;
+    QTimer timer;
+
+    explicit UpdateWatch(const Window& window)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, &window] {
+            const QString label = window.progressText();
+            const QString stage = label.section(QStringLiteral(" · "), 0, 0);
+            if (window.phase() == DFUUpdater::Updating && (stages.isEmpty() || stages.last() != stage))
+                stages << stage;
+            const double value = window.item("progressBar")->property("value").toDouble();
+            barWentBack = barWentBack || value < lastValue;
+            lastValue = value;
+        });
+        timer.start(5);
+    }
+};
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -68,7 +120,7 @@ private slots:
 
     void startsWithNoFileAndTheDeviceStatus()
     {
-        bench->add("tessaro");
+        bench->add(instrument().toStdString());
         Window window;
         QVERIFY(window.root);
         QCOMPARE(window.root->title(), QString("TessaroStation PRO Firmware Updater v" TESSARO_VERSION));
@@ -76,10 +128,14 @@ private slots:
         QCOMPARE(window.status(), QString("DFU Device: Not Detected"));
         QCOMPARE(window.button(), QString("Locate firmware.bin"));
         QVERIFY(!window.shown("progressLabel"));
+        QCOMPARE(window.item("progressBar")->opacity(), 0.0);
         QVERIFY(!window.shown("fileInfo"));
         QVERIFY(!window.shown("chooseAnotherButton"));
-        QCOMPARE(window.state("progressBarColor").value<QColor>(), QColor("black"));
+        QVERIFY(window.shown("eraseExplanation"));
         QTRY_COMPARE_WITH_TIMEOUT(window.status(), QString("DFU Device: Detected"), 5000);
+        QCOMPARE(window.phase(), DFUUpdater::InstrumentReady);
+        QCOMPARE(window.accessibleName("eraseSwitch"), QString("Erase all memory"));
+        QCOMPARE(unnamedControls(window), QStringList());
     }
 
     // The title takes the version from the application, so that a release changes no
@@ -98,12 +154,12 @@ private slots:
         QObject* dialog = window.root->findChild<QObject*>("fileDialog");
         QTRY_VERIFY(dialog->property("visible").toBool());
         QMetaObject::invokeMethod(dialog, "close");
-        QCOMPARE(window.state("firmwareSelected").toBool(), false);
+        QVERIFY(window.updater.firmware().isEmpty());
         QCOMPARE(window.button(), QString("Locate firmware.bin"));
     }
 
-    // The file's name, size and digest, or why it is refused; Start only for an image
-    // that passes, by click or by key.
+    // The file's name, size and digest, or why it is refused; with an instrument ready,
+    // Start only for an image that passes, by click or by key.
     void choosingAFile_data()
     {
         QTest::addColumn<QString>("name");
@@ -133,12 +189,15 @@ private slots:
         QFETCH(bool, accepted);
         QTemporaryDir directory;
         const QString path = writeFile(directory.filePath(name), bytes);
+        emulator::emulated_device& loader = bench->add(instrument().toStdString());
         Window window;
+        QTRY_COMPARE_WITH_TIMEOUT(window.status(), QString("DFU Device: Detected"), 5000);
         QTest::ignoreMessage(QtDebugMsg, qPrintable("Firmware selected: " + QUrl::fromLocalFile(path).toString()));
         QVERIFY(window.chooseFile(path));
         QTEST(window.text("fileInfo"), "shown");
         QCOMPARE(window.button(), QString("Start Firmware Update"));
-        QCOMPARE(window.item("updateButton")->isEnabled(), accepted);
+        QCOMPARE(window.enabled("updateButton"), accepted);
+        QCOMPARE(window.phase(), accepted ? DFUUpdater::FileAccepted : DFUUpdater::InstrumentReady);
         QVERIFY(window.shown("chooseAnotherButton"));
         QVERIFY(textsOutsideTheWindow(window).isEmpty());
         if (accepted)
@@ -148,75 +207,171 @@ private slots:
         window.item("updateButton")->forceActiveFocus();
         window.pressKey(Qt::Key_Space);
         window.pressKey(Qt::Key_Return);
-        QCOMPARE(window.state("isUpdating").toBool(), false);
         QVERIFY(!window.updater.updateRunning());
+        QCOMPARE(requestsBeyondChecks(loader), QStringList());
     }
 
     // A refused file is replaced by another without a reset.
     void chooseAnotherFileWithoutReset()
     {
         QTemporaryDir directory;
+        bench->add(instrument().toStdString());
         Window window;
+        QTRY_COMPARE_WITH_TIMEOUT(window.status(), QString("DFU Device: Detected"), 5000);
         QVERIFY(window.chooseFile(writeFile(directory.filePath("big.bin"), firmwareImage(512000))));
-        QVERIFY(!window.item("updateButton")->isEnabled());
+        QVERIFY(!window.enabled("updateButton"));
         QVERIFY(window.click("eraseSwitch"));
         QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())));
         QVERIFY(window.text("fileInfo").startsWith("firmware.bin · 492000 bytes"));
-        QVERIFY(window.item("updateButton")->isEnabled());
-        QCOMPARE(window.state("eraseAllMemory").toBool(), true);
+        QVERIFY(window.enabled("updateButton"));
+        QCOMPARE(window.item("eraseSwitch")->property("checked").toBool(), true);
     }
 
-    // The label shows each report; the stage follows the reports' descriptions. The
-    // reports stand in for the engine's, which cannot yet say each of these.
-    void progressReportsAndStages_data()
+    // What the window says and allows for each kind of instrument and file, and where
+    // the user's next step takes it. Start is pressed wherever it is shown: without
+    // exactly one openable instrument in update mode and an accepted file it sends
+    // nothing.
+    void windowStates_data()
     {
-        QTest::addColumn<QString>("desc");
-        QTest::addColumn<qulonglong>("progress");
-        QTest::addColumn<qulonglong>("bytes");
-        QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("stage");
-        QTest::newRow("erase") << "Erase page[241]" << 10ull << 49152ull << "Erase page[241]: 10% completed (49152 bytes)"
-                               << "Erasing";
-        QTest::newRow("skip") << "Skip  page[003]" << 1ull << 4096ull << "Skip  page[003]: 1% completed (4096 bytes)"
-                              << "Erasing";
-        QTest::newRow("program") << "Download page[003]" << 50ull << 512ull
-                                 << "Download page[003]: 50% completed (512 bytes)" << "Programming";
-        QTest::newRow("verify") << "Verifying" << 20ull << 98400ull << "Verifying: 20% completed (98400 bytes)"
-                                << "Verifying";
-        QTest::newRow("verify, other case") << "VERIFY page[010]" << 20ull << 98400ull
-                                            << "VERIFY page[010]: 20% completed (98400 bytes)" << "Verifying";
-        QTest::newRow("flag") << "Writing success flag: " << 1ull << 1ull
-                              << "Writing success flag: : 1% completed (1 bytes)" << "Writing the success flag";
-        QTest::newRow("success report alone does not complete")
-            << "Success flag written!" << 100ull << 100ull << "Success flag written!: 100% completed (100 bytes)"
-            << "Writing the success flag";
+        QTest::addColumn<QStringList>("devices");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<DFUUpdater::Phase>("phase");
+        QTest::addColumn<bool>("startEnabled");
+        QTest::addColumn<QString>("next");
+        const QByteArray image = firmwareImage();
+        QTest::newRow("no instrument") << QStringList() << image << "^DFU Device: Not Detected\\.\\.\\.?$"
+                                       << DFUUpdater::NoInstrument << false << "";
+        QTest::newRow("two instruments") << QStringList({instrument("serial=TS0001"), instrument("serial=TS0002")})
+                                         << image << "^DFU Device: 2 instruments detected\\. Connect one at a time\\.$"
+                                         << DFUUpdater::NoInstrument << false << "";
+        QTest::newRow("unopenable") << QStringList({instrument("unopenable")}) << image
+                                    << "^DFU Device: Found but cannot be opened \\(LIBUSB_ERROR_IO\\)\\.\\n"
+                                    << DFUUpdater::NoInstrument << false << "";
+        QTest::newRow("running instrument") << QStringList({"runtime"}) << QByteArray()
+                                            << "^TessaroStation PRO found, running its firmware$"
+                                            << DFUUpdater::NoInstrument << false << "switch";
+        QTest::newRow("file refused") << QStringList({instrument()}) << QByteArray(1024, 'x')
+                                      << "^DFU Device: Detected$" << DFUUpdater::InstrumentReady << false << "";
+        QTest::newRow("verified complete") << QStringList({instrument()}) << image << "^DFU Device: Detected$"
+                                           << DFUUpdater::FileAccepted << true << "complete";
+        QTest::newRow("failed part way") << QStringList({instrument("fault=status=10@write#3")}) << image
+                                         << "^DFU Device: Detected$" << DFUUpdater::FileAccepted << true << "fail";
     }
 
-    void progressReportsAndStages()
+    void windowStates()
     {
-        QFETCH(QString, desc);
-        QFETCH(qulonglong, progress);
-        QFETCH(qulonglong, bytes);
-        QFETCH(QString, stage);
+        QFETCH(QStringList, devices);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, status);
+        QFETCH(DFUUpdater::Phase, phase);
+        QFETCH(bool, startEnabled);
+        QFETCH(QString, next);
         QTemporaryDir directory;
-        // The instrument's first string comes late and its first erase fails: a device check
-        // holds the engine thread while the reports below are made, and the run ends soon.
-        bench->add(instrument("fault=delay=300@string#1,fault=stall@erase#1"));
+        std::vector<emulator::emulated_device*> added;
+        for (const QString& device : devices)
+            added.push_back(&bench->add(device.toStdString()));
+        Window window;
+        if (!file.isEmpty())
+            QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), file)));
+        QTRY_VERIFY2_WITH_TIMEOUT(window.status().contains(QRegularExpression(status)), qPrintable(window.status()), 5000);
+        QCOMPARE(window.phase(), phase);
+        QVERIFY(textsOutsideTheWindow(window).isEmpty());
+        QCOMPARE(unnamedControls(window), QStringList());
+
+        if (next == "switch") {
+            QVERIFY(!window.shown("updateButton"));
+            QCOMPARE(window.text("switchButton"), QString("Switch to update mode"));
+            QVERIFY(window.click("switchButton"));
+            QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::InstrumentReady, 15000);
+            QCOMPARE(window.status(), QString("DFU Device: Detected"));
+            QVERIFY(!window.shown("switchButton"));
+            QCOMPARE(window.button(), QString("Locate firmware.bin"));
+            return;
+        }
+        QVERIFY(!window.shown("switchButton"));
+        QCOMPARE(window.enabled("updateButton"), startEnabled);
+        if (!startEnabled) {
+            window.clickAt("updateButton");
+            window.item("updateButton")->forceActiveFocus();
+            window.pressKey(Qt::Key_Return);
+            QTest::qWait(300);
+            QVERIFY(!window.updater.updateRunning());
+            for (const emulator::emulated_device* device : added)
+                QCOMPARE(requestsBeyondChecks(*device), QStringList());
+            return;
+        }
+
+        const bool eraseAll = next == "complete";
+        if (eraseAll) {
+            QVERIFY(window.click("eraseSwitch"));
+            QVERIFY(window.click("updateButton"));
+            QTRY_VERIFY(window.popupShown("eraseConfirmation"));
+            QVERIFY(window.click("eraseConfirmButton"));
+        } else {
+            QVERIFY(window.click("updateButton"));
+        }
+        QCOMPARE(window.phase(), DFUUpdater::Updating);
+        QVERIFY(waitUntilEnded(window));
+        QVERIFY(window.shown("detailsButton"));
+        QVERIFY(unnamedControls(window).isEmpty());
+        if (next == "complete") {
+            QCOMPARE(window.phase(), DFUUpdater::Complete);
+            QCOMPARE(window.status(), QString("Update success! Please power cycle your device."));
+            QCOMPARE(window.accessibleName("announcer"), window.status());
+            QVERIFY(holdsImageAndFlag(added[0]->memory(), file));
+            QCOMPARE(window.button(), QString("Update another instrument"));
+            QVERIFY(window.click("updateButton"));
+            QCOMPARE(window.phase(), DFUUpdater::FileAccepted);
+            QCOMPARE(window.button(), QString("Start Firmware Update"));
+            QVERIFY(window.text("fileInfo").startsWith("firmware.bin · 492000 bytes"));
+            QCOMPARE(window.item("eraseSwitch")->property("checked").toBool(), true);
+            QVERIFY(window.enabled("updateButton"));
+        } else {
+            QCOMPARE(window.phase(), DFUUpdater::Failed);
+            QVERIFY(window.shown("failurePanel"));
+            QVERIFY2(window.text("failureAdvice").contains("safe to try again"), qPrintable(window.text("failureAdvice")));
+            QVERIFY(window.accessibleName("announcer").contains(window.text("failureAdvice")));
+            QCOMPARE(window.button(), QString("Try again"));
+        }
+    }
+
+    // The keyboard alone: Tab reaches Start, Return presses it.
+    void tabToStartAndPressReturn()
+    {
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage(8192);
+        emulator::emulated_device& loader = bench->add(instrument().toStdString());
+        Window window;
+        QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), image)));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
+        QVERIFY(window.tabTo("updateButton"));
+        window.pressKey(Qt::Key_Return);
+        QCOMPARE(window.phase(), DFUUpdater::Updating);
+        QVERIFY(waitUntilEnded(window));
+        QCOMPARE(window.phase(), DFUUpdater::Complete);
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+    }
+
+    // Declining the erase question sends the instrument nothing and leaves the window
+    // ready to start.
+    void decliningTheEraseSendsNothing()
+    {
+        QTemporaryDir directory;
+        emulator::emulated_device& loader = bench->add(instrument().toStdString());
         Window window;
         QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())));
-        window.updater.checkForDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
+        QVERIFY(window.click("eraseSwitch"));
         QVERIFY(window.click("updateButton"));
-        QVERIFY(window.state("isUpdating").toBool());
-        QCOMPARE(window.state("stage").toString(), QString("Starting"));
-        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral(" %1: %2% (%3 bytes)").arg(desc).arg(progress).arg(bytes)));
-        emit window.updater.progressUpdated(desc, progress, bytes);
-        QTEST(window.progressText(), "label");
-        QCOMPARE(window.item("progressBar")->property("value").toDouble(), static_cast<double>(progress) / 100.0);
-        QCOMPARE(window.state("stage").toString(), stage);
-        QCOMPARE(window.state("updateComplete").toBool(), false);
-        const QStringList outside = textsOutsideTheWindow(window);
-        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
-        QVERIFY(waitUntilEnded(window));
+        QTRY_VERIFY(window.popupShown("eraseConfirmation"));
+        QVERIFY(window.click("eraseCancelButton"));
+        QTRY_VERIFY(!window.popupShown("eraseConfirmation"));
+        QTest::qWait(1500);
+        QVERIFY(!window.updater.updateRunning());
+        QCOMPARE(window.phase(), DFUUpdater::FileAccepted);
+        QCOMPARE(requestsBeyondChecks(loader), QStringList());
+        QCOMPARE(flashStart(loader, olderFirmwareFlash().size()), olderFirmwareFlash());
     }
 
     void missingInstallerWritesAConsoleMessage()
@@ -226,9 +381,10 @@ private slots:
         QMetaObject::invokeMethod(window.root, "installDriver");
     }
 
-    // File chosen, Start, the stages in order, complete, Reset. During the update Start
-    // is hidden and disabled: a click where it was, Space and Return on it start no
-    // second update; the erase switch is disabled; the window refuses to close.
+    // File chosen, Start, the stages in order on one bar that never goes back, complete.
+    // During the update Start is hidden and disabled: a click where it was, Space and
+    // Return on it start no second update; the erase switch is disabled; the window
+    // refuses to close.
     void wholeUpdate_data()
     {
         QTest::addColumn<bool>("eraseAll");
@@ -246,42 +402,39 @@ private slots:
         QTemporaryDir directory;
         const QByteArray image = firmwareImage();
         const QString path = writeFile(directory.filePath(fileName), image);
-        emulator::emulated_device& loader = bench->add(instrument("timing=realistic"));
+        emulator::emulated_device& loader = bench->add(instrument("timing=realistic").toStdString());
 
         Window window;
         QVERIFY(window.chooseFile(path));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
         if (eraseAll)
             QVERIFY(window.click("eraseSwitch"));
-        QCOMPARE(window.state("eraseAllMemory").toBool(), eraseAll);
         QSignalSpy finished(&window.updater, &DFUUpdater::updateFinished);
-        QStringList stages;
-        QTimer stageWatch;
-        connect(&stageWatch, &QTimer::timeout, this, [&] {
-            const QString stage = window.state("stage").toString();
-            if (stages.isEmpty() || stages.last() != stage)
-                stages << stage;
-        });
-        stageWatch.start(5);
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Sending firmware file:  file://"));
+        UpdateWatch watch(window);
         window.item("updateButton")->forceActiveFocus();
         QVERIFY(window.click("updateButton"));
+        if (eraseAll) {
+            QTRY_VERIFY(window.popupShown("eraseConfirmation"));
+            QVERIFY(window.click("eraseConfirmButton"));
+        }
         QCOMPARE(window.status(), QString("Updating firmware..."));
         QVERIFY(!window.buttonVisible());
-        QVERIFY(!window.item("updateButton")->isEnabled());
+        QVERIFY(!window.enabled("updateButton"));
         QVERIFY(window.shown("unplugNotice"));
-        QVERIFY(window.shown("stageLabel"));
-        QVERIFY(!window.item("eraseSwitch")->isEnabled());
+        QVERIFY(window.shown("elapsedLabel"));
+        QVERIFY(!window.enabled("eraseSwitch"));
 
         QTest::failOnWarning(QRegularExpression("refused"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.progressText().startsWith("Erase") || window.progressText().startsWith("Download"),
-                                 updateTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(window.item("progressBar")->property("value").toDouble() > 0, updateTimeout);
         window.clickAt("updateButton");
         window.pressKey(Qt::Key_Space);
         window.pressKey(Qt::Key_Return);
         window.clickAt("eraseSwitch");
-        QCOMPARE(window.state("eraseAllMemory").toBool(), eraseAll);
-        QTRY_VERIFY_WITH_TIMEOUT(window.state("elapsedSeconds").toInt() >= 1, 5000);
-        QVERIFY(window.text("stageLabel").contains(QRegularExpression("^\\w.* · \\d+:[0-5]\\d elapsed$")));
+        QCOMPARE(window.item("eraseSwitch")->property("checked").toBool(), eraseAll);
+        QTRY_VERIFY_WITH_TIMEOUT(window.text("elapsedLabel") != "0:00 elapsed", 5000);
+        QVERIFY(window.text("elapsedLabel").contains(QRegularExpression("^\\d+:[0-5]\\d elapsed$")));
+        QVERIFY(window.progressText().contains(QRegularExpression("^\\w.* · \\d+% of the update$")));
+        QCOMPARE(window.accessibleName("announcer"), window.progressText().section(" · ", 0, 0));
 
         window.root->close();
         QVERIFY(window.root->isVisible());
@@ -292,25 +445,25 @@ private slots:
         QVERIFY(waitUntilEnded(window));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished[0][0].toInt(), 0);
-        QCOMPARE(window.status(), QString("Update complete! Please power cycle your device."));
-        QCOMPARE(window.button(), QString("Reset"));
+        QCOMPARE(window.phase(), DFUUpdater::Complete);
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
         const QStringList log = QString::fromStdString(joined(loader.log_lines())).split('\n');
         QVERIFY(!log.filter(QRegularExpression("^" + eraseRequest)).isEmpty());
-        QCOMPARE(stages.mid(stages.indexOf("Erasing")),
+        QCOMPARE(watch.stages.mid(watch.stages.indexOf("Erasing")),
                  QStringList({"Erasing", "Programming", "Verifying", "Writing the success flag"}));
+        QVERIFY(!watch.barWentBack);
 
-        QVERIFY(window.click("updateButton"));
-        QCOMPARE(window.button(), QString("Locate firmware.bin"));
-        QCOMPARE(window.state("eraseAllMemory").toBool(), false);
-        QCOMPARE(window.item("eraseSwitch")->property("checked").toBool(), false);
-        QCOMPARE(window.status(), window.updater.deviceStatus());
-        QTRY_COMPARE(window.status(), QString("DFU Device: Detected"));
+        // The engine's words stay reachable after a success.
+        QVERIFY(window.click("detailsButton"));
+        QTRY_VERIFY(window.popupShown("detailsDialog"));
+        QVERIFY(window.text("detailsText").contains("Flag written successfully"));
+        QVERIFY(window.click("closeDetailsButton"));
+        QTRY_VERIFY(!window.popupShown("detailsDialog"));
         window.root->close();
         QVERIFY(!window.root->isVisible());
     }
 
-    // A failed update: the code, the engine's words and advice in a failure panel,
+    // A failed update: the code, advice and the engine's words in a failure panel,
     // every text inside the window, the engine's whole output in Details (copyable);
     // Try again keeps the file and the erase choice and programs the instrument.
     void failedUpdateThenTryAgain()
@@ -318,22 +471,23 @@ private slots:
         QTemporaryDir directory;
         const QByteArray image = firmwareImage();
         const QString path = writeFile(directory.filePath("firmware.bin"), image);
-        emulator::emulated_device& loader = bench->add(instrument("fault=status=10@write#3"));
+        emulator::emulated_device& loader = bench->add(instrument("fault=status=10@write#3").toStdString());
 
         Window window;
         QVERIFY(window.chooseFile(path));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
         QVERIFY(window.click("eraseSwitch"));
         QVERIFY(window.click("updateButton"));
+        QTRY_VERIFY(window.popupShown("eraseConfirmation"));
+        QVERIFY(window.click("eraseConfirmButton"));
         QVERIFY(waitUntilEnded(window));
-        QCOMPARE(window.state("updateFailed").toBool(), true);
-        QCOMPARE(window.status(), QString("Update failed"));
+        QCOMPARE(window.phase(), DFUUpdater::Failed);
         QVERIFY(window.shown("failurePanel"));
         QVERIFY(window.text("failureHeadline").startsWith("Firmware programming failed with error code: "));
         QVERIFY(!window.text("failureReason").isEmpty());
-        QVERIFY(window.text("failureAdvice").contains("check the USB cable"));
+        QVERIFY(!window.text("failureAdvice").isEmpty());
         QCOMPARE(window.button(), QString("Try again"));
         QVERIFY(window.shown("progressLabel"));
-        QVERIFY(window.progressText().startsWith("Download page["));
         const QStringList outside = textsOutsideTheWindow(window);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
 
@@ -350,10 +504,12 @@ private slots:
         QTRY_COMPARE(window.status(), QString("DFU Device: Detected"));
 
         QVERIFY(window.click("updateButton"));
-        QVERIFY(window.state("isUpdating").toBool());
+        QTRY_VERIFY(window.popupShown("eraseConfirmation"));
+        QVERIFY(window.click("eraseConfirmButton"));
+        QCOMPARE(window.phase(), DFUUpdater::Updating);
         QVERIFY(!window.shown("failurePanel"));
         QVERIFY(waitUntilEnded(window));
-        QVERIFY2(window.state("updateComplete").toBool(), qPrintable(window.text("failureReason")));
+        QVERIFY2(window.phase() == DFUUpdater::Complete, qPrintable(window.text("failureReason")));
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
         const QStringList log = QString::fromStdString(joined(loader.log_lines())).split('\n');
         QVERIFY(log.filter(QRegularExpression("^mass-erase ")).size() >= 2);
@@ -384,11 +540,11 @@ private slots:
         QFETCH(QString, shown);
         QTemporaryDir directory;
         const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage());
-        emulator::emulated_device& loader = bench->add(instrument("fault=delay=300@string#1+"));
+        emulator::emulated_device& loader = bench->add(instrument("fault=delay=300@string#1+").toStdString());
         Window window;
         QVERIFY(window.chooseFile(path));
         QVERIFY(window.text("fileInfo").startsWith("firmware.bin · 492000 bytes"));
-        QVERIFY(window.item("updateButton")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(window.enabled("updateButton"), 5000);
 
         writeFile(path, replacement);
         // A slow device check holds the engine thread, so the update's run starts only
@@ -397,40 +553,38 @@ private slots:
         QVERIFY(window.click("updateButton"));
         writeFile(path, QByteArray(400000, 'y'));
         QCOMPARE(window.text("fileInfo"), shown);
-        QCOMPARE(window.state("isUpdating").toBool(), accepted);
+        QCOMPARE(window.phase() == DFUUpdater::Updating, accepted);
         QCOMPARE(window.updater.updateRunning(), accepted);
         if (!accepted) {
             QCOMPARE(window.button(), QString("Start Firmware Update"));
-            QVERIFY(!window.item("updateButton")->isEnabled());
+            QVERIFY(!window.enabled("updateButton"));
             return;
         }
         QVERIFY(waitUntilEnded(window));
-        QVERIFY2(window.state("updateComplete").toBool(), qPrintable(window.text("failureReason")));
+        QVERIFY2(window.phase() == DFUUpdater::Complete, qPrintable(window.text("failureReason")));
         QVERIFY(holdsImageAndFlag(loader.memory(), replacement));
     }
 
-    // After a failure the progress line keeps the engine's last real report: not its
-    // failure notice (at 50 of 100 whatever was done), and not a completion that the
-    // engine's status then denies.
-    void failureKeepsTheLastRealReport_data()
+    // A failed update never shows itself complete, not even when the flag was written
+    // before the run failed; the bar and its label keep where the update stopped.
+    void failureIsNeverShownComplete_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("lastReport");
-        QTest::newRow("read back differs") << "fault=ignore@write#200" << "Verify: ";
+        QTest::newRow("read back differs") << "fault=ignore@write#200";
         // The seventh ABORT of the run is the one that returns the part to idle after the
         // flag was read back (before it: two of the preparation, two around each read-back).
-        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#7" << "Success flag written!: ";
+        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#7";
     }
 
-    void failureKeepsTheLastRealReport()
+    void failureIsNeverShownComplete()
     {
         QFETCH(QString, fault);
-        QFETCH(QString, lastReport);
         QTemporaryDir directory;
         const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage());
-        bench->add(instrument(fault));
+        bench->add(instrument(fault).toStdString());
         Window window;
         QVERIFY(window.chooseFile(path));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
         QStringList statuses;
         QTimer statusWatch;
         connect(&statusWatch, &QTimer::timeout, this, [&] {
@@ -442,24 +596,12 @@ private slots:
         QVERIFY(waitUntilEnded(window));
         statusWatch.stop();
 
-        QVERIFY(window.state("updateFailed").toBool());
-        QVERIFY(!window.state("updateComplete").toBool());
-        QVERIFY2(!statuses.contains("Update complete! Please power cycle your device."), qPrintable(statuses.join(" | ")));
-        QCOMPARE(window.status(), QString("Update failed"));
+        QCOMPARE(window.phase(), DFUUpdater::Failed);
+        QVERIFY2(!statuses.contains("Update success! Please power cycle your device."), qPrintable(statuses.join(" | ")));
         const QRegularExpressionMatch report =
-            QRegularExpression("^" + QRegularExpression::escape(lastReport) + "(\\d+)% completed \\(\\d+ bytes\\)$")
-                .match(window.progressText());
+            QRegularExpression("^\\w.* · (\\d+)% of the update$").match(window.progressText());
         QVERIFY2(report.hasMatch(), qPrintable(window.progressText()));
-        QCOMPARE(window.item("progressBar")->property("value").toDouble(), report.captured(1).toDouble() / 100.0);
-    }
-
-    void unopenableInstrumentIsNamed()
-    {
-        bench->add("tessaro,unopenable");
-        Window window;
-        QTRY_VERIFY_WITH_TIMEOUT(window.status().startsWith("DFU Device: Found but cannot be opened (LIBUSB_ERROR_IO)."),
-                                 5000);
-        QVERIFY(textsOutsideTheWindow(window).isEmpty());
+        QCOMPARE(report.captured(1).toInt(), int(window.item("progressBar")->property("value").toDouble() * 100));
     }
 
 private:
@@ -471,10 +613,16 @@ private:
         return text;
     }
 
-    // The instrument's boot loader running an older firmware with its success flag.
-    std::string instrument(const QString& options) const
+    static QByteArray flashStart(const emulator::emulated_device& device, qsizetype size)
     {
-        return ("tessaro,image=" + fixtures.filePath("older.bin") + "," + options).toStdString();
+        const std::vector<std::uint8_t> flash = device.memory();
+        return QByteArray(reinterpret_cast<const char*>(flash.data()), std::min<qsizetype>(size, flash.size()));
+    }
+
+    // The instrument's boot loader running an older firmware with its success flag.
+    QString instrument(const QString& options = {}) const
+    {
+        return "tessaro,image=" + fixtures.filePath("older.bin") + (options.isEmpty() ? "" : "," + options);
     }
 
     std::unique_ptr<emulator::usb_bench> bench;
