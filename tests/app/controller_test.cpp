@@ -395,8 +395,10 @@ private slots:
         const QString message = "Cannot open DFU device 0483:df11 found on devnum 5 (%1)";
         QTest::newRow("access denied") << int(engine_failure_kind::device_access_denied)
                                        << message.arg("LIBUSB_ERROR_ACCESS")
-                                       << "DFU Device: Found but access was denied (LIBUSB_ERROR_ACCESS).\nInstall the "
-                                          "udev rule for 0483:df11 (see the README) and plug the instrument in again.";
+                                       << "DFU Device: Found but access was denied (LIBUSB_ERROR_ACCESS).\nThe udev rule "
+                                          "/usr/lib/udev/rules.d/70-tessarostation-dfu.rules gives the user logged in "
+                                          "at the machine access: check that it is installed, then plug the instrument "
+                                          "in again.";
         QTest::newRow("busy") << int(engine_failure_kind::device_busy) << message.arg("LIBUSB_ERROR_BUSY")
                               << "DFU Device: Found but busy (LIBUSB_ERROR_BUSY).\nAnother program holds the "
                                  "instrument: close it and the update can go on.";
