@@ -687,6 +687,29 @@ private slots:
         QVERIFY(clock.elapsed() >= 900);
     }
 
+    // Names outside Latin-1 reach the instrument whole: the chosen file's, read by the
+    // controller, and the private copy's folder, whose path the engine opens.
+    void updateFromNamesOutsideLatin1()
+    {
+        QTemporaryDir directory;
+        const QString folder = directory.filePath("прошивка_固件");
+        const QString copies = directory.filePath("временные_临时");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(copies));
+        const TemporaryFolder copiesHere(copies);
+        const QByteArray image = firmwareImage();
+        const QString path = writeFile(folder + "/прошивка_固件.bin", image);
+        emulator::emulated_device& loader = bench->add(instrument());
+        DFUUpdater updater;
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
+
+        const QVariantMap shown = updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false);
+        QVERIFY2(shown["accepted"].toBool(), qPrintable(shown["message"].toString()));
+        QCOMPARE(shown["fileName"].toString(), QString("прошивка_固件.bin"));
+        QVERIFY(finished.wait(60000));
+        QVERIFY2(finished[0][0].toInt() == 0, qPrintable(updater.engineOutput()));
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+    }
+
     // A second update, an erase, a restart or a check asked for during an update is
     // refused: the first update runs to its end, once, and the program lives on.
     void secondUpdateDuringAnUpdateIsRefused()
