@@ -27,7 +27,9 @@ QString driverAdvice()
 #ifdef Q_OS_WIN
     return Texts::tr("Install the driver: Hardware > Install Driver.");
 #else
-    return Texts::tr("Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.");
+    return Texts::tr("The udev rule %1 gives the user logged in at the machine access: check that it is installed, "
+                     "then plug the instrument in again.")
+        .arg(QStringLiteral("/usr/lib/udev/rules.d/70-tessarostation-dfu.rules"));
 #endif
 }
 

@@ -275,8 +275,11 @@ void DFUUpdater::startUpdateWhenIdle()
     pendingUpdate = {};
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &DFUWorker::run);
-    connect(worker, &DFUWorker::firmwareUpdateCompleted, this,
-            [this, thread, worker](int result) { finishUpdate(thread, worker, result); });
+    // The result is taken once the thread has ended by itself, so the window's thread
+    // never waits for it (the private copy is still being removed when the run reports).
+    connect(worker, &DFUWorker::firmwareUpdateCompleted, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::finished, this,
+            [this, thread, worker] { finishUpdate(thread, worker, worker->outcome().status); });
     updateThread = thread;
     updateWorker = worker;
     thread->start();
@@ -284,8 +287,6 @@ void DFUUpdater::startUpdateWhenIdle()
 
 void DFUUpdater::finishUpdate(QThread* thread, DFUWorker* worker, int result)
 {
-    thread->quit();
-    thread->wait();
     const EngineRun run = worker->outcome();
     // The worker's thread has ended, so a deferred delete would never run there.
     delete worker;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built Debian package without installing it: lintian finds no errors (its
 # warnings are shown), the desktop entry and the AppStream data validate, the package
-# holds every file it must, and its changelog names its version.
+# holds every file it must, its udev rule covers the running instrument and the boot
+# loader, and its changelog names its version.
 #   packaging/check-package.sh path/to/tessaroupdate_VERSION_ARCH.deb
 set -euo pipefail
 deb=$1
@@ -45,6 +46,14 @@ done
 for path in "${expected[@]}"; do
   [ -f "$root/$path" ] || fail "missing /$path"
 done
+# The udev rule lets the logged-in user open the running instrument (to switch it to its
+# boot loader) and the boot loader.
+rule=$root/usr/lib/udev/rules.d/70-tessarostation-dfu.rules
+for product in 5740 df11; do
+  grep -qxF "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"0483\", ATTR{idProduct}==\"$product\", TAG+=\"uaccess\"" "$rule" 2>/dev/null ||
+    fail "the udev rule gives no access to 0483:$product"
+done
+
 # Listed once: grep -q leaving early would end tar with SIGPIPE, failing the pipe.
 control_files=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
 for script in postinst postrm; do

@@ -46,6 +46,15 @@ fail() { echo "install check: $*" >&2; status=1; }
 echo "--- apt-get install $deb"
 apt_get install --no-install-recommends "$deb" >/dev/null
 
+# The running instrument is opened to switch it to its boot loader, the boot loader to
+# program it: the installed rule gives the logged-in user both.
+rule=/usr/lib/udev/rules.d/70-tessarostation-dfu.rules
+echo "--- $rule"
+for product in 5740 df11; do
+  grep -qxF "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"0483\", ATTR{idProduct}==\"$product\", TAG+=\"uaccess\"" "$rule" 2>/dev/null ||
+    fail "$rule gives no access to 0483:$product"
+done
+
 echo "--- /usr/bin/vornix -V"
 if banner=$(/usr/bin/vornix -V); then
   head -n 1 <<<"$banner"
@@ -76,4 +85,5 @@ done < <(grep -oE '/[^" ]*/qml/[^" ]*/qmldir' "$log" | sort -u)
 echo "--- apt-get purge $package"
 apt_get purge "$package" >/dev/null
 [ ! -e /usr/bin/vornix ] || fail "/usr/bin/vornix is still there after the purge"
+[ ! -e "$rule" ] || fail "$rule is still there after the purge"
 ((status == 0)) && echo "install check: $(basename "$deb") installs, runs and purges"

@@ -1,6 +1,8 @@
 // How long the window's thread is busy: per device check against the emulated
 // instrument, the longest stall of its event loop while an update runs, and the longest
-// stall while the device checks meet an instrument whose strings answer 4 s late.
+// stall while the device checks meet an instrument whose strings answer 4 s late. Each
+// stall figure comes with the most processor time the thread itself used between two
+// ticks: a long stall with little work is a busy machine, not the window.
 //   build/tests/app/app_benchmark [timing]      (timing: realistic (default), rom, zero)
 
 #include <QAbstractEventDispatcher>
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "bench_qtest_main.h"
@@ -51,32 +54,56 @@ private:
     qint64 busy = 0;
 };
 
+// The processor time the calling thread has used.
+qint64 threadCpuTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // A 1 ms timer on the window's thread: the longest gap between two of its ticks is the
-// longest time the window could not react.
+// longest time the window could not react. The thread's own processor time within a gap
+// tells work on the thread from a machine too busy to run it.
 class StallMeter {
 public:
     StallMeter()
     {
         ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [this] {
-            longest = std::max(longest, sinceTick.nsecsElapsed());
-            overFrame += sinceTick.nsecsElapsed() > 16'000'000;
+            const qint64 gap = sinceTick.nsecsElapsed();
+            const qint64 cpu = threadCpuTime();
+            if (gap > longest) {
+                longest = gap;
+                longestEnded = sinceStart.nsecsElapsed();
+            }
+            mostWork = std::max(mostWork, cpu - cpuAtTick);
+            overFrame += gap > 16'000'000;
             ++ticks;
             sinceTick.restart();
+            cpuAtTick = cpu;
         });
         sinceTick.start();
+        sinceStart.start();
+        cpuAtTick = threadCpuTime();
         ticker.start(1);
     }
     void print(const char* what) const
     {
-        std::printf("%s: longest stall of the window's thread %.2f ms; %lld of %lld ticks of 1 ms came over 16 ms late\n",
-                    what, milliseconds(longest), static_cast<long long>(overFrame), static_cast<long long>(ticks));
+        std::printf("%s: longest stall of the window's thread %.2f ms (ended at %.2f s); %lld of %lld ticks of 1 ms came "
+                    "over 16 ms late; most work of the thread between two ticks %.2f ms\n",
+                    what, milliseconds(longest), milliseconds(longestEnded) / 1000, static_cast<long long>(overFrame),
+                    static_cast<long long>(ticks), milliseconds(mostWork));
     }
 
 private:
     QTimer ticker;
     QElapsedTimer sinceTick;
+    QElapsedTimer sinceStart;
+    qint64 cpuAtTick = 0;
     qint64 longest = 0;
+    qint64 longestEnded = 0;
+    qint64 mostWork = 0;
     qint64 ticks = 0;
     qint64 overFrame = 0;
 };

@@ -496,8 +496,10 @@ private slots:
         const QString message = "Cannot open DFU device 0483:df11 found on devnum 5 (%1)";
         QTest::newRow("access denied") << int(engine_failure_kind::device_access_denied)
                                        << message.arg("LIBUSB_ERROR_ACCESS")
-                                       << "DFU Device: Found but access was denied (LIBUSB_ERROR_ACCESS).\nInstall the "
-                                          "udev rule for 0483:df11 (see the README) and plug the instrument in again.";
+                                       << "DFU Device: Found but access was denied (LIBUSB_ERROR_ACCESS).\nThe udev rule "
+                                          "/usr/lib/udev/rules.d/70-tessarostation-dfu.rules gives the user logged in "
+                                          "at the machine access: check that it is installed, then plug the instrument "
+                                          "in again.";
         QTest::newRow("busy") << int(engine_failure_kind::device_busy) << message.arg("LIBUSB_ERROR_BUSY")
                               << "DFU Device: Found but busy (LIBUSB_ERROR_BUSY).\nAnother program holds the "
                                  "instrument: close it and the update can go on.";
@@ -784,6 +786,29 @@ private slots:
 
         QTRY_COMPARE(statuses.last(), QString("DFU Device: Detected"));
         QVERIFY(clock.elapsed() >= 900);
+    }
+
+    // Names outside Latin-1 reach the instrument whole: the chosen file's, read by the
+    // controller, and the private copy's folder, whose path the engine opens.
+    void updateFromNamesOutsideLatin1()
+    {
+        QTemporaryDir directory;
+        const QString folder = directory.filePath("прошивка_固件");
+        const QString copies = directory.filePath("временные_临时");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(copies));
+        const TemporaryFolder copiesHere(copies);
+        const QByteArray image = firmwareImage();
+        const QString path = writeFile(folder + "/прошивка_固件.bin", image);
+        emulator::emulated_device& loader = bench->add(instrument());
+        DFUUpdater updater;
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
+
+        const QVariantMap shown = updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false);
+        QVERIFY2(shown["accepted"].toBool(), qPrintable(shown["message"].toString()));
+        QCOMPARE(shown["fileName"].toString(), QString("прошивка_固件.bin"));
+        QVERIFY(finished.wait(60000));
+        QVERIFY2(finished[0][0].toInt() == 0, qPrintable(updater.engineOutput()));
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
     }
 
     // A second update, an erase, a restart or a check asked for during an update is
