@@ -31,12 +31,11 @@ DFUUpdater::DFUUpdater(QObject* parent)
     engineQueue.setMaxThreadCount(1);
     connect(pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
     pollTimer->start(pollInterval);
-    attachProgressReceiver(this);
-    set_progress_callback(engineProgressBridge);
 }
 
 // An engine run cannot be interrupted: wait for it, so that neither a report nor a
-// result can reach this object after it is gone.
+// result can reach this object after it is gone. The update's progress hook holds this
+// object as its context, which this wait keeps valid.
 DFUUpdater::~DFUUpdater()
 {
     pollTimer->stop();
@@ -47,7 +46,6 @@ DFUUpdater::~DFUUpdater()
         delete updateThread;
     }
     engineQueue.waitForDone();
-    detachProgressReceiver(this);
 }
 
 QString DFUUpdater::deviceStatus() const
@@ -97,9 +95,8 @@ void DFUUpdater::checkForDevice()
         return;
     checkInFlight = true;
     const bool quiet = deviceSeenLastCheck && lastDeviceCount == 1;
-    const int expected = lastListedInterfaces;
-    enqueueEngineJob([this, quiet, expected] {
-        const DeviceCheckResult result = runDeviceCheck(quiet, expected);
+    enqueueEngineJob([this, quiet] {
+        const DeviceCheckResult result = runDeviceCheck(quiet);
         QMetaObject::invokeMethod(this, [this, result] { finishDeviceCheck(result); }, Qt::QueuedConnection);
     });
 }
@@ -109,7 +106,6 @@ void DFUUpdater::finishDeviceCheck(const DeviceCheckResult& result)
     checkInFlight = false;
     if (result.devices > 0) {
         deviceSeenLastCheck = true;
-        lastListedInterfaces = result.interfaces;
         lastDeviceCount = result.devices;
         setDeviceStatus(result.devices == 1
                             ? tr("DFU Device: Detected")
@@ -158,7 +154,7 @@ void DFUUpdater::startUpdateWhenIdle()
     if (!updateRequested || updateThread || queuedEngineJobs > 0)
         return;
     auto* thread = new QThread;
-    auto* worker = new DFUWorker(pendingUpdate.image, pendingUpdate.eraseAllMemory);
+    auto* worker = new DFUWorker(pendingUpdate.image, pendingUpdate.eraseAllMemory, this);
     pendingUpdate = {};
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &DFUWorker::run);

@@ -77,7 +77,6 @@ private:
     int queuedEngineJobs = 0;
     bool checkInFlight = false;
     bool deviceSeenLastCheck = false;
-    int lastListedInterfaces = 0;
     int lastDeviceCount = 0;
     bool shortDotsNext = false;
     bool updateRequested = false;
