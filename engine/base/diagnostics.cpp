@@ -35,26 +35,48 @@ struct caller_error {
 
 thread_local caller_error this_caller;
 
+// Every report, an error's or a warning's: its text and a separate line end.
+void write_report_line(const std::string& text)
+{
+    write_output(output_stream::standard_error, text.data(), text.size());
+    err_puts("\n");
+}
+
+operation_result formatted_failure(int status, engine_failure_kind kind, int libusb_code, const char* format,
+                                   std::va_list arguments)
+{
+    return {status, kind, libusb_code, format_text(format, arguments)};
+}
+
+[[noreturn]] void end_run(operation_result failure)
+{
+    const operation_result reported = report_failure(std::move(failure));
+    throw engine_exit{reported.status, reported.text};
+}
+
 }  // namespace
-
-void set_last_failure_kind(engine_failure_kind kind)
-{
-    run_reports& reports = this_process().reports;
-    if (reports.latest_is_first)
-        reports.first_kind = kind;
-}
-
-const std::string& last_error_text()
-{
-    return this_process().reports.latest;
-}
 
 void begin_run_reports()
 {
     this_process().reports = run_reports{};
 }
 
-void record_error(const std::string& text)
+failure_kind_scope::failure_kind_scope(engine_failure_kind kind) : outer_(this_process().reports.scoped_kind)
+{
+    this_process().reports.scoped_kind = kind;
+}
+
+failure_kind_scope::~failure_kind_scope()
+{
+    this_process().reports.scoped_kind = outer_;
+}
+
+void note_device_change()
+{
+    this_process().reports.device_changed = true;
+}
+
+void record_error(const std::string& text, engine_failure_kind kind, int libusb_code)
 {
     run_reports& reports = this_process().reports;
     const std::size_t first = std::min(text.find_first_not_of('\n'), text.size());
@@ -63,21 +85,99 @@ void record_error(const std::string& text)
     reports.latest_is_first = reports.first_kind == engine_failure_kind::none;
     if (reports.latest_is_first) {
         reports.first_failure = reports.latest;
-        reports.first_kind = engine_failure_kind::other;
+        reports.first_kind = kind == engine_failure_kind::other ? reports.scoped_kind : kind;
+        reports.first_libusb_code = libusb_code;
+        reports.changed_before_failing = reports.device_changed;
     }
-    write_output(output_stream::standard_error, text.data(), text.size());
-    err_puts("\n");
+    write_report_line(text);
+}
+
+operation_result unreported_failure(int status, engine_failure_kind kind, int libusb_code, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    operation_result failure = formatted_failure(status, kind, libusb_code, format, arguments);
+    va_end(arguments);
+    return failure;
+}
+
+operation_result failure_detail(int status, int libusb_code, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    write_report_line(format_text(format, arguments));
+    va_end(arguments);
+    return {status, engine_failure_kind::other, libusb_code, {}};
+}
+
+operation_result report_failure(operation_result failure)
+{
+    record_error(failure.text, failure.kind, failure.libusb_code);
+    failure.text = this_process().reports.latest;
+    return failure;
+}
+
+operation_result fail(int status, engine_failure_kind kind, int libusb_code, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    operation_result failure = formatted_failure(status, kind, libusb_code, format, arguments);
+    va_end(arguments);
+    return report_failure(std::move(failure));
+}
+
+
+operation_result fail_usb(int status, int libusb_code, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    operation_result failure = formatted_failure(status, engine_failure_kind::other, libusb_code, format, arguments);
+    va_end(arguments);
+    return report_failure(std::move(failure));
+}
+
+void fatal_failure(int status, engine_failure_kind kind, int libusb_code, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    operation_result failure = formatted_failure(status, kind, libusb_code, format, arguments);
+    va_end(arguments);
+    end_run(std::move(failure));
+}
+
+void fatal_usb_error(int status, int libusb_code, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    operation_result failure = formatted_failure(status, engine_failure_kind::other, libusb_code, format, arguments);
+    va_end(arguments);
+    end_run(std::move(failure));
 }
 
 void publish_last_error()
 {
     process_context& process = this_process();
+    const run_reports& reports = process.reports;
     {
         const std::lock_guard lock(process.last_error.mutex);
-        process.last_error.text = process.reports.first_failure;
-        process.last_error.kind = process.reports.first_kind;
+        process.last_error.text = reports.first_failure;
+        process.last_error.kind = reports.first_kind;
+        process.last_error.libusb_code = reports.first_libusb_code;
+        // A run that did not fail says whether it changed the device at all.
+        process.last_error.device_changed = reports.first_kind == engine_failure_kind::none
+                                                ? reports.device_changed
+                                                : reports.changed_before_failing;
     }
     this_caller.refused = false;
+}
+
+engine_failure published_failure()
+{
+    if (this_caller.refused)
+        return {engine_failure_kind::other, 0, "", false};
+    published_error& published = this_process().last_error;
+    const std::lock_guard lock(published.mutex);
+    return {published.kind, published.libusb_code, "", published.device_changed};
 }
 
 void refuse_entry(const char* text)
@@ -99,10 +199,8 @@ void report_warning(const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    const std::string text = format_text(format, arguments);
+    write_report_line(format_text(format, arguments));
     va_end(arguments);
-    write_output(output_stream::standard_error, text.data(), text.size());
-    err_puts("\n");
 }
 
 void report_system_error(const char* format, ...)
@@ -158,15 +256,5 @@ const char* engine_last_error()
 
 engine_failure_kind engine_last_failure_kind()
 {
-    using namespace vornix;
-    if (this_caller.refused)
-        return engine_failure_kind::other;
-    published_error& published = this_process().last_error;
-    const std::lock_guard lock(published.mutex);
-    return published.kind;
-}
-
-engine_failure engine_last_failure()
-{
-    return {engine_last_failure_kind(), 0, "", false};
+    return vornix::published_failure().kind;
 }

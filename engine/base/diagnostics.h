@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operation_result.h"
 #include "output.h"
 #include "process_context.h"
 
@@ -42,26 +43,66 @@ VORNIX_PRINTF(1, 2) void report_system_error(const char* format, ...);
 // The report of report_system_error, then the run ends with status.
 [[noreturn]] VORNIX_PRINTF(2, 3) void fatal_system_error(int status, const char* format, ...);
 
-// The latest report's text since begin_run_reports, without its line end, for the code
-// that made it to carry on. The run's last error is its first failure, which may be an
-// earlier report.
-const std::string& last_error_text();
+// A failure with its kind and libusb code (0 when no libusb call caused it), not yet
+// reported.
+VORNIX_PRINTF(4, 5)
+operation_result unreported_failure(int status, engine_failure_kind kind, int libusb_code, const char* format, ...);
+
+// A transfer's own line for a failure that its caller reports next in its own words:
+// written as a warning, and given as an unreported failure without text that keeps
+// libusb's code for that report.
+VORNIX_PRINTF(3, 4) operation_result failure_detail(int status, int libusb_code, const char* format, ...);
+
+// Writes the failure's report as report_error does, and keeps it (its kind and libusb
+// code with it) as the run's first failure when it is one.
+operation_result report_failure(operation_result failure);
+
+// unreported_failure, reported.
+VORNIX_PRINTF(4, 5) operation_result fail(int status, engine_failure_kind kind, int libusb_code, const char* format, ...);
+
+// fail, then the run ends with its status.
+[[noreturn]] VORNIX_PRINTF(4, 5) void fatal_failure(int status, engine_failure_kind kind, int libusb_code,
+                                                    const char* format, ...);
+
+// fail and fatal_error for the failure of a libusb call that returned libusb_code.
+VORNIX_PRINTF(3, 4) operation_result fail_usb(int status, int libusb_code, const char* format, ...);
+[[noreturn]] VORNIX_PRINTF(3, 4) void fatal_usb_error(int status, int libusb_code, const char* format, ...);
 
 // A fresh record of reports for the run an entry has just let in.
 void begin_run_reports();
 
-// Names the kind of the report just made; it counts only when that report is the run's
-// first failure, since the first failure keeps its kind as it keeps its text.
-void set_last_failure_kind(engine_failure_kind kind);
+// While it lives, the reports that name no kind of their own are failures of its kind:
+// whatever fails while the firmware file is read and taken apart is a file failure.
+class failure_kind_scope {
+public:
+    explicit failure_kind_scope(engine_failure_kind kind);
+    ~failure_kind_scope();
+    failure_kind_scope(const failure_kind_scope&) = delete;
+    failure_kind_scope& operator=(const failure_kind_scope&) = delete;
 
-// Keeps text, without the line ends around it, as the latest report (and as the run's
-// first failure when it is one) and writes it with its line end, for failures that are
-// not the engine's own reports (an exception from the standard library).
-void record_error(const std::string& text);
+private:
+    engine_failure_kind outer_;
+};
+
+// The run is about to send the device an erase or a write: from here on a failure may
+// leave its memory partly written.
+void note_device_change();
+
+// The one place that writes a failure's report and records it: keeps text, without the
+// line ends around it, as the latest report (and as the run's first failure, with its
+// kind and libusb code, when it is one) and writes it with its line end. Failures that
+// are not the engine's own reports (an exception from the standard library) come here
+// directly. Kind other stands for the kind of the failure_kind_scope in force.
+void record_error(const std::string& text, engine_failure_kind kind = engine_failure_kind::other,
+                  int libusb_code = 0);
 
 // At the end of an admitted entry: the run's first failure, or none, becomes the last
-// error that engine_last_error() gives.
+// error that engine_last_error() and engine_last_failure() give.
 void publish_last_error();
+
+// The published failure as this thread sees it (a refused entry of its own: other),
+// without libusb's name for the code, which the front adds.
+engine_failure published_failure();
 
 // An entry refused because another run goes on: text and its line end go straight to
 // the process's standard error, past the output hook that belongs to that run, and

@@ -36,7 +36,11 @@ struct run_reports {
     std::string latest;  // the latest report's text, which the code that made it carries on
     std::string first_failure;  // the run's last error: what failed later came after it
     engine_failure_kind first_kind = engine_failure_kind::none;  // none until the run fails
+    int first_libusb_code = 0;
     bool latest_is_first = false;
+    engine_failure_kind scoped_kind = engine_failure_kind::other;  // what a report without a kind of its own is
+    bool device_changed = false;  // the run has sent an erase or a write
+    bool changed_before_failing = false;  // device_changed when the first failure came
 };
 
 // The last error of the entry that ended last, for callers on any thread.
@@ -44,6 +48,8 @@ struct published_error {
     std::mutex mutex;
     std::string text;
     engine_failure_kind kind = engine_failure_kind::none;
+    int libusb_code = 0;
+    bool device_changed = false;
 };
 
 struct process_context {

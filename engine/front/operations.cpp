@@ -30,6 +30,7 @@ int upload(run_context& run, const prepared_device& device)
     const engine_options& settings = run.settings;
     const int descriptor = create_new_file(settings.file_path);
     if (descriptor < 0) {
+        const failure_kind_scope creating(engine_failure_kind::file);
         report_system_error("Cannot open file %s for writing", settings.file_path);
         return status_cannot_create;
     }
@@ -89,10 +90,9 @@ int reset_to_runtime(dfu_interface& record)
     send_detach(record);
     out_printf("Resetting USB to switch back to Run-Time mode\n");
     const int result = libusb_reset_device(record.handle);
-    if (!device_reset_done(result)) {
-        report_error("error resetting after download: %s", libusb_error_name(result));
-        return status_io_error;
-    }
+    if (!device_reset_done(result))
+        return fail_usb(status_io_error, result, "error resetting after download: %s", libusb_error_name(result))
+            .status;
     return 0;
 }
 

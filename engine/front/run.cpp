@@ -38,7 +38,7 @@ usb_context start_libusb()
     libusb_context* context = nullptr;
     const int result = libusb_init(&context);
     if (result != 0)
-        fatal_error(status_io_error, "unable to initialize libusb: %s", libusb_error_name(result));
+        fatal_usb_error(status_io_error, result, "unable to initialize libusb: %s", libusb_error_name(result));
     return usb_context(context);
 }
 
@@ -50,12 +50,15 @@ void prepare_download(run_context& run, dfu_file& file)
     device_filters& filters = this_process().filters;
     if (settings.mode == run_mode::download) {
         file.path = settings.file_path;
-        load_firmware_file(file, SUFFIX_OPTIONAL, PREFIX_OPTIONAL);
-        // A DfuSe download of nothing would still erase; it is refused before the device
-        // is touched. (A plain device gets the completion packet alone.)
-        if (settings.dfuse_string != nullptr && file.total_size - file.suffix_length - file.prefix_length == 0)
-            fatal_error(status_usage, "Nothing to download: %s holds no image bytes",
-                        std::strcmp(file.path, "-") == 0 ? "standard input" : file.path);
+        {
+            const failure_kind_scope loading(engine_failure_kind::file);
+            load_firmware_file(file, SUFFIX_OPTIONAL, PREFIX_OPTIONAL);
+            // A DfuSe download of nothing would still erase; it is refused before the
+            // device is touched. (A plain device gets the completion packet alone.)
+            if (settings.dfuse_string != nullptr && file.total_size - file.suffix_length - file.prefix_length == 0)
+                fatal_error(status_usage, "Nothing to download: %s holds no image bytes",
+                            std::strcmp(file.path, "-") == 0 ? "standard input" : file.path);
+        }
         if (filters.filter_vendor < 0 && file.idVendor != suffix_id_any) {
             filters.filter_vendor = file.idVendor;
             out_printf("Match vendor ID from file: %04x\n", file.idVendor);
@@ -79,7 +82,7 @@ void check_selection(const run_context& run, const dfu_file& file)
         return;
     }
     if (found.size() > 1)
-        fatal_error(status_io_error, "%s\n", more_than_one_device);
+        fatal_failure(status_io_error, engine_failure_kind::several_devices, 0, "%s\n", more_than_one_device);
 }
 
 void describe_device(const dfu_interface& record)
@@ -113,13 +116,14 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
     out_printf("Claiming USB DFU (Run-Time) Interface...\n");
     int result = device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
-        fatal_error(status_io_error, "Cannot claim interface %d: %s", record.interface_number,
-                    libusb_error_name(result));
+        fatal_usb_error(status_io_error, result, "Cannot claim interface %d: %s", record.interface_number,
+                        libusb_error_name(result));
     if (record.interface_number != 0 || (record.flags & select_alt) != 0) {
         out_printf("Setting Alternate Interface zero...\n");
         result = libusb_set_interface_alt_setting(record.handle, record.interface_number, 0);
         if (result < 0)
-            fatal_error(status_io_error, "Cannot set alternate interface zero: %s", libusb_error_name(result));
+            fatal_usb_error(status_io_error, result, "Cannot set alternate interface zero: %s",
+                            libusb_error_name(result));
     }
 
     out_printf("Determining device status...\n");
@@ -129,7 +133,7 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
         out_printf("Device does not implement get_status, assuming appIDLE\n");
         status = {dfu_status_ok, 0, dfu_state_app_idle, 0};
     } else if (result < 0) {
-        fatal_error(status_io_error, "error get_status: %s", libusb_error_name(result));
+        fatal_usb_error(status_io_error, result, "error get_status: %s", libusb_error_name(result));
     } else {
         print_status_line(status, output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
@@ -156,7 +160,7 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
         out_printf("Resetting USB...\n");
         result = libusb_reset_device(record.handle);
         if (!device_reset_done(result))
-            fatal_error(status_io_error, "error resetting after detach: %s", libusb_error_name(result));
+            fatal_usb_error(status_io_error, result, "error resetting after detach: %s", libusb_error_name(result));
     }
     device.close(record);
     return runtime_outcome::detached;
@@ -174,13 +178,13 @@ dfu_interface& find_boot_loader(run_context& run)
     found.clear();
     probe_usb_devices(run.usb.context.get(), filters, found);
     if (found.empty())
-        fatal_error(status_io_error, "Lost device after RESET?");
+        fatal_failure(status_io_error, engine_failure_kind::no_device, 0, "Lost device after RESET?");
     if (found.size() > 1)
-        fatal_error(status_io_error, "%s", more_than_one_device);
+        fatal_failure(status_io_error, engine_failure_kind::several_devices, 0, "%s", more_than_one_device);
     dfu_interface& record = found.front();
     out_printf("Opening DFU USB Device...\n");
-    if (run.usb.device.open(record) < 0)
-        fatal_error(status_io_error, "Cannot open device");
+    if (const int result = run.usb.device.open(record); result < 0)
+        fatal_failure(status_io_error, open_failure_kind(result), result, "Cannot open device");
     return record;
 }
 
@@ -190,7 +194,7 @@ void prepare_dfu_interface(open_device& device, dfu_interface& record)
     out_printf("Claiming USB DFU Interface...\n");
     int result = device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
-        fatal_error(status_io_error, "Cannot claim interface - %s", libusb_error_name(result));
+        fatal_usb_error(status_io_error, result, "Cannot claim interface - %s", libusb_error_name(result));
     if ((record.flags & select_alt) != 0)
         select_alternate_setting(record);
 
@@ -199,7 +203,7 @@ void prepare_dfu_interface(open_device& device, dfu_interface& record)
         out_printf("Determining device status...\n");
         result = dfu_req_getstatus(record, status);
         if (result < 0)
-            fatal_error(status_io_error, "error get_status: %s", libusb_error_name(result));
+            fatal_usb_error(status_io_error, result, "error get_status: %s", libusb_error_name(result));
         print_status_line(status, output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
         const bool needs_clearing = status.bState == dfu_state_dnload_idle || status.bState == dfu_state_upload_idle ||
@@ -277,10 +281,8 @@ int run_sequence(run_context& run)
     if (settings.mode == run_mode::list)
         return list_probed_interfaces(usb.probed_interfaces, settings.quiet);
     while (usb.probed_interfaces.empty()) {
-        if (!settings.wait_for_device) {
-            report_error("No DFU capable USB device available");
-            return status_io_error;
-        }
+        if (!settings.wait_for_device)
+            return fail(status_io_error, engine_failure_kind::no_device, 0, "No DFU capable USB device available").status;
         std::this_thread::sleep_for(rescan_interval);
         probe_usb_devices(usb.context.get(), filters, usb.probed_interfaces);
     }
@@ -289,7 +291,8 @@ int run_sequence(run_context& run)
     out_printf("Opening DFU capable USB device...\n");
     dfu_interface* record = &usb.probed_interfaces.front();
     if (const int result = usb.device.open(*record); result < 0)
-        fatal_error(status_io_error, "Cannot open device: %s", libusb_error_name(result));
+        fatal_failure(status_io_error, open_failure_kind(result), result, "Cannot open device: %s",
+                      libusb_error_name(result));
     describe_device(*record);
 
     std::uint16_t runtime_vendor = record->vendor_id;

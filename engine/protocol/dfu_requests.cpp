@@ -84,12 +84,12 @@ int dfu_req_getstatus(const dfu_interface& record, dfu_status& status)
 
 void dfu_return_to_idle(const dfu_interface& record)
 {
-    if (dfu_req_abort(record.handle, record.interface_number) < 0)
-        fatal_error(status_abort_failed, "Error sending dfu abort request");
+    if (const int aborted = dfu_req_abort(record.handle, record.interface_number); aborted < 0)
+        fatal_usb_error(status_abort_failed, aborted, "Error sending dfu abort request");
     dfu_status status;
     const int result = dfu_req_getstatus(record, status);
     if (result < 0)
-        fatal_error(status_abort_failed, "Error during abort get_status");
+        fatal_usb_error(status_abort_failed, result, "Error during abort get_status");
     if (result != status_reply_size || status.bState != dfu_state_dfu_idle)
         fatal_error(status_abort_failed, "Failed to enter idle state on abort");
     request_waits::wait(status.bwPollTimeout);

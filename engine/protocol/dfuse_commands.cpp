@@ -133,49 +133,9 @@ bool still_working(const dfu_status& status)
     return status.bState == dfu_state_dnbusy || status.bState == dfu_state_dnload_sync;
 }
 
-}  // namespace
-
-memory_segments dfuse_memory_layout(const dfu_interface& record)
-{
-    memory_segments layout = memory_layout_parse(record.interface_name.c_str());
-    if (!layout.empty() && (record.quirk_flags & QUIRK_LAYOUT_FIX))
-        memory_layout_fix_gd32vf103(record.vendor_id, record.product_id, record.alt_setting,
-                                    record.serial_number.c_str(), layout);
-    return layout;
-}
-
-void read_target_string(run_context& run)
-{
-    if (run.settings.dfuse_string != nullptr)
-        dfuse_parse_target(run.target, run.settings.dfuse_string);
-}
-
-int dfuse_download(const dfu_interface& record, std::uint16_t length, const unsigned char* data,
-                   std::uint16_t block)
-{
-    const int result = dfu_req_dnload(record.handle, record.interface_number, length, block, data);
-    const bool quiet_leave = (record.quirk_flags & QUIRK_QUIET_LEAVE) && length == 0 &&
-                             block == dfuse_data_block;
-    // Every caller reports the failure in its own words next; this line is its detail.
-    if (result < 0 && !quiet_leave)
-        report_warning("dfuse_download: libusb_control_transfer returned %d (%s)", result,
-                       libusb_error_name(result));
-    return result;
-}
-
-int dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block,
-                 transfer_failure told)
-{
-    const int result = dfu_req_upload(record.handle, record.interface_number, length, block, data);
-    if (result < 0 && told == transfer_failure::error)
-        report_error("dfuse_upload: libusb_control_transfer returned %d (%s)", result, libusb_error_name(result));
-    else if (result < 0)
-        report_warning("dfuse_upload: libusb_control_transfer returned %d (%s)", result, libusb_error_name(result));
-    return result;
-}
-
-command_outcome dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t address,
-                              dfuse_special_command command)
+// Sends the command and polls; returns the last GETSTATUS result, which only
+// READ_UNPROTECT's one reply may leave a libusb error.
+int send_command(run_context& run, const dfu_interface& record, std::uint32_t address, dfuse_special_command command)
 {
     using enum dfuse_special_command;
     if (command == erase_page)
@@ -188,10 +148,12 @@ command_outcome dfuse_command(run_context& run, const dfu_interface& record, std
                                 static_cast<unsigned char>(address >> 8), static_cast<unsigned char>(address >> 16),
                                 static_cast<unsigned char>(address >> 24)};
     const std::uint16_t length = form.carries_address ? 5 : 1;
-    const int sent = dfuse_download(record, length, payload, 0);
-    if (sent < 0)
-        fatal_error(status_io_error, "Error during special command \"%s\" download: %d (%s)", form.name, sent,
-                    libusb_error_name(sent));
+    if (command != set_address)
+        note_device_change();
+    const operation_result sent = dfuse_download(record, length, payload, 0);
+    if (!sent.ok())
+        fatal_usb_error(status_io_error, sent.libusb_code, "Error during special command \"%s\" download: %d (%s)",
+                        form.name, sent.libusb_code, libusb_error_name(sent.libusb_code));
 
     const std::string subject = std::string("command ") + form.name;
     const poll_rules rules{
@@ -216,23 +178,84 @@ command_outcome dfuse_command(run_context& run, const dfu_interface& record, std
     };
     const poll_outcome polled = poll_status(run, record, rules, check_first_reply, still_working);
     if (polled.failed)
-        fatal_error(status_io_error, "Error during special command \"%s\" get_status: %d (%s)", form.name,
-                    polled.result, libusb_error_name(polled.result));
+        fatal_usb_error(status_io_error, polled.result, "Error during special command \"%s\" get_status: %d (%s)",
+                        form.name, polled.result, libusb_error_name(polled.result));
     if (polled.stuck)
         fatal_error(status_io_error, "%s", polled.stuck->c_str());
     if (command != read_unprotect && polled.status.bStatus != dfu_status_ok)
         fatal_error(status_io_error, "%s not correctly executed", form.name);
-    if (polled.result < 0)
-        return {.usb_error = polled.result};
-    return {.reply_bytes = polled.result};
+    return polled.result;
 }
 
-chunk_outcome dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
-                                std::uint16_t length, std::uint16_t block, dfu_status* last_status)
+}  // namespace
+
+memory_segments dfuse_memory_layout(const dfu_interface& record)
 {
-    const int sent = dfuse_download(record, length, length != 0 ? data : nullptr, block);
-    if (sent < 0)
-        fatal_error(status_io_error, "Error during download: %d (%s)", sent, libusb_error_name(sent));
+    memory_segments layout = memory_layout_parse(record.interface_name.c_str());
+    if (!layout.empty() && (record.quirk_flags & QUIRK_LAYOUT_FIX))
+        memory_layout_fix_gd32vf103(record.vendor_id, record.product_id, record.alt_setting,
+                                    record.serial_number.c_str(), layout);
+    return layout;
+}
+
+void read_target_string(run_context& run)
+{
+    if (run.settings.dfuse_string != nullptr)
+        dfuse_parse_target(run.target, run.settings.dfuse_string);
+}
+
+operation_result dfuse_download(const dfu_interface& record, std::uint16_t length, const unsigned char* data,
+                                std::uint16_t block)
+{
+    const int result = dfu_req_dnload(record.handle, record.interface_number, length, block, data);
+    if (result >= 0)
+        return operation_result::success();
+    const bool quiet_leave = (record.quirk_flags & QUIRK_QUIET_LEAVE) && length == 0 &&
+                             block == dfuse_data_block;
+    if (quiet_leave)
+        return {status_io_error, engine_failure_kind::other, result, {}};
+    return failure_detail(status_io_error, result, "dfuse_download: libusb_control_transfer returned %d (%s)", result,
+                          libusb_error_name(result));
+}
+
+operation_result dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data,
+                              std::uint16_t block, int& received, transfer_failure told)
+{
+    received = dfu_req_upload(record.handle, record.interface_number, length, block, data);
+    if (received >= 0)
+        return operation_result::success();
+    const int code = received;
+    received = 0;
+    if (told == transfer_failure::error)
+        return fail_usb(status_io_error, code, "dfuse_upload: libusb_control_transfer returned %d (%s)", code,
+                        libusb_error_name(code));
+    return failure_detail(status_io_error, code, "dfuse_upload: libusb_control_transfer returned %d (%s)", code,
+                          libusb_error_name(code));
+}
+
+void dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t address,
+                   dfuse_special_command command)
+{
+    send_command(run, record, address, command);
+}
+
+operation_result dfuse_read_unprotect(run_context& run, const dfu_interface& record)
+{
+    const int replied = send_command(run, record, 0, dfuse_special_command::read_unprotect);
+    if (replied < 0)
+        return {status_io_error, engine_failure_kind::other, replied, {}};
+    return operation_result::success();
+}
+
+operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
+                                   std::uint16_t length, std::uint16_t block, dfu_status* last_status)
+{
+    if (length != 0)
+        note_device_change();
+    const operation_result sent = dfuse_download(record, length, length != 0 ? data : nullptr, block);
+    if (!sent.ok())
+        fatal_usb_error(status_io_error, sent.libusb_code, "Error during download: %d (%s)", sent.libusb_code,
+                        libusb_error_name(sent.libusb_code));
 
     const poll_rules rules{
         .subject = "download",
@@ -249,10 +272,9 @@ chunk_outcome dfuse_write_chunk(const run_context& run, const dfu_interface& rec
         return still_working(status) || (leave_request && status.bState == dfu_state_manifest_sync);
     };
     const poll_outcome polled = poll_status(run, record, rules, any_reply, working);
-    if (polled.failed) {
-        report_error("Error during download get_status: %d (%s)", polled.result, libusb_error_name(polled.result));
-        return {.kind = chunk_outcome::status_failed, .usb_error = polled.result};
-    }
+    if (polled.failed)
+        return fail_usb(status_io_error, polled.result, "Error during download get_status: %d (%s)", polled.result,
+                        libusb_error_name(polled.result));
     if (polled.stuck)
         fatal_error(status_io_error, "%s", polled.stuck->c_str());
     if (polled.status.bState == dfu_state_manifest)
@@ -267,9 +289,9 @@ chunk_outcome dfuse_write_chunk(const run_context& run, const dfu_interface& rec
     if (polled.status.bStatus != dfu_status_ok || !taken) {
         out_printf(" failed!\n");
         print_status_line(polled.status, output_stream::standard_error);
-        return {.kind = chunk_outcome::bad_status};
+        return {status_io_error, engine_failure_kind::other, 0, {}};
     }
-    return {.kind = chunk_outcome::written, .bytes = sent};
+    return operation_result::success();
 }
 
 }  // namespace vornix

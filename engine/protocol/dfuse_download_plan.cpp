@@ -34,7 +34,12 @@ download_plan plan_download(const run_context& run, std::span<const dfu_interfac
             report_error("Only DfuSe file version 1.1a is supported");
             fatal_error(status_usage, "(for raw binary download, use the --dfuse-address option)");
         }
-        for (const dfuse_image& image : dfuse_read_container(file)) {
+        std::vector<dfuse_image> images;
+        {
+            const failure_kind_scope refused_contents(engine_failure_kind::file);
+            images = dfuse_read_container(file);
+        }
+        for (const dfuse_image& image : images) {
             const auto record = std::ranges::find(chain, image.alternate_setting, &dfu_interface::alt_setting);
             image_request& wanted = request.images.emplace_back(
                 image_request{image.alternate_setting, record != chain.end() ? &record->memory_layout : nullptr, {}});

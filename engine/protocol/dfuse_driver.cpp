@@ -54,12 +54,11 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
         if (!run.target.force)
             fatal_error(status_usage,
                         "The read unprotect command will erase the flash memoryand can only be used with force\n");
-        const command_outcome unprotect = dfuse_command(run, record, 0, dfuse_special_command::read_unprotect);
+        const operation_result unprotect = dfuse_read_unprotect(run, record);
         out_printf("Device disconnects, erases flash and resets now\n");
-        if (!unprotect.acknowledged()) {
-            report_error("Read unprotect not acknowledged (%s)", libusb_error_name(unprotect.usb_error));
-            return operation_result::failure(status_io_error, last_error_text());
-        }
+        if (!unprotect.ok())
+            return fail_usb(status_io_error, unprotect.libusb_code, "Read unprotect not acknowledged (%s)",
+                            libusb_error_name(unprotect.libusb_code));
         return operation_result::success();
     }
     if (run.target.mass_erase && !run.target.force)
@@ -98,16 +97,18 @@ operation_result dfuse_leave(run_context& run, dfu_interface* record)
         dfuse_command(run, *record, run.target.address, dfuse_special_command::set_address);
     out_printf("Submitting leave request...\n");
 
+    // Whatever the leave request itself came to, the device's state afterwards says
+    // whether it left.
     dfu_status status;
     if (record->quirk_flags & QUIRK_QUIET_LEAVE) {
-        dfuse_download(*record, 0, nullptr, dfuse_data_block);
+        static_cast<void>(dfuse_download(*record, 0, nullptr, dfuse_data_block));
         dfu_req_getstatus(*record, status);
     } else {
         dfu_req_getstatus(*record, status);
         if (status.bState == dfu_state_error)
             dfu_req_clrstatus(record->handle, record->interface_number);
         dfu_status leave_status;
-        dfuse_write_chunk(run, *record, nullptr, 0, dfuse_data_block, &leave_status);
+        static_cast<void>(dfuse_write_chunk(run, *record, nullptr, 0, dfuse_data_block, &leave_status));
         const int result = dfu_req_getstatus(*record, status);
         // A part that has answered dfuMANIFEST starts its application and leaves the
         // bus, so it cannot answer again: it did what was asked.
@@ -116,8 +117,8 @@ operation_result dfuse_leave(run_context& run, dfu_interface* record)
     }
     if (status.bState == dfu_state_manifest)
         return operation_result::success();
-    report_error("Error: DFU state is %s (expected Manifest)", dfu_state_label(status.bState));
-    return operation_result::failure(status_leave_failed, last_error_text());
+    return fail(status_leave_failed, engine_failure_kind::other, 0, "Error: DFU state is %s (expected Manifest)",
+                dfu_state_label(status.bState));
 }
 
 }  // namespace vornix

@@ -59,25 +59,26 @@ void write_block(run_context& run, const dfu_interface& record, const plan_step&
         err_printf(" Download from memory %08x-%08x, size %i\n", step.address, step.address + step.size - 1,
                    static_cast<int>(step.size));
     dfuse_command(run, record, step.address, dfuse_special_command::set_address);
-    const chunk_outcome written =
+    const operation_result written =
         dfuse_write_chunk(run, record, step.data, static_cast<std::uint16_t>(step.size), dfuse_data_block);
-    if (written.kind != chunk_outcome::written || written.bytes != static_cast<int>(step.size))
-        fatal_error(status_io_error, "Failed to write whole chunk: %i of %i bytes", written.reported_count(),
-                    static_cast<int>(step.size));
+    // The count tells a failed GETSTATUS (libusb's code) from a refused block (-1).
+    if (!written.ok())
+        fatal_usb_error(status_io_error, written.libusb_code, "Failed to write whole chunk: %i of %i bytes",
+                        written.libusb_code != 0 ? written.libusb_code : -1, static_cast<int>(step.size));
 }
 
 // A read-back that did not come out equal; the embedding program learns of it before
-// the engine returns.
-operation_result failed_read_back(const verification& checked, plan_action action)
+// the failure is reported and the engine returns.
+operation_result failed_read_back(operation_result checked, plan_action action)
 {
     if (action == plan_action::verify_flag) {
         if (untyped_progress_hook_installed())
             std::this_thread::sleep_for(report_pause);
         notify_failure("FAIL Writing success flag: ");
-        return verification_failed(checked, true);
+    } else {
+        notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
     }
-    notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
-    return verification_failed(checked, false);
+    return report_failure(std::move(checked));
 }
 
 }  // namespace
@@ -120,10 +121,10 @@ operation_result run_download_plan(run_context& run, std::span<dfu_interface> ch
             break;
         case plan_action::verify_image:
         case plan_action::verify_flag: {
-            const verification checked =
-                dfuse_verify_regions(run, *record, step.regions, transfer_size, place_of(step));
-            if (checked.outcome != verify_outcome::equal)
-                return failed_read_back(checked, step.action);
+            operation_result checked = dfuse_verify_regions(run, *record, step.regions, transfer_size,
+                                                            step.action == plan_action::verify_flag, place_of(step));
+            if (!checked.ok())
+                return failed_read_back(std::move(checked), step.action);
             break;
         }
         }

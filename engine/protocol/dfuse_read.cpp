@@ -22,9 +22,9 @@ void point_at(run_context& run, const dfu_interface& record, std::uint32_t addre
 
 }  // namespace
 
-std::int64_t dfuse_read_memory(run_context& run, const dfu_interface& record, std::optional<std::uint32_t> address,
-                               std::uint32_t length, int transfer_size, const block_receiver& receive,
-                               transfer_failure told)
+operation_result dfuse_read_memory(run_context& run, const dfu_interface& record,
+                                   std::optional<std::uint32_t> address, std::uint32_t length, int transfer_size,
+                                   const block_receiver& receive, transfer_failure told)
 {
     const std::uint32_t block_size = static_cast<std::uint32_t>(transfer_size);
     if (!address && (std::uint64_t{length} + block_size - 1) / block_size > blocks_per_address)
@@ -53,10 +53,11 @@ std::int64_t dfuse_read_memory(run_context& run, const dfu_interface& record, st
             point_at(run, record, *address + received);
             block = dfuse_data_block;
         }
-        const int result = dfuse_upload(record, static_cast<std::uint16_t>(request), buffer.data(),
-                                        static_cast<std::uint16_t>(block), told);
-        if (result < 0)
-            return result;
+        int result = 0;
+        operation_result uploaded = dfuse_upload(record, static_cast<std::uint16_t>(request), buffer.data(),
+                                                 static_cast<std::uint16_t>(block), result, told);
+        if (!uploaded.ok())
+            return uploaded;
         ++block;
         const std::uint32_t kept = std::min(static_cast<std::uint32_t>(result), missing);
         received += kept;
@@ -64,7 +65,7 @@ std::int64_t dfuse_read_memory(run_context& run, const dfu_interface& record, st
         if (!receive({buffer.data(), kept}, more) || !more)
             break;
     }
-    return received;
+    return operation_result::success();
 }
 
 }  // namespace vornix

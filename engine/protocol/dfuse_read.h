@@ -22,11 +22,10 @@ using block_receiver = std::function<bool(std::span<const unsigned char> block, 
 // - without one, it reads on from wherever the pointer stands, asks for whole blocks
 //   and keeps only the bytes wanted of the last, and refuses (status 64), before the
 //   first request, a length that would need the block number to pass 65535.
-// A reply shorter than asked ends the read. Returns the bytes received, or the libusb
-// code of the first failed UPLOAD, told as told says. Leaves the device in dfuUPLOAD-IDLE
-// or dfuIDLE.
-std::int64_t dfuse_read_memory(run_context& run, const dfu_interface& record, std::optional<std::uint32_t> address,
-                               std::uint32_t length, int transfer_size, const block_receiver& receive,
-                               transfer_failure told = transfer_failure::error);
+// A reply shorter than asked ends the read. Fails with the first failed UPLOAD, told as
+// told says. Leaves the device in dfuUPLOAD-IDLE or dfuIDLE.
+operation_result dfuse_read_memory(run_context& run, const dfu_interface& record, std::optional<std::uint32_t> address,
+                                   std::uint32_t length, int transfer_size, const block_receiver& receive,
+                                   transfer_failure told = transfer_failure::error);
 
 }  // namespace vornix

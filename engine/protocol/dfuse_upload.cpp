@@ -69,7 +69,7 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
     show_progress("Upload", 0, 1, upload_place);
 
     std::int64_t received = 0;
-    const std::int64_t result = dfuse_read_memory(
+    const operation_result read = dfuse_read_memory(
         run, record, address, total, transfer_size, [&](std::span<const unsigned char> block, bool more) {
             write_block(file_descriptor, block.data(), block.size());
             received += static_cast<std::int64_t>(block.size());
@@ -79,13 +79,15 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
                 show_progress("Upload", static_cast<std::uint64_t>(received), total, upload_place);
             return true;
         });
-    if (result < 0)
-        return operation_result::failure(status_io_error, last_error_text());
+    if (!read.ok())
+        return read;
     show_progress("Upload", static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(received), upload_place);
 
     dfu_return_to_idle(record);
+    // The memory is in the file: a part that does not leave afterwards is reported, and
+    // the upload still succeeded.
     if (run.target.leave)
-        dfuse_leave(run, &record);
+        static_cast<void>(dfuse_leave(run, &record));
     return operation_result::success();
 }
 

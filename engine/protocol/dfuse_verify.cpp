@@ -27,8 +27,9 @@ void back_to_idle_after_refusal(const dfu_interface& record)
 
 }  // namespace
 
-verification dfuse_verify_regions(run_context& run, const dfu_interface& record, std::span<const region_bytes> regions,
-                                  int transfer_size, const progress_place& place)
+operation_result dfuse_verify_regions(run_context& run, const dfu_interface& record,
+                                      std::span<const region_bytes> regions, int transfer_size, bool flag,
+                                      const progress_place& place)
 {
     std::uint64_t total = 0;
     for (const region_bytes& region : regions)
@@ -49,37 +50,33 @@ verification dfuse_verify_regions(run_context& run, const dfu_interface& record,
         };
         bool asked_again = false;
         for (;;) {
-            const std::int64_t result = dfuse_read_memory(run, record, region.address + compared,
-                                                          region.size - compared, transfer_size, compare,
-                                                          transfer_failure::detail);
-            if (result >= 0)
+            const operation_result read = dfuse_read_memory(run, record, region.address + compared,
+                                                            region.size - compared, transfer_size, compare,
+                                                            transfer_failure::detail);
+            if (read.ok())
                 break;
-            if (result != LIBUSB_ERROR_PIPE)
-                fatal_error(status_io_error, "Could not read back 0x%08x to verify it", region.address + compared);
+            if (read.libusb_code != LIBUSB_ERROR_PIPE)
+                fatal_usb_error(status_io_error, read.libusb_code, "Could not read back 0x%08x to verify it",
+                                region.address + compared);
             back_to_idle_after_refusal(record);
             if (asked_again)
-                return {verify_outcome::refused, region.address + compared};
+                return unreported_failure(status_io_error, engine_failure_kind::other, read.libusb_code,
+                                          "Verification failed: the device refused to read back 0x%08x",
+                                          region.address + compared);
             asked_again = true;
         }
         dfu_return_to_idle(record);
         if (compared < region.size && difference == region.size)
             difference = compared;
+        if (difference != region.size && flag)
+            return unreported_failure(status_io_error, engine_failure_kind::other, 0,
+                                      "Writing the success flag failed at 0x%08x", flag_page_address);
         if (difference != region.size)
-            return {verify_outcome::differs, region.address + difference};
+            return unreported_failure(status_io_error, engine_failure_kind::other, 0, "Verification failed at 0x%08x",
+                                      region.address + difference);
         done += region.size;
     }
-    return {verify_outcome::equal};
-}
-
-operation_result verification_failed(const verification& checked, bool flag)
-{
-    if (checked.outcome == verify_outcome::refused)
-        report_error("Verification failed: the device refused to read back 0x%08x", checked.address);
-    else if (flag)
-        report_error("Writing the success flag failed at 0x%08x", flag_page_address);
-    else
-        report_error("Verification failed at 0x%08x", checked.address);
-    return operation_result::failure(status_io_error, last_error_text());
+    return operation_result::success();
 }
 
 }  // namespace vornix

@@ -36,7 +36,7 @@ void await_block(const dfu_interface& record, dfu_status& status)
     for (;;) {
         const int result = dfu_req_getstatus(record, status);
         if (result < 0)
-            fatal_error(status_io_error, "Error during download get_status (%s)", libusb_error_name(result));
+            fatal_usb_error(status_io_error, result, "Error during download get_status (%s)", libusb_error_name(result));
         if (status.bState != dfu_state_dnbusy && status.bState != dfu_state_dnload_sync)
             return;
         if (const std::optional<std::string> stuck = waits.give_up(status))
@@ -47,19 +47,17 @@ void await_block(const dfu_interface& record, dfu_status& status)
     }
 }
 
-// A failed libusb request: the report on standard error, as a failure of the transfer.
+// A failed libusb request, as a failure of the transfer.
 operation_result request_failure(const char* what, int libusb_result)
 {
-    report_error("%s (%s)", what, libusb_error_name(libusb_result));
-    return operation_result::failure(status_io_error, last_error_text());
+    return fail_usb(status_io_error, libusb_result, "%s (%s)", what, libusb_error_name(libusb_result));
 }
 
 // A part that ended a step with an error status, or in a state where it has not taken
 // what was sent.
 operation_result bad_device_status(const char* step, const dfu_status& status)
 {
-    report_error("%s%s", step, status_line_text(status).c_str());
-    return operation_result::failure(status_io_error, last_error_text());
+    return fail(status_io_error, engine_failure_kind::other, 0, "%s%s", step, status_line_text(status).c_str());
 }
 
 bool status_is_bad(const dfu_status& status)
@@ -117,6 +115,7 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
     while (bytes_sent < image_size) {
         const std::int64_t remaining = image_size - bytes_sent;
         const auto chunk = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, transfer_size));
+        note_device_change();
         const int result =
             dfu_req_dnload(record.handle, record.interface_number, chunk, block_number++, file.data.get() + bytes_sent);
         if (result < 0)
@@ -133,7 +132,8 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
 
     const int completion = dfu_req_dnload(record.handle, record.interface_number, 0, block_number, nullptr);
     if (completion < 0)
-        fatal_error(status_io_error, "Error sending completion packet (%s)", libusb_error_name(completion));
+        fatal_usb_error(status_io_error, completion, "Error sending completion packet (%s)",
+                        libusb_error_name(completion));
     show_progress("Download", static_cast<std::uint64_t>(bytes_sent), static_cast<std::uint64_t>(bytes_sent), download_place);
     if (verbosity() >= 1)
         out_printf("Sent a total of %lli bytes\n", static_cast<long long>(bytes_sent));
@@ -157,10 +157,9 @@ operation_result plain_upload(dfu_interface& record, int transfer_size, int expe
         const int received = dfu_req_upload(record.handle, record.interface_number,
                                             static_cast<std::uint16_t>(transfer_size), block_number++, buffer.get());
         if (received < 0) {
-            report_error("\nError during upload (%s)", libusb_error_name(received));
+            outcome = fail_usb(status_io_error, received, "\nError during upload (%s)", libusb_error_name(received));
             show_progress("Upload", static_cast<std::uint64_t>(total), expected, upload_place);
             out_printf("\n");
-            outcome = operation_result::failure(status_io_error, last_error_text());
             break;
         }
         write_block(file_descriptor, buffer.get(), static_cast<std::size_t>(received));
@@ -182,10 +181,8 @@ operation_result plain_upload(dfu_interface& record, int transfer_size, int expe
     if (expected_size != 0 && expected_size != total)
         err_printf("Unexpected number of bytes uploaded from device\n");
     // An empty upload has read nothing from the device: not a success.
-    if (total == 0 && outcome.ok()) {
-        report_error("Nothing was uploaded");
-        outcome = operation_result::failure(status_io_error, last_error_text());
-    }
+    if (total == 0 && outcome.ok())
+        outcome = fail(status_io_error, engine_failure_kind::other, 0, "Nothing was uploaded");
     return outcome;
 }
 

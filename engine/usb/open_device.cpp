@@ -40,12 +40,24 @@ void open_device::close(dfu_interface& record)
     record.handle = nullptr;
 }
 
+engine_failure_kind open_failure_kind(int libusb_result)
+{
+    switch (libusb_result) {
+    case LIBUSB_ERROR_ACCESS:
+        return engine_failure_kind::device_access_denied;
+    case LIBUSB_ERROR_BUSY:
+        return engine_failure_kind::device_busy;
+    default:
+        return engine_failure_kind::device_unopenable;
+    }
+}
+
 void select_alternate_setting(const dfu_interface& record)
 {
     out_printf("Setting Alternate Interface #%d ...\n", record.alt_setting);
     const int result = libusb_set_interface_alt_setting(record.handle, record.interface_number, record.alt_setting);
     if (result < 0)
-        fatal_error(status_io_error, "Cannot set alternate interface: %s", libusb_error_name(result));
+        fatal_usb_error(status_io_error, result, "Cannot set alternate interface: %s", libusb_error_name(result));
 }
 
 }  // namespace vornix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dfu_interface.h"
+#include "engine.h"
 #include "usb_resources.h"
 
 #include <libusb.h>
@@ -34,6 +35,9 @@ struct open_device {
     int open(dfu_interface& record);
     void close(dfu_interface& record);
 };
+
+// Why a device could not be opened, from libusb_open's result.
+engine_failure_kind open_failure_kind(int libusb_result);
 
 // Selects the record's alternate setting on its open handle; failure ends the run.
 void select_alternate_setting(const dfu_interface& record);

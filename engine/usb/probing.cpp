@@ -4,6 +4,7 @@
 #include "diagnostics.h"
 #include "functional_descriptor.h"
 #include "hooks.h"
+#include "open_device.h"
 #include "quirks.h"
 #include "string_descriptors.h"
 #include "usb_resources.h"
@@ -156,18 +157,6 @@ void record_interface(const probe_target& target, const libusb_interface_descrip
     target.found.push_back(std::move(record));
 }
 
-engine_failure_kind open_failure_kind(int libusb_result)
-{
-    switch (libusb_result) {
-    case LIBUSB_ERROR_ACCESS:
-        return engine_failure_kind::device_access_denied;
-    case LIBUSB_ERROR_BUSY:
-        return engine_failure_kind::device_busy;
-    default:
-        return engine_failure_kind::device_unopenable;
-    }
-}
-
 void probe_interface(const probe_target& target, const libusb_interface& interface)
 {
     const libusb_device_descriptor& device = target.device_descriptor;
@@ -183,9 +172,10 @@ void probe_interface(const probe_target& target, const libusb_interface& interfa
         libusb_device_handle* opened = nullptr;
         const int result = libusb_open(target.device, &opened);
         if (result != 0) {
-            report_error("Cannot open DFU device %04x:%04x found on devnum %i (%s)", device.idVendor,
-                         device.idProduct, device_address, libusb_error_name(result));
-            set_last_failure_kind(open_failure_kind(result));
+            // The scan goes on without it; the run fails later for want of a device.
+            record_error(format_text("Cannot open DFU device %04x:%04x found on devnum %i (%s)", device.idVendor,
+                                     device.idProduct, device_address, libusb_error_name(result)),
+                         open_failure_kind(result), result);
             return;
         }
         usb_handle handle(opened);

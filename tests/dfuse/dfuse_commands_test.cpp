@@ -34,11 +34,11 @@ protected:
 TEST_F(DfuseCommands, SendEachCommandAsItsDfuseBytes)
 {
     dfu_interface& loader = open("tessaro");
-    EXPECT_EQ(dfuse_command(run(), loader, 0x08000000, dfuse_special_command::set_address).reply_bytes, 6);
-    EXPECT_EQ(dfuse_command(run(), loader, 0x08000123, dfuse_special_command::erase_page).reply_bytes, 6);
-    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase).reply_bytes, 6);
+    dfuse_command(run(), loader, 0x08000000, dfuse_special_command::set_address);
+    dfuse_command(run(), loader, 0x08000123, dfuse_special_command::erase_page);
+    dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase);
     // The part answers busy once, then wipes itself and resets without another word.
-    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::read_unprotect).reply_bytes, 6);
+    EXPECT_TRUE(dfuse_read_unprotect(run(), loader).ok());
 
     const std::vector<std::string> expected = {
         "set-address 21 01 0000 0000 0005 2100000008 ok",
@@ -63,19 +63,28 @@ enum class step { erase_page, mass_erase, set_address, write_chunk };
 
 const std::vector<unsigned char> block(2048, 0x5A);
 
-// The step's result: the reply's length for a command, the reported count for a block.
+// The step's result: 0 when it came through; for a block that failed without ending the
+// run, libusb's code, or -1 for a block the part did not take.
 int perform(step action, run_context& run, dfu_interface& loader)
 {
     switch (action) {
     case step::erase_page:
-        return dfuse_command(run, loader, 0x08000000, dfuse_special_command::erase_page).reply_bytes;
+        dfuse_command(run, loader, 0x08000000, dfuse_special_command::erase_page);
+        return 0;
     case step::mass_erase:
-        return dfuse_command(run, loader, 0, dfuse_special_command::mass_erase).reply_bytes;
+        dfuse_command(run, loader, 0, dfuse_special_command::mass_erase);
+        return 0;
     case step::set_address:
-        return dfuse_command(run, loader, 0x08000000, dfuse_special_command::set_address).reply_bytes;
-    case step::write_chunk:
-        return dfuse_write_chunk(run, loader, block.data(), static_cast<std::uint16_t>(block.size()), 2)
-            .reported_count();
+        dfuse_command(run, loader, 0x08000000, dfuse_special_command::set_address);
+        return 0;
+    case step::write_chunk: {
+        const operation_result written =
+            dfuse_write_chunk(run, loader, block.data(), static_cast<std::uint16_t>(block.size()), 2);
+        if (written.ok())
+            return 0;
+        EXPECT_EQ(written.status, 74);
+        return written.libusb_code != 0 ? written.libusb_code : -1;
+    }
     }
     return 0;
 }
@@ -134,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         polling_case{"ThreeStallsAfterAnEraseAreTolerated",
                      "tessaro,fault=stall@getstatus#1,fault=stall@getstatus#2,fault=stall@getstatus#3",
-                     step::erase_page, std::nullopt, 6, 5, erase_trace + stall_trace + stall_trace + stall_trace, "", 1},
+                     step::erase_page, std::nullopt, 0, 5, erase_trace + stall_trace + stall_trace + stall_trace, "", 1},
         polling_case{"TheFourthStallIsFatal", "tessaro,fault=stall@getstatus#1+", step::erase_page, 74, 0, 4,
                      "Error during special command \"ERASE_PAGE\" get_status: " + pipe_error + "\n", ""},
         polling_case{"AStallAfterAZeroPollTimeoutIsFatal", "tessaro,fault=stall@getstatus#2", step::erase_page, 74, 0,
@@ -158,11 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         polling_case{"ACommandEndingInAnErrorStatusIsFatal", "tessaro,fault=status=4@erase", step::erase_page, 74, 0,
                      2, "ERASE_PAGE not correctly executed\n", ""},
         polling_case{"AMassEraseAnnouncingAHundredMillisecondsWaitsThirtyFiveSeconds",
-                     "tessaro,fault=poll=100@getstatus#1", step::mass_erase, std::nullopt, 6, 2,
+                     "tessaro,fault=poll=100@getstatus#1", step::mass_erase, std::nullopt, 0, 2,
                      "   Poll timeout 35000 ms on command MASS_ERASE (state=dfuDNBUSY)\n"
                      "   Poll timeout 0 ms on command MASS_ERASE (state=dfuDNLOAD-IDLE)\n",
                      "Setting timeout to 35 seconds\n", 2, true},
-        polling_case{"AChunkWithWillResetEndsAtBusy", "tessaro", step::write_chunk, std::nullopt, 2048, 1, "", "", 0,
+        polling_case{"AChunkWithWillResetEndsAtBusy", "tessaro", step::write_chunk, std::nullopt, 0, 1, "", "", 0,
                      false, true},
         polling_case{"AChunkWithWillResetEndsAtAStall", "tessaro,fault=stall@getstatus#1", step::write_chunk,
                      std::nullopt, -1, 1,
@@ -263,11 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Three replies ask for 100 ms, then the erase is done.
         clocked_case{"ABusyPartUnderFastIsPolledAtTheShortestInterval",
                      "tessaro,fault=busy=100@getstatus#1,fault=busy=100@getstatus#2,fault=busy=100@getstatus#3",
-                     step::erase_page, true, std::nullopt, 6, "", 4, waits_of({{3, 1}})},
+                     step::erase_page, true, std::nullopt, 0, "", 4, waits_of({{3, 1}})},
         // The stall reuses the wait of the reply before it.
         clocked_case{"ASetAddressWaitsWhatItAsksForAcrossAStall",
                      "tessaro,fault=poll=5000@getstatus#1,fault=stall@getstatus#2", step::set_address, false,
-                     std::nullopt, 6, "", 3, waits_of({{2, 5000}})}),
+                     std::nullopt, 0, "", 3, waits_of({{2, 5000}})}),
     [](const testing::TestParamInfo<clocked_case>& named) { return std::string(named.param.name); });
 
 TEST_F(DfuseCommands, EachRequestedWaitIsCappedAndTheMassEraseWaitFitsUnderTheCap)
@@ -275,8 +284,8 @@ TEST_F(DfuseCommands, EachRequestedWaitIsCappedAndTheMassEraseWaitFitsUnderTheCa
     dfu_interface& loader = open("tessaro,fault=poll=16777215@getstatus#1,fault=poll=100@getstatus#3");
     const fake_device_clock clock;
     captured_streams streams;
-    EXPECT_EQ(dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page).reply_bytes, 6);
-    EXPECT_EQ(dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase).reply_bytes, 6);
+    dfuse_command(run(), loader, 0x08000000, dfuse_special_command::erase_page);
+    dfuse_command(run(), loader, 0, dfuse_special_command::mass_erase);
     EXPECT_EQ(clock.waits(), (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(longest_requested_wait_ms),
                                                                      std::chrono::milliseconds(35000)}));
 }

@@ -122,7 +122,7 @@ TEST_F(DfuseDownload, LayoutsAreReleasedOnEveryWayOut)
     run().target = dfuse_target{};
     run().settings.dfuse_string = "0x1FFFF800";
     const dfu_file image = raw_file(pattern(16));
-    EXPECT_EQ(exit_status_of([&] { dfuse_run_download(run(), chain, 2048, image); }), 64);
+    EXPECT_EQ(exit_status_of([&] { static_cast<void>(dfuse_run_download(run(), chain, 2048, image)); }), 64);
     for (const dfu_interface& one : chain)
         EXPECT_TRUE(one.memory_layout.empty()) << one.interface_name;
 }

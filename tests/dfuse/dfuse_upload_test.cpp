@@ -192,7 +192,7 @@ TEST_F(DfuseUpload, AFileThatCannotBeWrittenEndsTheRunWith74)
     unlink(name);
     run().settings.dfuse_string = "0x08000000:4096";
     captured_streams streams;
-    EXPECT_EQ(exit_status_of([&] { dfuse_run_upload(run(), loader, 2048, read_only); }), 74);
+    EXPECT_EQ(exit_status_of([&] { static_cast<void>(dfuse_run_upload(run(), loader, 2048, read_only)); }), 74);
     close(read_only);
 }
 

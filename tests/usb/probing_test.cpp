@@ -335,7 +335,7 @@ TEST_F(Probing, FailureKindNamesADeviceThatCannotBeOpened)
 
     unopenable.unplug();
     EXPECT_EQ(enter({"-s", "0x08000000:mass-erase:force"}).status, 74);
-    EXPECT_EQ(engine_last_failure_kind(), engine_failure_kind::other);
+    EXPECT_EQ(engine_last_failure_kind(), engine_failure_kind::no_device);
     EXPECT_STREQ(engine_last_error(), "No DFU capable USB device available");
 }
 
