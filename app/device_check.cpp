@@ -1,7 +1,6 @@
 #include "device_check.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -14,12 +13,20 @@ struct Texts {
     Q_DECLARE_TR_FUNCTIONS(DFUUpdater)
 };
 
-// libusb's own name for the cause, as the engine's message carries it.
-QString libusbCause(const QString& error)
+// libusb's own name for the cause, or the engine's message when no libusb call caused it.
+QString failureCause(const DeviceCheckResult& result)
 {
-    static const QRegularExpression name(QStringLiteral("LIBUSB_ERROR_[A-Z_]+"));
-    const QRegularExpressionMatch match = name.match(error);
-    return match.hasMatch() ? match.captured() : error;
+    return result.libusbName.isEmpty() ? result.error : result.libusbName;
+}
+
+// The distinct instruments of the listing in the mode.
+int instrumentsIn(const QList<ListedInterface>& listed, engine_device_mode mode)
+{
+    QSet<unsigned> instruments;
+    for (const ListedInterface& one : listed)
+        if (one.mode == mode)
+            instruments.insert(one.instrument);
+    return static_cast<int>(instruments.size());
 }
 
 QString driverAdvice()
@@ -35,34 +42,25 @@ QString driverAdvice()
 
 }  // namespace
 
-int countListedDevices(const QString& output)
+DeviceCheckResult runDeviceCheck(bool quiet)
 {
-    static const QRegularExpression line(QStringLiteral("^Found DFU: .*devnum=(\\d+),.*path=\"([^\"]*)\""),
-                                         QRegularExpression::MultilineOption);
-    QSet<QString> devices;
-    for (const QRegularExpressionMatch& match : line.globalMatch(output))
-        devices.insert(match.captured(2) + QLatin1Char('/') + match.captured(1));
-    return static_cast<int>(devices.size());
-}
-
-DeviceCheckResult runDeviceCheck(bool quiet, int expectedInterfaces)
-{
-    EngineRun run = runEngine(deviceCheckArguments(quiet));
-    const bool unchanged = run.status == expectedInterfaces;
-    if (quiet && run.status > 0 && !unchanged)
-        run = runEngine(deviceCheckArguments(false));
+    const EngineRun run = runEngine(deviceCheckArguments(quiet));
     DeviceCheckResult result;
-    result.interfaces = run.status;
+    result.devices = instrumentsIn(run.listed, engine_device_mode::dfu);
+    result.runningInstruments = instrumentsIn(run.listed, engine_device_mode::runtime);
+    result.interfaces = static_cast<int>(
+        std::count_if(run.listed.cbegin(), run.listed.cend(),
+                      [](const ListedInterface& one) { return one.mode == engine_device_mode::dfu; }));
     result.failureKind = run.failureKind;
+    result.libusbCode = run.libusbCode;
+    result.libusbName = run.libusbName;
     result.error = run.error;
-    if (run.status > 0)
-        result.devices = quiet && unchanged ? 1 : std::max(1, countListedDevices(run.output));
     return result;
 }
 
 QString unopenableDeviceStatus(const DeviceCheckResult& result)
 {
-    const QString cause = libusbCause(result.error);
+    const QString cause = failureCause(result);
     switch (result.failureKind) {
     case engine_failure_kind::device_access_denied:
         return Texts::tr("DFU Device: Found but access was denied (%1).").arg(cause) + QLatin1Char('\n') + driverAdvice();

@@ -17,13 +17,9 @@ struct DeviceCheckResult {
     QString error;
 };
 
-// Runs the listing on the calling thread. A quiet listing prints no lines to count
-// devices by; when its interface count differs from the one the last listed check saw,
-// the check lists again.
-DeviceCheckResult runDeviceCheck(bool quiet, int expectedInterfaces);
-
-// The devices of a listing's output: each "Found DFU" line names its device's path.
-int countListedDevices(const QString& output);
+// Lists the running instruments and the boot loaders on the calling thread, quietly
+// or with the listing's lines in the run's output, and counts them from the typed list.
+DeviceCheckResult runDeviceCheck(bool quiet);
 
 // The status line for a check that found no usable device because one could not be
 // opened; empty when the check says nothing of the kind.

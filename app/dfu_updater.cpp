@@ -88,12 +88,11 @@ DFUUpdater::DFUUpdater(QObject* parent)
     engineQueue.setMaxThreadCount(1);
     connect(pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
     pollTimer->start(pollInterval);
-    attachProgressReceiver(this);
-    set_progress_callback(engineProgressBridge);
 }
 
 // An engine run cannot be interrupted: wait for it, so that neither a report nor a
-// result can reach this object after it is gone.
+// result can reach this object after it is gone. The update's progress hook holds this
+// object as its context, which this wait keeps valid.
 DFUUpdater::~DFUUpdater()
 {
     pollTimer->stop();
@@ -104,7 +103,6 @@ DFUUpdater::~DFUUpdater()
         delete updateThread;
     }
     engineQueue.waitForDone();
-    detachProgressReceiver(this);
 }
 
 QString DFUUpdater::deviceStatus() const
@@ -161,9 +159,8 @@ void DFUUpdater::checkForDevice()
         return;
     checkInFlight = true;
     const bool quiet = deviceSeenLastCheck && lastDeviceCount == 1;
-    const int expected = lastListedInterfaces;
-    enqueueEngineJob([this, quiet, expected] {
-        const DeviceCheckResult result = runDeviceCheck(quiet, expected);
+    enqueueEngineJob([this, quiet] {
+        const DeviceCheckResult result = runDeviceCheck(quiet);
         QMetaObject::invokeMethod(this, [this, result] { finishDeviceCheck(result); }, Qt::QueuedConnection);
     });
 }
@@ -175,7 +172,6 @@ void DFUUpdater::finishDeviceCheck(const DeviceCheckResult& result)
     runningInstrumentSeen = false;
     if (result.devices > 0) {
         deviceSeenLastCheck = true;
-        lastListedInterfaces = result.interfaces;
         lastDeviceCount = result.devices;
         switchChecksLeft = 0;
         setDeviceStatus(result.devices == 1
@@ -271,7 +267,7 @@ void DFUUpdater::startUpdateWhenIdle()
     if (!updateRequested || updateThread || queuedEngineJobs > 0)
         return;
     auto* thread = new QThread;
-    auto* worker = new DFUWorker(pendingUpdate.image, pendingUpdate.eraseAllMemory);
+    auto* worker = new DFUWorker(pendingUpdate.image, pendingUpdate.eraseAllMemory, this);
     pendingUpdate = {};
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &DFUWorker::run);

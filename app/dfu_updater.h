@@ -136,7 +136,6 @@ private:
     int queuedEngineJobs = 0;
     bool checkInFlight = false;
     bool deviceSeenLastCheck = false;
-    int lastListedInterfaces = 0;
     int lastDeviceCount = 0;
     bool instrumentReady = false;
     bool runningInstrumentSeen = false;

@@ -13,8 +13,8 @@ constexpr int copyNotMadeStatus = 73;
 
 }  // namespace
 
-DFUWorker::DFUWorker(const QByteArray& firmware, bool eraseAll, QObject* parent)
-    : QObject(parent), image(firmware), eraseAllMemory(eraseAll)
+DFUWorker::DFUWorker(const QByteArray& firmware, bool eraseAll, DFUUpdater* receiver, QObject* parent)
+    : QObject(parent), image(firmware), eraseAllMemory(eraseAll), progressReceiver(receiver)
 {
 }
 
@@ -24,7 +24,7 @@ void DFUWorker::run()
     const PrivateFirmwareCopy copy(image);
     if (copy.made()) {
         const QString path = copy.path();
-        lastRun = runEngine(updateArguments(path, eraseAllMemory), &path);
+        lastRun = runEngine(updateArguments(path, eraseAllMemory), &path, progressReceiver);
     } else {
         lastRun.status = copyNotMadeStatus;
         lastRun.error = copy.error();

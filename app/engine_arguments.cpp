@@ -6,13 +6,14 @@ namespace {
 
 const QString commandName = QStringLiteral("vornix");
 const QString bootLoaderId = QStringLiteral("0483:df11");
-const QString applicationId = QStringLiteral("0483:5740");
+// The instrument as it runs its firmware, then as its boot loader.
+const QString instrumentIds = QStringLiteral("0483:5740,0483:df11");
 
 }  // namespace
 
 QStringList deviceCheckArguments(bool quiet)
 {
-    QStringList arguments{commandName, "-d", bootLoaderId, "-l"};
+    QStringList arguments{commandName, "-d", instrumentIds, "-l"};
     if (quiet)
         arguments << "-q";
     return arguments;
@@ -37,7 +38,7 @@ QStringList restartArguments()
 
 QStringList detachArguments()
 {
-    return {commandName, "-d", applicationId + QLatin1Char(',') + bootLoaderId, "-e"};
+    return {commandName, "-d", instrumentIds, "-e"};
 }
 
 QString localFilePath(const QString& filePath)

@@ -3,35 +3,39 @@
 #include <QByteArray>
 #include <vector>
 
+#include "engine_progress_bridge.h"
+
 namespace {
 
-// The output hook carries no context of its own; the engine calls it on the thread that
-// entered it, so each run's capture is found through that thread.
-thread_local QByteArray* capturedOutput = nullptr;
+// What the hooks of one run collect; the hooks' context.
+struct RunCapture {
+    QByteArray output;
+    QList<ListedInterface> listed;
+    DFUUpdater* progressReceiver = nullptr;
+};
 
-void captureOutput(output_stream, const char* text, std::size_t length)
+void captureOutput(void* context, output_stream, const char* text, std::size_t length)
 {
-    if (capturedOutput)
-        capturedOutput->append(text, static_cast<qsizetype>(length));
+    static_cast<RunCapture*>(context)->output.append(text, static_cast<qsizetype>(length));
 }
 
-// The hook is installed once and stays: a call that the engine refuses because another
-// run is going on must not take the hook away from under that run.
-class OutputCapture {
-public:
-    explicit OutputCapture(QByteArray& target)
-    {
-        [[maybe_unused]] static const bool installed = (set_output_callback(captureOutput), true);
-        capturedOutput = &target;
-    }
-    ~OutputCapture() { capturedOutput = nullptr; }
-    OutputCapture(const OutputCapture&) = delete;
-    OutputCapture& operator=(const OutputCapture&) = delete;
-};
+void captureListed(void* context, const engine_listed_device& device)
+{
+    static_cast<RunCapture*>(context)->listed.append({device.vendor_id, device.product_id, device.mode,
+                                                      QString::fromUtf8(device.path), device.interface_number,
+                                                      device.alt_setting, QString::fromUtf8(device.serial),
+                                                      device.instrument});
+}
+
+void passProgress(void* context, const engine_progress& report)
+{
+    if (DFUUpdater* receiver = static_cast<RunCapture*>(context)->progressReceiver)
+        engineProgressBridge(receiver, report);
+}
 
 }  // namespace
 
-EngineRun runEngine(const QStringList& arguments, const QString* path)
+EngineRun runEngine(const QStringList& arguments, const QString* path, DFUUpdater* progressReceiver)
 {
     const int argc = static_cast<int>(arguments.size());
     std::vector<QByteArray> texts;
@@ -39,27 +43,23 @@ EngineRun runEngine(const QStringList& arguments, const QString* path)
     texts.reserve(arguments.size());
     argv.reserve(arguments.size());
     for (const QString& argument : arguments) {
-        texts.push_back(argument.toLocal8Bit());
+        texts.push_back(argument.toUtf8());
         argv.push_back(texts.back().data());
     }
 
-    QByteArray output;
+    RunCapture capture;
+    capture.progressReceiver = progressReceiver;
+    const engine_hooks hooks{&capture, passProgress, captureOutput, captureListed};
     EngineRun run;
-    {
-        const OutputCapture capture(output);
-        if (path) {
-            const QByteArray localPath = path->toLocal8Bit();
-            run.status = dfumain_with_file(argc, argv.data(), localPath.constData());
-        } else {
-            run.status = dfumain(argc, argv.data());
-        }
-    }
+    const QByteArray utf8Path = path ? path->toUtf8() : QByteArray();
+    run.status = dfumain_with_hooks(argc, argv.data(), path ? utf8Path.constData() : nullptr, &hooks);
     run.error = QString::fromUtf8(engine_last_error());
     const engine_failure failure = engine_last_failure();
     run.failureKind = failure.kind;
     run.libusbCode = failure.libusb_code;
     run.libusbName = QString::fromLatin1(failure.libusb_name);
     run.deviceChanged = failure.device_changed;
-    run.output = QString::fromUtf8(output);
+    run.output = QString::fromUtf8(capture.output);
+    run.listed = std::move(capture.listed);
     return run;
 }

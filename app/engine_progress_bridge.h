@@ -16,12 +16,9 @@ struct EngineProgress {
     quint64 total = 1;
 };
 
-// The engine's progress hook carries no context, so the one controller that receives
-// the reports registers itself here while it exists.
-void attachProgressReceiver(DFUUpdater* updater);
-void detachProgressReceiver(DFUUpdater* updater);
-
-// The engine's progress hook: posts the report to the registered controller's
-// receiveProgress on its thread and returns at once; drops the report without one, and
-// the engine's failure notices ("FAIL ..."), which are no progress.
-void engineProgressBridge(const char* description, std::uint64_t done, std::uint64_t total);
+// Called by an update's progress hook on the engine's thread: posts the report to the
+// controller's receiveProgress on the controller's thread and returns at once. The
+// controller is the run's own: its destructor waits for every engine run it started, so
+// it outlives every report of its runs, and a report still queued when it goes is
+// dropped with it.
+void engineProgressBridge(DFUUpdater* updater, const engine_progress& report);

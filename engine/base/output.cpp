@@ -1,6 +1,6 @@
 #include "output.h"
 
-#include "process_context.h"
+#include "hooks.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -44,8 +44,7 @@ std::string format_text(const char* format, ...)
 void write_output(output_stream stream, const char* text, std::size_t length)
 {
     std::fwrite(text, 1, length, stream == output_stream::standard_output ? stdout : stderr);
-    if (const output_function hook = this_process().output_hook)
-        hook(stream, text, length);
+    hand_output_to_hooks(stream, text, length);
 }
 
 void out_printf(const char* format, ...)
@@ -81,8 +80,3 @@ void make_output_unbuffered()
 }
 
 }  // namespace vornix
-
-void set_output_callback(output_function callback)
-{
-    vornix::this_process().output_hook = callback;
-}

@@ -15,7 +15,7 @@
 namespace vornix {
 
 // Every byte the engine writes passes through here: to the process's standard stream,
-// unbuffered, and to the hook an embedding program installed with set_output_callback.
+// unbuffered, and to the output hooks of the run (hooks.h).
 
 // The text of a printf format and its arguments.
 std::string format_text(const char* format, std::va_list arguments);

@@ -6,10 +6,16 @@
 // the guard that lets one run in at a time. There is one of it, this_process();
 // everything a single run needs lives in its run_context instead, made afresh at each
 // entry.
+//
+// Who touches what: run_active is the guard's, on any thread. last_error is read by any
+// thread under its lock. The process-wide hooks are set by the embedding program
+// between runs. Everything else belongs to the run the guard admitted: only that
+// entry's thread reads or writes it, so a refused entry on another thread never meets it.
 
 #include "device_clock.h"
 #include "device_filters.h"
 #include "engine.h"
+#include "hooks.h"
 
 #include <atomic>
 #include <cstdint>
@@ -49,8 +55,9 @@ struct published_error {
 struct process_context {
     device_filters filters;  // a later entry without filter options looks for the same device
     std::int32_t verbose_level = 0;  // the count of -v: traces at 1, per-request traces at 2, libusb's at 3
-    output_function output_hook = nullptr;
-    progress_function progress_hook = nullptr;
+    output_function output_hook = nullptr;  // process-wide, for dfumain and dfumain_with_file
+    progress_function progress_hook = nullptr;  // process-wide, for dfumain and dfumain_with_file
+    run_hooks hooks;  // the admitted entry's, installed after the guard let it in
     progress_throttle progress;  // lasts across entries, so a new run's first drawing may be held back
     run_reports reports;
     published_error last_error;

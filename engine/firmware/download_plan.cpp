@@ -53,20 +53,41 @@ class plan_builder {
 public:
     explicit plan_builder(const write_request& request) : request_(request) {}
 
-    download_plan take() { return std::move(plan_); }
+    // The overall fractions, from the work of every step. Work is counted in bytes the
+    // device handles: a block its size, a read-back the bytes it compares, an erase the
+    // bytes of its page and a mass erase those of its memory's erasable segments. A page
+    // erase and a block write of the same bytes take this part about as long, so the bar
+    // moves at a steady pace across the stages.
+    download_plan take()
+    {
+        std::uint64_t total = 0;
+        for (const std::uint64_t work : work_)
+            total += work;
+        std::uint64_t before = 0;
+        for (std::size_t index = 0; index < plan_.steps.size(); ++index) {
+            plan_step& step = plan_.steps[index];
+            step.overall_before = fraction(before, total);
+            before += work_[index];
+            step.overall_after = fraction(before, total);
+        }
+        return std::move(plan_);
+    }
+
+    // The steps that follow belong to this stage rather than their own, until cleared.
+    void set_stage(std::optional<engine_stage> stage) { stage_ = stage; }
 
     void say(std::string line) { add(plan_action::say).text = std::move(line); }
     void warn(std::string line) { add(plan_action::warn).text = std::move(line); }
-    void report(std::string label, std::uint64_t done, std::uint64_t total, bool always = false)
+    void report(std::string label, std::uint64_t done, std::uint64_t total, engine_stage stage, bool always = false)
     {
-        plan_step& step = add(always ? plan_action::report_always : plan_action::report);
+        plan_step& step = add(always ? plan_action::report_always : plan_action::report, stage);
         step.text = std::move(label);
         step.done = done;
         step.total = total;
     }
     void report_to_hook(std::string line, std::uint64_t done)
     {
-        plan_step& step = add(plan_action::report_to_hook);
+        plan_step& step = add(plan_action::report_to_hook, engine_stage::writing_flag);
         step.text = std::move(line);
         step.done = done;
         step.total = 100;
@@ -89,7 +110,8 @@ public:
     void mass_erase()
     {
         say("Performing mass erase, this can take a moment\n");
-        add(plan_action::mass_erase).alt_setting = *request_.mass_erased_setting;
+        add(plan_action::mass_erase, engine_stage::erasing, mass_erased_bytes()).alt_setting =
+            *request_.mass_erased_setting;
     }
 
     // The flag page goes before anything of the image, so that a run that stops
@@ -101,7 +123,7 @@ public:
             say("FLAG PAGE holds data written in this run, not erased again\n");
             return;
         }
-        erase(flag_page_address, page_of(flag_page_address).first);
+        erase(flag_page_address, page_of(flag_page_address));
         say("Successfully erased FLAG PAGE\n");
     }
 
@@ -113,7 +135,7 @@ public:
                                static_cast<std::uint32_t>((std::uint64_t{region.size} + page_unit - 1) / page_unit)};
         if (request_.reverse_erase) {
             say("\nErasing pages in reverse order...\n");
-            report(page_label("Erase page[%03d]", area.pages + 1), 0, area.size);
+            report(page_label("Erase page[%03d]", area.pages + 1), 0, area.size, engine_stage::erasing);
             erase_flag_page();
             for (std::uint32_t number = area.pages; number >= 1; --number) {
                 const std::uint32_t index = number - 1;
@@ -122,9 +144,9 @@ public:
                 if (!mass_erased_)
                     erase_unit(area.page_address(index), area.page_length(index), true);
                 if (erasable_start)
-                    report(page_label("Erase page[%03d]", number), done, area.size);
+                    report(page_label("Erase page[%03d]", number), done, area.size, engine_stage::erasing);
                 else
-                    report(page_label("Skip  page[%03d]", number), done, area.size, true);
+                    report(page_label("Skip  page[%03d]", number), done, area.size, engine_stage::erasing, true);
             }
         } else {
             if (flag_page_first)
@@ -136,12 +158,13 @@ public:
                     continue;
                 erase_unit(page, area.page_length(index), false);
                 if (may_erase(page))
-                    report(page_label("Erase page[%03d]", index + 1), page - area.address, area.size);
+                    report(page_label("Erase page[%03d]", index + 1), page - area.address, area.size,
+                           engine_stage::erasing);
             }
         }
         program(area, region.data, transfer_size);
         memory_->programmed.emplace_back(region.address, region.address + (region.size - 1));
-        report("Download", area.size, area.size);
+        report("Download", area.size, area.size, engine_stage::programming);
     }
 
     // Erases the page at the start of each region, the last region first in reverse
@@ -159,28 +182,54 @@ public:
                 continue;
             const layout_page page = layout_page_of(*segment, region.address);
             if (!memory_->programmed_within(page.first, page.last))
-                erase(region.address, page.first);
+                erase(region.address, page);
         }
     }
 
     void verify(std::vector<region_bytes> regions, plan_action action)
     {
-        add(action).regions = std::move(regions);
+        std::uint64_t bytes = 0;
+        for (const region_bytes& region : regions)
+            bytes += region.size;
+        add(action, engine_stage::verifying, bytes).regions = std::move(regions);
     }
 
 private:
-    plan_step& add(plan_action action)
+    static double fraction(std::uint64_t part, std::uint64_t whole)
+    {
+        return whole == 0 ? 1.0 : static_cast<double>(part) / static_cast<double>(whole);
+    }
+
+    plan_step& add(plan_action action, engine_stage stage = engine_stage::other, std::uint64_t work = 0)
     {
         plan_step& step = plan_.steps.emplace_back();
         step.action = action;
         step.alt_setting = alt_setting_;
+        step.stage = stage_.value_or(stage);
+        work_.push_back(work);
         return step;
     }
 
-    void erase(std::uint32_t address, std::uint32_t page_start)
+    void erase(std::uint32_t address, const layout_page& page)
     {
-        add(plan_action::erase_page).address = address;
-        memory_->last_erased_page = page_start;
+        add(plan_action::erase_page, engine_stage::erasing, std::uint64_t{page.last} - page.first + 1).address =
+            address;
+        memory_->last_erased_page = page.first;
+    }
+
+    // The erasable bytes of the memory that the mass erase clears.
+    std::uint64_t mass_erased_bytes() const
+    {
+        std::uint64_t bytes = 0;
+        const auto image = std::ranges::find_if(request_.images, [&](const image_request& one) {
+            return one.alt_setting == *request_.mass_erased_setting && one.layout != nullptr;
+        });
+        if (image == request_.images.end())
+            return bytes;
+        for (const memory_segment& segment : *image->layout)
+            if (segment.access & SEGMENT_ERASABLE)
+                bytes += std::uint64_t{segment.end} - segment.start + 1;
+        return bytes;
     }
 
     const memory_segment* erasable_segment(std::uint32_t address) const
@@ -220,7 +269,7 @@ private:
     // gets the unit's own address, the others their start.
     void erase_unit(std::uint32_t unit_address, std::uint32_t unit_length, bool top_down)
     {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> pages;  // address sent, page start
+        std::vector<std::pair<std::uint32_t, layout_page>> pages;  // address sent, its page
         const std::uint64_t end = std::uint64_t{unit_address} + unit_length;
         for (std::uint64_t at = unit_address; at < end;) {
             const memory_segment* segment = memory_layout_find(*layout_, static_cast<std::uint32_t>(at));
@@ -234,14 +283,14 @@ private:
             }
             const layout_page page = layout_page_of(*segment, static_cast<std::uint32_t>(at));
             if (!memory_->programmed_within(page.first, page.last))
-                pages.emplace_back(static_cast<std::uint32_t>(at), page.first);
+                pages.emplace_back(static_cast<std::uint32_t>(at), page);
             at = std::uint64_t{page.last} + 1;
         }
         if (top_down)
             std::ranges::reverse(pages);
-        for (const auto& [address, page_start] : pages) {
-            if (page_start != memory_->last_erased_page)
-                erase(address, page_start);
+        for (const auto& [address, page] : pages) {
+            if (page.first != memory_->last_erased_page)
+                erase(address, page);
         }
     }
 
@@ -253,8 +302,8 @@ private:
             for (std::uint32_t offset = 0; offset < length; offset += transfer_size) {
                 const std::uint32_t chunk = std::min(transfer_size, length - offset);
                 report(page_label("Download page[%03d]", index + 1), std::uint64_t{index} * page_unit + offset,
-                       area.size);
-                plan_step& step = add(plan_action::write_block);
+                       area.size, engine_stage::programming);
+                plan_step& step = add(plan_action::write_block, engine_stage::programming, chunk);
                 step.address = page + offset;
                 step.size = chunk;
                 step.data = data + std::size_t{index} * page_unit + offset;
@@ -264,6 +313,8 @@ private:
 
     const write_request& request_;
     download_plan plan_;
+    std::vector<std::uint64_t> work_;  // of each step, in bytes
+    std::optional<engine_stage> stage_;
     std::map<int, memory_state> memories_;
     memory_state* memory_ = nullptr;
     const memory_segments* layout_ = nullptr;
@@ -316,6 +367,8 @@ void plan_raw_image(plan_builder& plan, const write_request& request)
     if (request.verify)
         plan.verify({region}, plan_action::verify_image);
 
+    // Erasing, programming and reading back the flag's page all serve the flag.
+    plan.set_stage(engine_stage::writing_flag);
     plan.report_to_hook("Writing success flag: ", 1);
     const region_bytes flag{flag_page_address, sizeof success_flag, success_flag};
     plan.write_region(flag, sizeof success_flag, false);
@@ -323,6 +376,7 @@ void plan_raw_image(plan_builder& plan, const write_request& request)
         plan.verify({flag}, plan_action::verify_flag);
     plan.say("Flag written successfully after firmware update.\n");
     plan.report_to_hook("Success flag written!", 100);
+    plan.set_stage(std::nullopt);
 }
 
 void plan_container(plan_builder& plan, const write_request& request)

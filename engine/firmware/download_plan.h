@@ -6,6 +6,7 @@
 // before the first erase, and the order can be checked on its own.
 
 #include "download_check.h"
+#include "engine.h"
 #include "memory_layout.h"
 
 #include <cstdint>
@@ -69,6 +70,11 @@ struct plan_step {
     std::uint64_t done = 0;
     std::uint64_t total = 0;
     std::vector<region_bytes> regions;
+    // For reports and read-backs: the stage, and the fraction of the whole plan's work
+    // done before and after the step (equal for a report, which does no work).
+    engine_stage stage = engine_stage::other;
+    double overall_before = 0;
+    double overall_after = 0;
 };
 
 struct download_plan {

@@ -2,6 +2,7 @@
 
 #include "device_filters.h"
 #include "diagnostics.h"
+#include "hooks.h"
 #include "process_context.h"
 #include "options.h"
 #include "run.h"
@@ -80,14 +81,15 @@ int admitted_entry(int argc, char** argv, const char* path)
 }
 
 // One entry under the one-run guard. A refused entry touches nothing of the run that
-// goes on: neither its reports nor its output hook.
-int guarded_entry(int argc, char** argv, const char* path)
+// goes on: neither its reports nor its hooks, and its own hooks are never called.
+int guarded_entry(int argc, char** argv, const char* path, const run_hooks& hooks)
 {
     const single_run_guard guard;
     if (!guard.acquired()) {
         refuse_entry("Another vornix run is in progress in this process; try again when it has ended");
         return status_software;
     }
+    const installed_run_hooks installed(hooks);
     begin_run_reports();
     const int status = admitted_entry(argc, argv, path);
     publish_last_error();
@@ -100,7 +102,13 @@ int guarded_entry(int argc, char** argv, const char* path)
 
 int dfumain_with_file(int argc, char** argv, const char* path)
 {
-    return vornix::guarded_entry(argc, argv, path);
+    return vornix::guarded_entry(argc, argv, path, vornix::run_hooks{});
+}
+
+int dfumain_with_hooks(int argc, char** argv, const char* path, const engine_hooks* hooks)
+{
+    return vornix::guarded_entry(argc, argv, path,
+                                 vornix::run_hooks{hooks != nullptr ? *hooks : engine_hooks{}, false});
 }
 
 int dfumain(int argc, char** argv)

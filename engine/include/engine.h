@@ -19,7 +19,10 @@ int dfumain(int argc, char** argv);
 // expected (never 0, never below done). The description is valid only during the call.
 using progress_function = void (*)(const char* description, std::uint64_t done, std::uint64_t total);
 
-// Installs the progress hook; nullptr removes it. The hook runs on the engine's thread.
+// Installs the process-wide progress hook; nullptr removes it. The entries of dfumain and
+// dfumain_with_file call it, on the engine's thread; an entry of dfumain_with_hooks calls
+// only its own hooks. Install it between runs. It also receives the engine's failure
+// notices ("FAIL ..." at 50 of 100), which the typed hook never does.
 void set_progress_callback(progress_function callback);
 
 enum class output_stream { standard_output, standard_error };
@@ -60,7 +63,8 @@ struct engine_listed_device {
 // written. The text is valid only during the call.
 using output_function = void (*)(output_stream stream, const char* text, std::size_t length);
 
-// Installs the output hook; nullptr removes it. The hook runs on the engine's thread.
+// Installs the process-wide output hook; nullptr removes it. Called as the progress hook
+// of set_progress_callback is: by the entries of dfumain and dfumain_with_file.
 void set_output_callback(output_function callback);
 
 // Hooks of one entry, with the caller's own context. They run on the entry's thread,

@@ -3,6 +3,7 @@
 #include "diagnostics.h"
 #include "dfuse_commands.h"
 #include "dfuse_verify.h"
+#include "hooks.h"
 #include "open_device.h"
 #include "output.h"
 #include "progress.h"
@@ -18,13 +19,26 @@ namespace {
 // The window shows each of these reports for a moment before the next one comes.
 constexpr auto report_pause = std::chrono::milliseconds(2000);
 
-// Straight to the hook, past the bar's throttle, after a pause.
-void report_directly(const std::string& description, std::uint64_t done)
+// Where a step's reports stand in the run, from the plan.
+progress_place place_of(const plan_step& step)
 {
-    if (!progress_hook_installed())
+    return {step.stage, step.overall_before, step.overall_after};
+}
+
+// Straight to the hooks, past the bar's throttle, after a pause.
+void report_directly(const plan_step& step)
+{
+    if (!progress_hooks_installed())
         return;
     std::this_thread::sleep_for(report_pause);
-    report_to_hook(description.c_str(), done, 100);
+    report_to_hooks(step.text.c_str(), step.done, 100, place_of(step));
+}
+
+// A failure notice, at 50 of 100 whatever was done: to the untyped hook only, since it
+// measures nothing.
+void notify_failure(const char* description)
+{
+    hand_untyped_progress(description, 50, 100);
 }
 
 // The record of the alternate setting, given the selected record's handle and selected
@@ -57,10 +71,13 @@ void write_block(run_context& run, const dfu_interface& record, const plan_step&
 // the failure is reported and the engine returns.
 operation_result failed_read_back(operation_result checked, plan_action action)
 {
-    if (action == plan_action::verify_flag)
-        report_directly("FAIL Writing success flag: ", 50);
-    else
-        report_to_hook("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
+    if (action == plan_action::verify_flag) {
+        if (untyped_progress_hook_installed())
+            std::this_thread::sleep_for(report_pause);
+        notify_failure("FAIL Writing success flag: ");
+    } else {
+        notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
+    }
     return report_failure(std::move(checked));
 }
 
@@ -80,19 +97,25 @@ operation_result run_download_plan(run_context& run, std::span<dfu_interface> ch
             break;
         case plan_action::report:
             if (verbosity() == 0)
-                show_progress(step.text.c_str(), step.done, step.total);
+                show_progress(step.text.c_str(), step.done, step.total, place_of(step));
+            else
+                report_undrawn(step.text.c_str(), step.done, step.total, place_of(step));
             break;
         case plan_action::report_always:
-            show_progress(step.text.c_str(), step.done, step.total);
+            show_progress(step.text.c_str(), step.done, step.total, place_of(step));
             break;
         case plan_action::report_to_hook:
-            report_directly(step.text, step.done);
+            report_directly(step);
             break;
         case plan_action::select_setting:
             record = &switch_to_alternate_setting(chain, step.alt_setting);
             break;
         case plan_action::mass_erase:
+            // Nothing is drawn for it, but the caller's bar shows the erase, which can
+            // take the device many seconds.
+            report_undrawn("Mass erase", 0, 1, place_of(step));
             dfuse_command(run, *record, 0, dfuse_special_command::mass_erase);
+            report_undrawn("Mass erase", 1, 1, place_of(step));
             break;
         case plan_action::erase_page:
             dfuse_command(run, *record, step.address, dfuse_special_command::erase_page);
@@ -103,7 +126,7 @@ operation_result run_download_plan(run_context& run, std::span<dfu_interface> ch
         case plan_action::verify_image:
         case plan_action::verify_flag: {
             operation_result checked = dfuse_verify_regions(run, *record, step.regions, transfer_size,
-                                                            step.action == plan_action::verify_flag);
+                                                            step.action == plan_action::verify_flag, place_of(step));
             if (!checked.ok())
                 return failed_read_back(std::move(checked), step.action);
             break;

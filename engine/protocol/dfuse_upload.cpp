@@ -20,6 +20,9 @@ namespace vornix {
 
 namespace {
 
+// The upload is its run's one stage.
+constexpr progress_place upload_place{engine_stage::reading};
+
 constexpr std::uint32_t default_upload_length = 16384;
 
 // Checks that the upload may start at the target address and returns the number of
@@ -63,7 +66,7 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
                                                            : unbound_length(run.target.length);
     const std::optional<std::uint32_t> address =
         run.target.address_present ? std::optional<std::uint32_t>(run.target.address) : std::nullopt;
-    show_progress("Upload", 0, 1);
+    show_progress("Upload", 0, 1, upload_place);
 
     std::int64_t received = 0;
     const operation_result read = dfuse_read_memory(
@@ -73,12 +76,12 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
             if (received > std::numeric_limits<std::int32_t>::max())
                 fatal_error(status_software, "Received too many bytes");
             if (more)
-                show_progress("Upload", static_cast<std::uint64_t>(received), total);
+                show_progress("Upload", static_cast<std::uint64_t>(received), total, upload_place);
             return true;
         });
     if (!read.ok())
         return read;
-    show_progress("Upload", static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(received));
+    show_progress("Upload", static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(received), upload_place);
 
     dfu_return_to_idle(record);
     // The memory is in the file: a part that does not leave afterwards is reported, and

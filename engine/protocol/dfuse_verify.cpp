@@ -28,13 +28,14 @@ void back_to_idle_after_refusal(const dfu_interface& record)
 }  // namespace
 
 operation_result dfuse_verify_regions(run_context& run, const dfu_interface& record,
-                                      std::span<const region_bytes> regions, int transfer_size, bool flag)
+                                      std::span<const region_bytes> regions, int transfer_size, bool flag,
+                                      const progress_place& place)
 {
     std::uint64_t total = 0;
     for (const region_bytes& region : regions)
         total += region.size;
 
-    show_progress(stage, 0, total);
+    show_progress(stage, 0, total, place);
     std::uint64_t done = 0;
     for (const region_bytes& region : regions) {
         std::uint32_t compared = 0;
@@ -44,7 +45,7 @@ operation_result dfuse_verify_regions(run_context& run, const dfu_interface& rec
             if (read_at != block.end())
                 difference = compared + static_cast<std::uint32_t>(read_at - block.begin());
             compared += static_cast<std::uint32_t>(block.size());
-            show_progress(stage, done + compared, total);
+            show_progress(stage, done + compared, total, place);
             return difference == region.size;
         };
         bool asked_again = false;

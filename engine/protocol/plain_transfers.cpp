@@ -21,6 +21,10 @@ namespace vornix {
 
 namespace {
 
+// Each transfer is its run's one stage, so its share of the run is all of it.
+constexpr progress_place download_place{engine_stage::programming};
+constexpr progress_place upload_place{engine_stage::reading};
+
 // Manifestation rounds wait this long on top of what the part asks for.
 constexpr std::uint32_t manifestation_wait_ms = 1000;
 
@@ -104,7 +108,7 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
 {
     out_printf("Copying data from PC to DFU device\n");
     const std::int64_t image_size = file.total_size - file.suffix_length;
-    show_progress("Download", 0, 1);
+    show_progress("Download", 0, 1, download_place);
     std::uint16_t block_number = 0;
     std::int64_t bytes_sent = 0;
     dfu_status status;
@@ -123,14 +127,14 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
             return bad_device_status("", status);
         }
         show_progress("Download", static_cast<std::uint64_t>(bytes_sent),
-                      static_cast<std::uint64_t>(remaining + bytes_sent));
+                      static_cast<std::uint64_t>(remaining + bytes_sent), download_place);
     }
 
     const int completion = dfu_req_dnload(record.handle, record.interface_number, 0, block_number, nullptr);
     if (completion < 0)
         fatal_usb_error(status_io_error, completion, "Error sending completion packet (%s)",
                         libusb_error_name(completion));
-    show_progress("Download", static_cast<std::uint64_t>(bytes_sent), static_cast<std::uint64_t>(bytes_sent));
+    show_progress("Download", static_cast<std::uint64_t>(bytes_sent), static_cast<std::uint64_t>(bytes_sent), download_place);
     if (verbosity() >= 1)
         out_printf("Sent a total of %lli bytes\n", static_cast<long long>(bytes_sent));
 
@@ -145,7 +149,7 @@ operation_result plain_upload(dfu_interface& record, int transfer_size, int expe
     firmware_buffer buffer(static_cast<std::uint8_t*>(dfu_malloc(static_cast<std::size_t>(transfer_size))));
     out_printf("Copying data from DFU device to PC\n");
     const auto expected = static_cast<std::uint64_t>(expected_size);
-    show_progress("Upload", 0, expected);
+    show_progress("Upload", 0, expected, upload_place);
     std::uint16_t block_number = 0;
     std::int32_t total = 0;
     operation_result outcome;
@@ -154,7 +158,7 @@ operation_result plain_upload(dfu_interface& record, int transfer_size, int expe
                                             static_cast<std::uint16_t>(transfer_size), block_number++, buffer.get());
         if (received < 0) {
             outcome = fail_usb(status_io_error, received, "\nError during upload (%s)", libusb_error_name(received));
-            show_progress("Upload", static_cast<std::uint64_t>(total), expected);
+            show_progress("Upload", static_cast<std::uint64_t>(total), expected, upload_place);
             out_printf("\n");
             break;
         }
@@ -164,10 +168,10 @@ operation_result plain_upload(dfu_interface& record, int transfer_size, int expe
             fatal_error(status_software, "\nReceived too many bytes (wraparound)");
         total = static_cast<std::int32_t>(new_total);
         if (received < transfer_size) {
-            show_progress("Upload", static_cast<std::uint64_t>(total), static_cast<std::uint64_t>(total));
+            show_progress("Upload", static_cast<std::uint64_t>(total), static_cast<std::uint64_t>(total), upload_place);
             break;
         }
-        show_progress("Upload", static_cast<std::uint64_t>(total), expected);
+        show_progress("Upload", static_cast<std::uint64_t>(total), expected, upload_place);
     }
 
     if (total != 0)

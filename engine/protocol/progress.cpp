@@ -1,8 +1,10 @@
 #include "progress.h"
 
+#include "hooks.h"
 #include "output.h"
 #include "process_context.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -13,30 +15,48 @@ namespace {
 
 constexpr std::uint64_t bar_cells = 25;
 
+// The total a hook receives: never 0, never below done. done + 1 would wrap to 0 for
+// the largest count.
+std::uint64_t reported_total(std::uint64_t done, std::uint64_t total)
+{
+    if (total < done)
+        return done == UINT64_MAX ? done : done + 1;
+    return total == 0 ? 1 : total;
+}
+
+void hand_typed(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place)
+{
+    hand_typed_progress({description, done, total, place.stage, place.overall(done, total)});
+}
+
 }  // namespace
 
-bool progress_hook_installed()
+double progress_place::overall(std::uint64_t done, std::uint64_t total) const
 {
-    return this_process().progress_hook != nullptr;
+    if (total == 0 || done >= total)
+        return to;
+    // Rounding must not carry a report past the end of its span, nor the next one back.
+    return std::min(to, from + (to - from) * (static_cast<double>(done) / static_cast<double>(total)));
 }
 
-void report_to_hook(const char* description, std::uint64_t done, std::uint64_t total)
+void report_undrawn(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place)
 {
-    if (const progress_function hook = this_process().progress_hook)
-        hook(description, done, total);
+    hand_typed(description, done, reported_total(done, total), place);
 }
 
-void show_progress(const char* description, std::uint64_t done, std::uint64_t total)
+void report_to_hooks(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place)
+{
+    total = reported_total(done, total);
+    hand_untyped_progress(description, done, total);
+    hand_typed(description, done, total, place);
+}
+
+void show_progress(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place)
 {
     const std::time_t now = std::time(nullptr);
-    // done + 1 would wrap to 0 for the largest count, and the division below with it.
-    if (total < done)
-        total = done == UINT64_MAX ? done : done + 1;
-    std::uint64_t cells = 0;
-    if (total == 0 && done == 0)
-        total = 1;
-    else if ((cells = done * bar_cells / total) > bar_cells)
-        cells = bar_cells;
+    total = reported_total(done, total);
+    const std::uint64_t cells = std::min(done * bar_cells / total, bar_cells);
+    hand_typed(description, done, total, place);
 
     progress_throttle& throttle = this_process().progress;
     if (cells == throttle.last_cells && now == throttle.last_second)
@@ -44,7 +64,7 @@ void show_progress(const char* description, std::uint64_t done, std::uint64_t to
     throttle.last_cells = cells;
     throttle.last_second = now;
 
-    report_to_hook(description, done, total);
+    hand_untyped_progress(description, done, total);
 
     char bar[bar_cells + 1];
     for (std::uint64_t i = 0; i < bar_cells; ++i)
@@ -57,8 +77,3 @@ void show_progress(const char* description, std::uint64_t done, std::uint64_t to
 }
 
 }  // namespace vornix
-
-void set_progress_callback(progress_function callback)
-{
-    vornix::this_process().progress_hook = callback;
-}

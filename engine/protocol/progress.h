@@ -6,15 +6,26 @@
 
 namespace vornix {
 
+// Where a report stands in its run: the stage it measures, and the part of the run's
+// overall fraction that its done of total moves across.
+struct progress_place {
+    engine_stage stage = engine_stage::other;
+    double from = 0;
+    double to = 1;
+
+    double overall(std::uint64_t done, std::uint64_t total) const;
+};
+
 // Draws the 25-cell progress bar on standard output and passes the same numbers to the
-// hook. Does nothing unless the filled-cell count changed or a new second began.
-void show_progress(const char* description, std::uint64_t done, std::uint64_t total);
+// untyped hook; does neither unless the filled-cell count changed or a new second began.
+// The typed hook receives every call, with its stage and overall fraction.
+void show_progress(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place);
 
-// Hands a report straight to the progress hook, past the bar and its throttle; nothing
-// without a hook.
-void report_to_hook(const char* description, std::uint64_t done, std::uint64_t total);
+// A report that the bar does not draw (the bar stays quiet at higher verbosity): to the
+// typed hook only.
+void report_undrawn(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place);
 
-// True when a progress hook is installed.
-bool progress_hook_installed();
+// Hands a report straight to both hooks, past the bar and its throttle.
+void report_to_hooks(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place);
 
 }  // namespace vornix

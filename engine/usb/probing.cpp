@@ -3,11 +3,13 @@
 #include "device_filters.h"
 #include "diagnostics.h"
 #include "functional_descriptor.h"
+#include "hooks.h"
 #include "open_device.h"
 #include "quirks.h"
 #include "string_descriptors.h"
 #include "usb_resources.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -249,14 +251,24 @@ std::string usb_path_text(libusb_device* device)
 
 int list_probed_interfaces(std::span<const dfu_interface> records, bool quiet)
 {
-    if (quiet)
-        return static_cast<int>(records.size());
+    std::vector<const libusb_device*> instruments;
     for (const dfu_interface& record : records) {
+        const std::string path = usb_path_text(record.device.get());
+        const auto known = std::ranges::find(instruments, record.device.get());
+        const auto instrument = static_cast<unsigned>(known - instruments.begin());
+        if (known == instruments.end())
+            instruments.push_back(record.device.get());
+        hand_listing_to_hooks({record.vendor_id, record.product_id,
+                               record.flags & dfu_mode ? engine_device_mode::dfu : engine_device_mode::runtime,
+                               path.c_str(), record.device_address, record.interface_number, record.alt_setting,
+                               record.interface_name.c_str(), record.serial_number.c_str(), instrument});
+        if (quiet)
+            continue;
         out_printf("Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, path=\"%s\", alt=%u, "
                    "name=\"%s\", serial=\"%s\"\n",
                    record.flags & dfu_mode ? "DFU" : "Runtime", record.vendor_id, record.product_id,
                    record.device_release, record.device_address, record.config_value, record.interface_number,
-                   usb_path_text(record.device.get()).c_str(), record.alt_setting, record.interface_name.c_str(),
+                   path.c_str(), record.alt_setting, record.interface_name.c_str(),
                    record.serial_number.c_str());
     }
     return static_cast<int>(records.size());

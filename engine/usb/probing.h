@@ -23,7 +23,9 @@ void probe_device_configurations(libusb_device* device, const libusb_device_desc
 // "bus-port.port...", or "" for a device without port numbers.
 std::string usb_path_text(libusb_device* device);
 
-// Writes one line per record unless quiet; returns the number of records either way.
+// Writes one line per record unless quiet and hands each record to the listing hook
+// either way; returns the number of records. Records of one device share its
+// instrument number, counted from 0 in listing order.
 int list_probed_interfaces(std::span<const dfu_interface> records, bool quiet);
 
 // True when every record after the first is another alternate setting of the first's

@@ -189,8 +189,8 @@ private slots:
 
     void argumentLists()
     {
-        QCOMPARE(deviceCheckArguments(false), QStringList({"vornix", "-d", "0483:df11", "-l"}));
-        QCOMPARE(deviceCheckArguments(true), QStringList({"vornix", "-d", "0483:df11", "-l", "-q"}));
+        QCOMPARE(deviceCheckArguments(false), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-l"}));
+        QCOMPARE(deviceCheckArguments(true), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-l", "-q"}));
         QCOMPARE(updateArguments("D:/fw/firmware.bin", false),
                  QStringList({"vornix", "-a", "0", "-d", "0483:df11", "--dfuse-address",
                               "0x08000000:492000:reverse-erase:verify", "-D", "D:/fw/firmware.bin"}));
@@ -487,115 +487,141 @@ private slots:
     }
 
     // The bench runs as root and cannot refuse access or be busy: the texts for those
-    // causes, from the engine's kind and message.
+    // causes, from the engine's kind and libusb's name for the cause (its message when
+    // no libusb call caused it).
     void unopenableCausesGiveTheirAdvice_data()
     {
         QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("libusbName");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("status");
         const QString message = "Cannot open DFU device 0483:df11 found on devnum 5 (%1)";
-        QTest::newRow("access denied") << int(engine_failure_kind::device_access_denied)
+        QTest::newRow("access denied") << int(engine_failure_kind::device_access_denied) << "LIBUSB_ERROR_ACCESS"
                                        << message.arg("LIBUSB_ERROR_ACCESS")
                                        << "DFU Device: Found but access was denied (LIBUSB_ERROR_ACCESS).\nThe udev rule "
                                           "/usr/lib/udev/rules.d/70-tessarostation-dfu.rules gives the user logged in "
                                           "at the machine access: check that it is installed, then plug the instrument "
                                           "in again.";
-        QTest::newRow("busy") << int(engine_failure_kind::device_busy) << message.arg("LIBUSB_ERROR_BUSY")
+        QTest::newRow("busy") << int(engine_failure_kind::device_busy) << "LIBUSB_ERROR_BUSY"
+                              << message.arg("LIBUSB_ERROR_BUSY")
                               << "DFU Device: Found but busy (LIBUSB_ERROR_BUSY).\nAnother program holds the "
                                  "instrument: close it and the update can go on.";
-        QTest::newRow("message without a libusb name") << int(engine_failure_kind::device_unopenable) << "lost"
+        QTest::newRow("message without a libusb name") << int(engine_failure_kind::device_unopenable) << "" << "lost"
                                                        << "DFU Device: Found but cannot be opened (lost).\nUnplug the "
                                                           "instrument, plug it in again and check the cable.";
-        QTest::newRow("other failure") << int(engine_failure_kind::other) << "No DFU capable USB device available"
+        QTest::newRow("other failure") << int(engine_failure_kind::other) << ""
+                                       << "No DFU capable USB device available"
                                        << "";
-        QTest::newRow("none") << int(engine_failure_kind::none) << "" << "";
+        QTest::newRow("none") << int(engine_failure_kind::none) << "" << "" << "";
     }
 
     void unopenableCausesGiveTheirAdvice()
     {
         QFETCH(int, kind);
+        QFETCH(QString, libusbName);
         QFETCH(QString, error);
         DeviceCheckResult result;
         result.failureKind = static_cast<engine_failure_kind>(kind);
+        result.libusbName = libusbName;
         result.error = error;
         QTEST(unopenableDeviceStatus(result), "status");
+    }
+
+    // A running instrument and one in its boot loader, told apart by the listing's
+    // typed records, with or without the listing's lines. (How many alternate settings
+    // are listed depends on the alternate setting an earlier update chose.)
+    void deviceCheckCountsRunningAndUpdateModeInstruments()
+    {
+        bench->add("runtime,serial=R1");
+        bench->add(instrument("serial=B1"));
+        for (const bool quiet : {false, true}) {
+            const DeviceCheckResult result = runDeviceCheck(quiet);
+            QCOMPARE(result.devices, 1);
+            QCOMPARE(result.runningInstruments, 1);
+            QCOMPARE(result.failureKind, engine_failure_kind::none);
+        }
+        bench->add(instrument("serial=B2"));
+        const DeviceCheckResult two = runDeviceCheck(true);
+        QCOMPARE(two.devices, 2);
+        QCOMPARE(two.runningInstruments, 1);
     }
 
     void bridgeReports_data()
     {
         QTest::addColumn<QByteArray>("description");
-        QTest::addColumn<bool>("nullDescription");
         QTest::addColumn<qulonglong>("done");
         QTest::addColumn<qulonglong>("total");
         QTest::addColumn<QString>("desc");
-        QTest::addColumn<qulonglong>("progress");
-        QTest::newRow("half") << QByteArray("Download") << false << 2048ull << 4096ull << "Download" << 50ull;
-        QTest::newRow("truncated") << QByteArray("Erase page[241]") << false << 1ull << 3ull << "Erase page[241]" << 33ull;
-        QTest::newRow("flag") << QByteArray("Success flag written!") << false << 100ull << 100ull
-                              << "Success flag written!" << 100ull;
-        QTest::newRow("UTF-8") << QByteArray("Schreiben \xc3\xbc") << false << 0ull << 1ull << "Schreiben \u00fc" << 0ull;
-        QTest::newRow("null description") << QByteArray() << true << 5ull << 10ull << "" << 50ull;
+        QTest::newRow("half") << QByteArray("Download") << 2048ull << 4096ull << "Download";
+        QTest::newRow("flag") << QByteArray("Success flag written!") << 100ull << 100ull << "Success flag written!";
+        QTest::newRow("UTF-8") << QByteArray("Schreiben \xc3\xbc") << 0ull << 1ull << "Schreiben \u00fc";
     }
 
     void bridgeReports()
     {
         QFETCH(QByteArray, description);
-        QFETCH(bool, nullDescription);
         QFETCH(qulonglong, done);
         QFETCH(qulonglong, total);
         DFUUpdater updater;
         QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
-        engineProgressBridge(nullDescription ? nullptr : description.constData(), done, total);
+        engineProgressBridge(&updater, {description.constData(), done, total, engine_stage::programming, 0.5});
         QCOMPARE(reports.count(), 0);  // queued: delivered by the event loop
         QVERIFY(reports.wait(1000));
         QTEST(reports[0][0].toString(), "desc");
-        QTEST(reports[0][1].toULongLong(), "progress");
         QCOMPARE(reports[0][2].toULongLong(), done);
     }
 
-    // The engine's failure notices come at 50 of 100 whatever was done; they are no
-    // progress, and the report before them stays the last one.
-    void bridgeDropsFailureNotices()
+    // The engine's failure notices ("FAIL ...", at 50 of 100 whatever was done) are no
+    // progress: an update whose read-back the part refuses shows none of them.
+    void failedUpdateShowsNoFailureNotice()
     {
+        QTemporaryDir directory;
+        const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage(8192));
+        bench->add(instrument("fault=stall@read#1+"));
         DFUUpdater updater;
         QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
-        engineProgressBridge("Verify", 393216, 492000);
-        engineProgressBridge("FAIL Writing firmware, aborting, success flag has not been written! ", 50, 100);
-        engineProgressBridge("FAIL Writing success flag: ", 50, 100);
-        QTRY_COMPARE(reports.count(), 1);
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
+        updater.updateFirmware(path, false);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished[0][0].toInt(), 74);
         QCoreApplication::processEvents();
-        QCOMPARE(reports.count(), 1);
-        QCOMPARE(reports[0][0].toString(), QString("Verify"));
-        QCOMPARE(reports[0][1].toULongLong(), 79ull);
+        QVERIFY(!reports.isEmpty());
+        for (const QList<QVariant>& report : reports)
+            QVERIFY2(!report[0].toString().startsWith("FAIL"), qPrintable(report[0].toString()));
     }
 
-    void bridgeWithoutControllerPostsNothing()
+    // An update run without a receiver posts to no controller, not even one that exists.
+    void runWithoutReceiverPostsNothing()
     {
+        bench->add(instrument());
         DFUUpdater updater;
-        detachProgressReceiver(&updater);
         QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
-        engineProgressBridge("Download", 1, 2);
+        DFUWorker worker(firmwareImage(8192), false);
+        QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
+        worker.run();
+        QCOMPARE(worker.outcome().status, 0);
         QCoreApplication::processEvents();
         QCOMPARE(reports.count(), 0);
     }
 
-    // Each controller registers itself and unregisters only itself; a report posted to
-    // one that then goes is dropped with it.
-    void controllersRegisterAndUnregisterThemselves()
+    // Each report reaches the controller it was posted to, and one posted to a controller
+    // that then goes is dropped with it.
+    void reportsReachTheirOwnControllerOnly()
     {
-        auto older = std::make_unique<DFUUpdater>();
+        const engine_progress report{"Download", 1, 2, engine_stage::programming, 0.5};
+        DFUUpdater other;
         DFUUpdater current;
-        older.reset();
+        QSignalSpy otherReports(&other, &DFUUpdater::progressUpdated);
         QSignalSpy reports(&current, &DFUUpdater::progressUpdated);
-        engineProgressBridge("Download", 1, 2);
+        engineProgressBridge(&current, report);
         QVERIFY(reports.wait(1000));
         {
             DFUUpdater gone;
-            engineProgressBridge("Download", 1, 2);
+            engineProgressBridge(&gone, report);
         }
-        engineProgressBridge("Download", 1, 2);
         QCoreApplication::processEvents();
         QCOMPARE(reports.count(), 1);
+        QCOMPARE(otherReports.count(), 0);
     }
 
     // The window refuses to close during an update, but should the controller go
@@ -614,7 +640,6 @@ private slots:
 
         updater.reset();
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
-        engineProgressBridge("Download", 1, 2);
         QCoreApplication::processEvents();
     }
 

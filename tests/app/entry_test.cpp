@@ -96,11 +96,14 @@ private slots:
     }
 
     // The window's own backgrounds need a style that allows them: its controls are
-    // Fusion's whatever the environment asks for.
+    // Fusion's whatever the environment asks for. The details dialog keeps the style's
+    // own background, so it shows which style was taken.
     void controlsKeepTheirStyle()
     {
         const Window window;
-        const QObject* background = window.item("detailsButton")->property("background").value<QObject*>();
+        const QObject* details = window.root->findChild<QObject*>("detailsDialog");
+        QVERIFY(details);
+        const QObject* background = details->property("background").value<QObject*>();
         QVERIFY(background);
         const QString style = qmlContext(background)->baseUrl().toString();
         QVERIFY2(style.contains("/Controls/Fusion/"), qPrintable(style));

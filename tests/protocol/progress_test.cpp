@@ -42,7 +42,7 @@ protected:
     {
         set_progress_callback(nullptr);
         captured_streams discard;
-        show_progress("prime", 40, 1000);  // one cell, a count no case below draws
+        show_progress("prime", 40, 1000, {});  // one cell, a count no case below draws
         hook_calls.clear();
         set_progress_callback(record_hook);
     }
@@ -68,7 +68,7 @@ TEST_P(ProgressDrawing, BarAndHookAsDrawn)
 {
     const drawing_case& given = GetParam();
     captured_streams streams;
-    show_progress(given.description, given.done, given.total);
+    show_progress(given.description, given.done, given.total, {});
     EXPECT_EQ(streams.out(), given.out);
     EXPECT_EQ(streams.err(), "");
     ASSERT_EQ(hook_calls.size(), 1u);
@@ -106,9 +106,9 @@ TEST_F(Progress, SameCellCountWithinOneSecondIsDrawnOnce)
 {
     start_of_second();
     captured_streams streams;
-    show_progress("Erase page[001]", 2048, 8192);
-    show_progress("Erase page[002]", 2100, 8192);
-    show_progress("Download", 4096, 8192);
+    show_progress("Erase page[001]", 2048, 8192, {});
+    show_progress("Erase page[002]", 2100, 8192, {});
+    show_progress("Download", 4096, 8192, {});
     EXPECT_EQ(streams.out(), "\rErase page[001]\t[" + bar(6) + "]  25%         2048 bytes"
                              "\rDownload\t[" + bar(12) + "]  50%         4096 bytes");
     EXPECT_EQ(hook_calls, (std::vector<hook_call>{{"Erase page[001]", 2048, 8192}, {"Download", 4096, 8192}}));
@@ -116,10 +116,10 @@ TEST_F(Progress, SameCellCountWithinOneSecondIsDrawnOnce)
 
 TEST_F(Progress, NewSecondDrawsTheSameCellCountAgain)
 {
-    show_progress("Download", 3000, 10000);
+    show_progress("Download", 3000, 10000, {});
     start_of_second();
     captured_streams streams;
-    show_progress("Download", 3100, 10000);
+    show_progress("Download", 3100, 10000, {});
     EXPECT_EQ(streams.out(), "\rDownload\t[" + bar(7) + "]  31%         3100 bytes");
     EXPECT_EQ(hook_calls.size(), 2u);
 }
@@ -127,7 +127,7 @@ TEST_F(Progress, NewSecondDrawsTheSameCellCountAgain)
 TEST_F(Progress, LargestCountAboveTotalDoesNotDivideByZero)
 {
     captured_streams streams;
-    show_progress("Upload", UINT64_MAX, 5);
+    show_progress("Upload", UINT64_MAX, 5, {});
     ASSERT_EQ(hook_calls.size(), 1u);
     EXPECT_EQ(hook_calls[0].total, UINT64_MAX);
     EXPECT_NE(streams.out().find("18446744073709551615 bytes"), std::string::npos) << streams.out();
@@ -137,7 +137,7 @@ TEST_F(Progress, WithoutHookTheBarIsTheSame)
 {
     set_progress_callback(nullptr);
     captured_streams streams;
-    show_progress("Download", 4096, 4096);
+    show_progress("Download", 4096, 4096, {});
     EXPECT_EQ(streams.out(), "\rDownload\t[" + bar(25) + "] 100%         4096 bytes\nDownload done.\n");
     EXPECT_TRUE(hook_calls.empty());
 }
@@ -146,11 +146,11 @@ TEST_F(Progress, HookSeesTheCallersDescriptionAndReplacementTakesEffect)
 {
     captured_streams streams;
     std::string description = "Download page[003]";
-    show_progress(description.c_str(), 0, 100);
+    show_progress(description.c_str(), 0, 100, {});
     set_progress_callback(nullptr);
-    show_progress("Download", 50, 100);
+    show_progress("Download", 50, 100, {});
     set_progress_callback(record_hook);
-    show_progress("Download", 100, 100);
+    show_progress("Download", 100, 100, {});
     EXPECT_EQ(hook_calls, (std::vector<hook_call>{{"Download page[003]", 0, 100}, {"Download", 100, 100}}));
 }
 

@@ -43,7 +43,7 @@ protected:
         // within the same second; one cell is drawn by none of the calls below.
         {
             captured_streams quiet;
-            show_progress("", 1, 25);
+            show_progress("", 1, 25, {});
         }
         seen_progress.clear();
         set_progress_callback(record_progress);

@@ -6,7 +6,10 @@
 
 using namespace vornix;
 
-entry_result enter(std::vector<std::string> arguments, const char* path)
+namespace {
+
+template <typename Entry>
+entry_result enter_through(std::vector<std::string> arguments, Entry&& entry)
 {
     arguments.insert(arguments.begin(), "vornix");
     std::vector<char*> argv;
@@ -14,8 +17,22 @@ entry_result enter(std::vector<std::string> arguments, const char* path)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     captured_streams streams;
-    const int status = dfumain_with_file(static_cast<int>(argv.size() - 1), argv.data(), path);
+    const int status = entry(static_cast<int>(argv.size() - 1), argv.data());
     return {status, streams.out(), streams.err()};
+}
+
+}  // namespace
+
+entry_result enter(std::vector<std::string> arguments, const char* path)
+{
+    return enter_through(std::move(arguments),
+                         [path](int argc, char** argv) { return dfumain_with_file(argc, argv, path); });
+}
+
+entry_result enter_with_hooks(std::vector<std::string> arguments, const engine_hooks& hooks)
+{
+    return enter_through(std::move(arguments),
+                         [&hooks](int argc, char** argv) { return dfumain_with_hooks(argc, argv, nullptr, &hooks); });
 }
 
 std::string last_error_line(const std::string& err)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine.h"
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@ struct entry_result {
 // One entry through the engine's function inside the test process, "vornix" put in
 // front of the arguments, both output streams captured.
 entry_result enter(std::vector<std::string> arguments, const char* path = nullptr);
+
+// The same through dfumain_with_hooks, with the hooks of this entry.
+entry_result enter_with_hooks(std::vector<std::string> arguments, const engine_hooks& hooks);
 
 // The last line an entry wrote to standard error, without the line ends after it: a
 // failing run's own line, which engine_last_error() must then be.

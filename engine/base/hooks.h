@@ -1,0 +1,50 @@
+#pragma once
+
+// The embedding program's hooks as the engine calls them. Two kinds stand side by side:
+// the process-wide untyped hooks of set_output_callback and set_progress_callback, which
+// the entries of dfumain and dfumain_with_file use, and the typed hooks with a context
+// that one entry of dfumain_with_hooks brings for itself.
+
+#include "engine.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vornix {
+
+// Which hooks the run in progress calls. Outside any entry (a layer called on its own)
+// the process-wide hooks alone.
+struct run_hooks {
+    engine_hooks typed;
+    bool process_wide = true;
+};
+
+// Installs an admitted entry's hooks for as long as it lives, and puts back the hooks of
+// no entry when it ends. Only an entry that the one-run guard admitted may make one.
+class installed_run_hooks {
+public:
+    explicit installed_run_hooks(const run_hooks& hooks);
+    ~installed_run_hooks();
+    installed_run_hooks(const installed_run_hooks&) = delete;
+    installed_run_hooks& operator=(const installed_run_hooks&) = delete;
+};
+
+void hand_output_to_hooks(output_stream stream, const char* text, std::size_t length);
+
+// True when a hook would receive a progress report.
+bool progress_hooks_installed();
+
+// True when the untyped progress hook would receive a report.
+bool untyped_progress_hook_installed();
+
+// To the untyped progress hook alone: a drawing of the bar, or a failure notice, which
+// measures nothing and so never reaches the typed hook.
+void hand_untyped_progress(const char* description, std::uint64_t done, std::uint64_t total);
+
+// To the typed progress hook alone.
+void hand_typed_progress(const engine_progress& report);
+
+// One interface of a listing, to the typed hook.
+void hand_listing_to_hooks(const engine_listed_device& device);
+
+}  // namespace vornix
