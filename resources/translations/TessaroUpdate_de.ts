@@ -79,6 +79,79 @@
         <source>Unplug the instrument, plug it in again and check the cable.</source>
         <translation>Trennen Sie das Instrument, schließen Sie es wieder an und prüfen Sie das Kabel.</translation>
     </message>
+    <message>
+        <source>The udev rule %1 gives the user logged in at the machine access: check that it is installed, then plug the instrument in again.</source>
+        <translation>Die udev-Regel %1 gibt dem am Rechner angemeldeten Benutzer Zugriff: Prüfen Sie, ob sie installiert ist, und schließen Sie das Instrument dann erneut an.</translation>
+    </message>
+    <message>
+        <source>The update stopped part way. The instrument stays in update mode and it is safe to try again: check the USB cable and press Try again.</source>
+        <translation>Das Update wurde unterwegs abgebrochen. Das Instrument bleibt im Update-Modus, ein neuer Versuch ist sicher: Prüfen Sie das USB-Kabel und drücken Sie „Erneut versuchen“.</translation>
+    </message>
+    <message>
+        <source>The firmware file could not be used, and nothing was written: the instrument is unchanged. Choose the file again or another one.</source>
+        <translation>Die Firmware-Datei konnte nicht verwendet werden, und es wurde nichts geschrieben: Das Instrument ist unverändert. Wählen Sie die Datei erneut oder eine andere.</translation>
+    </message>
+    <message>
+        <source>This user may not open the instrument, and nothing was written.</source>
+        <translation>Dieser Benutzer darf das Instrument nicht öffnen, und es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Another program holds the instrument, and nothing was written: close it and press Try again.</source>
+        <translation>Ein anderes Programm belegt das Instrument, und es wurde nichts geschrieben: Schließen Sie es und drücken Sie „Erneut versuchen“.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
+        <translation>Es wurde nichts geschrieben: Das Instrument ist unverändert und kann sicher getrennt werden. Schließen Sie ein Instrument im Update-Modus an und drücken Sie „Erneut versuchen“.</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO found, running its firmware</source>
+        <translation>TessaroStation PRO gefunden, die Firmware läuft</translation>
+    </message>
+    <message>
+        <source>Switching to update mode...</source>
+        <translation>Wechsel in den Update-Modus...</translation>
+    </message>
+    <message>
+        <source>Switching to update mode failed with error code: %1</source>
+        <translation>Wechsel in den Update-Modus fehlgeschlagen, Fehlercode: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DetailsDialog</name>
+    <message>
+        <source>Engine output of the last update</source>
+        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <extracomment>Button: copies the log to the clipboard.</extracomment>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>Button: closes the log dialog.</extracomment>
+        <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>EraseSwitch</name>
+    <message>
+        <source>Erase all memory</source>
+        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
+        <translation>Gesamten Speicher löschen</translation>
+    </message>
+    <message>
+        <source>Wipes the whole flash, the settings stored above the firmware included.</source>
+        <translation>Löscht den gesamten Flash-Speicher, auch die oberhalb der Firmware gespeicherten Einstellungen.</translation>
+    </message>
+</context>
+<context>
+    <name>FailurePanel</name>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>Programmierung der Firmware fehlgeschlagen, Fehlercode: %1</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareCheck</name>
@@ -135,11 +208,6 @@
         <translation>Treiber installieren</translation>
     </message>
     <message>
-        <source>Starting</source>
-        <extracomment>Stage of an update, shown as &quot;Starting · 0:03 elapsed&quot;.</extracomment>
-        <translation>Vorbereitung</translation>
-    </message>
-    <message>
         <source>Erasing</source>
         <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
         <translation>Löschen</translation>
@@ -172,35 +240,12 @@
         <translation>Wenn Sie jetzt schließen, bleibt das Instrument halb beschrieben. Bitte warten Sie, bis das Update beendet ist.</translation>
     </message>
     <message>
-        <source>Engine output of the last update</source>
-        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
-        <translation>Protokoll</translation>
-    </message>
-    <message>
         <source>Firmware programming failed with error code: %1</source>
         <translation>Programmierung der Firmware fehlgeschlagen, Fehlercode: %1</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <extracomment>Button: copies the log to the clipboard.</extracomment>
-        <translation>Kopieren</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <extracomment>Button: closes the log dialog.</extracomment>
-        <translation>Schließen</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>Firmware wird aktualisiert...</translation>
-    </message>
-    <message>
-        <source>Update complete! Please power cycle your device.</source>
-        <translation>Update abgeschlossen! Bitte schalten Sie das Instrument aus und wieder ein.</translation>
-    </message>
-    <message>
-        <source>Update failed</source>
-        <translation>Update fehlgeschlagen</translation>
     </message>
     <message>
         <source>%1 · %2 bytes · SHA-256 %3…</source>
@@ -211,27 +256,13 @@
         <translation>%1 wird abgelehnt. %2</translation>
     </message>
     <message>
-        <source>%1 · %2 elapsed</source>
-        <extracomment>%1 is the stage of the update, %2 the time since it started as minutes:seconds.</extracomment>
-        <translation>%1 · %2 verstrichen</translation>
-    </message>
-    <message>
         <source>Do not unplug the instrument until the update has ended.</source>
         <translation>Trennen Sie das Instrument nicht, bevor das Update beendet ist.</translation>
     </message>
     <message>
-        <source>The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.</source>
-        <translation>Das Instrument bleibt im Bootloader, bis ein Update abgeschlossen ist: Prüfen Sie das USB-Kabel und klicken Sie auf „Erneut versuchen“.</translation>
-    </message>
-    <message>
         <source>Details</source>
-        <extracomment>Button: opens the log of the failed update.</extracomment>
+        <extracomment>Button: opens the log of the last update.</extracomment>
         <translation>Details</translation>
-    </message>
-    <message>
-        <source>Reset</source>
-        <extracomment>Button after a successful update: clears the window for the next one (it does not reset the instrument).</extracomment>
-        <translation>Zurücksetzen</translation>
     </message>
     <message>
         <source>Try again</source>
@@ -252,11 +283,6 @@
         <translation>Andere Datei wählen</translation>
     </message>
     <message>
-        <source>Erase all memory</source>
-        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
-        <translation>Gesamten Speicher löschen</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>Firmware-Datei auswählen</translation>
     </message>
@@ -265,12 +291,61 @@
         <translation>Firmware-Dateien (*.bin)</translation>
     </message>
     <message>
-        <source>0% completed (0 bytes)</source>
-        <translation>0&#xa0;% abgeschlossen (0 Bytes)</translation>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>Lesen</translation>
     </message>
     <message>
-        <source>%1: %2% completed (%3 bytes)</source>
-        <translation>%1: %2&#xa0;% abgeschlossen (%3 Bytes)</translation>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>Vergleichen</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>Gesamten Speicher löschen?</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>Löschen und aktualisieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>Das Update löscht den gesamten Flash-Speicher des Instruments, auch die oberhalb der Firmware gespeicherten Einstellungen. Sie lassen sich nicht wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>Update success! Please power cycle your device.</source>
+        <translation>Update erfolgreich! Bitte schalten Sie das Instrument aus und wieder ein.</translation>
+    </message>
+    <message>
+        <source>%1 · %2% of the update</source>
+        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
+        <translation>%1 · %2 % des Updates</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>%1 vergangen</translation>
+    </message>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>In den Update-Modus wechseln</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>Weiteres Instrument aktualisieren</translation>
     </message>
 </context>
 </TS>

@@ -79,6 +79,79 @@
         <source>Unplug the instrument, plug it in again and check the cable.</source>
         <translation>Desconecte el instrumento, vuelva a conectarlo y compruebe el cable.</translation>
     </message>
+    <message>
+        <source>The udev rule %1 gives the user logged in at the machine access: check that it is installed, then plug the instrument in again.</source>
+        <translation>La regla udev %1 da acceso al usuario que ha iniciado sesión en el equipo: compruebe que está instalada y vuelva a conectar el instrumento.</translation>
+    </message>
+    <message>
+        <source>The update stopped part way. The instrument stays in update mode and it is safe to try again: check the USB cable and press Try again.</source>
+        <translation>La actualización se detuvo a medias. El instrumento sigue en modo de actualización y es seguro volver a intentarlo: compruebe el cable USB y pulse Reintentar.</translation>
+    </message>
+    <message>
+        <source>The firmware file could not be used, and nothing was written: the instrument is unchanged. Choose the file again or another one.</source>
+        <translation>No se pudo usar el archivo de firmware y no se escribió nada: el instrumento no ha cambiado. Vuelva a seleccionar el archivo u otro.</translation>
+    </message>
+    <message>
+        <source>This user may not open the instrument, and nothing was written.</source>
+        <translation>Este usuario no tiene permiso para abrir el instrumento, y no se escribió nada.</translation>
+    </message>
+    <message>
+        <source>Another program holds the instrument, and nothing was written: close it and press Try again.</source>
+        <translation>Otro programa está usando el instrumento y no se escribió nada: ciérrelo y pulse Reintentar.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
+        <translation>No se escribió nada: el instrumento no ha cambiado y puede desconectarse con seguridad. Conecte un instrumento en modo de actualización y pulse Reintentar.</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO found, running its firmware</source>
+        <translation>TessaroStation PRO encontrado, ejecutando su firmware</translation>
+    </message>
+    <message>
+        <source>Switching to update mode...</source>
+        <translation>Cambiando al modo de actualización...</translation>
+    </message>
+    <message>
+        <source>Switching to update mode failed with error code: %1</source>
+        <translation>Error al cambiar al modo de actualización, código de error: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DetailsDialog</name>
+    <message>
+        <source>Engine output of the last update</source>
+        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
+        <translation>Salida del motor en la última actualización</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <extracomment>Button: copies the log to the clipboard.</extracomment>
+        <translation>Copiar</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>Button: closes the log dialog.</extracomment>
+        <translation>Cerrar</translation>
+    </message>
+</context>
+<context>
+    <name>EraseSwitch</name>
+    <message>
+        <source>Erase all memory</source>
+        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
+        <translation>Borrar toda la memoria</translation>
+    </message>
+    <message>
+        <source>Wipes the whole flash, the settings stored above the firmware included.</source>
+        <translation>Borra toda la memoria flash, incluidos los ajustes guardados por encima del firmware.</translation>
+    </message>
+</context>
+<context>
+    <name>FailurePanel</name>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>La programación del firmware falló con el código de error: %1</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareCheck</name>
@@ -135,11 +208,6 @@
         <translation>Instalar controlador</translation>
     </message>
     <message>
-        <source>Starting</source>
-        <extracomment>Stage of an update, shown as &quot;Starting · 0:03 elapsed&quot;.</extracomment>
-        <translation>Inicio</translation>
-    </message>
-    <message>
         <source>Erasing</source>
         <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
         <translation>Borrado</translation>
@@ -172,35 +240,12 @@
         <translation>Si cierra ahora, el instrumento quedará a medio escribir. Espere a que termine la actualización.</translation>
     </message>
     <message>
-        <source>Engine output of the last update</source>
-        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
-        <translation>Salida del motor en la última actualización</translation>
-    </message>
-    <message>
         <source>Firmware programming failed with error code: %1</source>
         <translation>La programación del firmware falló con el código de error: %1</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <extracomment>Button: copies the log to the clipboard.</extracomment>
-        <translation>Copiar</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <extracomment>Button: closes the log dialog.</extracomment>
-        <translation>Cerrar</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>Actualizando el firmware...</translation>
-    </message>
-    <message>
-        <source>Update complete! Please power cycle your device.</source>
-        <translation>¡Actualización completada! Apague y vuelva a encender el instrumento.</translation>
-    </message>
-    <message>
-        <source>Update failed</source>
-        <translation>Error en la actualización</translation>
     </message>
     <message>
         <source>%1 · %2 bytes · SHA-256 %3…</source>
@@ -211,27 +256,13 @@
         <translation>Se rechaza %1. %2</translation>
     </message>
     <message>
-        <source>%1 · %2 elapsed</source>
-        <extracomment>%1 is the stage of the update, %2 the time since it started as minutes:seconds.</extracomment>
-        <translation>%1 · tiempo transcurrido %2</translation>
-    </message>
-    <message>
         <source>Do not unplug the instrument until the update has ended.</source>
         <translation>No desconecte el instrumento hasta que termine la actualización.</translation>
     </message>
     <message>
-        <source>The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.</source>
-        <translation>El instrumento permanece en su cargador de arranque hasta que se completa una actualización: compruebe el cable USB y pulse «Reintentar».</translation>
-    </message>
-    <message>
         <source>Details</source>
-        <extracomment>Button: opens the log of the failed update.</extracomment>
+        <extracomment>Button: opens the log of the last update.</extracomment>
         <translation>Detalles</translation>
-    </message>
-    <message>
-        <source>Reset</source>
-        <extracomment>Button after a successful update: clears the window for the next one (it does not reset the instrument).</extracomment>
-        <translation>Restablecer</translation>
     </message>
     <message>
         <source>Try again</source>
@@ -252,11 +283,6 @@
         <translation>Elegir otro archivo</translation>
     </message>
     <message>
-        <source>Erase all memory</source>
-        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
-        <translation>Borrar toda la memoria</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>Elegir un archivo de firmware</translation>
     </message>
@@ -265,12 +291,61 @@
         <translation>Archivos de firmware (*.bin)</translation>
     </message>
     <message>
-        <source>0% completed (0 bytes)</source>
-        <translation>0&#xa0;% completado (0 bytes)</translation>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>Lectura</translation>
     </message>
     <message>
-        <source>%1: %2% completed (%3 bytes)</source>
-        <translation>%1: %2&#xa0;% completado (%3 bytes)</translation>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>Comparación</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
+        <translation>Actualización</translation>
+    </message>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>¿Borrar toda la memoria?</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>Borrar y actualizar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>La actualización borrará toda la memoria flash del instrumento, incluidos los ajustes guardados por encima del firmware. No se podrán recuperar.</translation>
+    </message>
+    <message>
+        <source>Update success! Please power cycle your device.</source>
+        <translation>¡Actualización correcta! Apague y vuelva a encender el instrumento.</translation>
+    </message>
+    <message>
+        <source>%1 · %2% of the update</source>
+        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
+        <translation>%1 · %2 % de la actualización</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>%1 transcurrido</translation>
+    </message>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>Cambiar al modo de actualización</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>Actualizar otro instrumento</translation>
     </message>
 </context>
 </TS>

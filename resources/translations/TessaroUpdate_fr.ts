@@ -79,6 +79,79 @@
         <source>Unplug the instrument, plug it in again and check the cable.</source>
         <translation>Débranchez l&apos;instrument, rebranchez-le et vérifiez le câble.</translation>
     </message>
+    <message>
+        <source>The udev rule %1 gives the user logged in at the machine access: check that it is installed, then plug the instrument in again.</source>
+        <translation>La règle udev %1 donne l&apos;accès à l&apos;utilisateur connecté sur la machine : vérifiez qu&apos;elle est installée, puis rebranchez l&apos;instrument.</translation>
+    </message>
+    <message>
+        <source>The update stopped part way. The instrument stays in update mode and it is safe to try again: check the USB cable and press Try again.</source>
+        <translation>La mise à jour s&apos;est arrêtée en cours de route. L&apos;instrument reste en mode mise à jour et vous pouvez réessayer sans risque : vérifiez le câble USB et appuyez sur Réessayer.</translation>
+    </message>
+    <message>
+        <source>The firmware file could not be used, and nothing was written: the instrument is unchanged. Choose the file again or another one.</source>
+        <translation>Le fichier firmware n&apos;a pas pu être utilisé et rien n&apos;a été écrit : l&apos;instrument est inchangé. Choisissez de nouveau le fichier ou un autre.</translation>
+    </message>
+    <message>
+        <source>This user may not open the instrument, and nothing was written.</source>
+        <translation>Cet utilisateur n&apos;a pas le droit d&apos;ouvrir l&apos;instrument, et rien n&apos;a été écrit.</translation>
+    </message>
+    <message>
+        <source>Another program holds the instrument, and nothing was written: close it and press Try again.</source>
+        <translation>Un autre programme utilise l&apos;instrument et rien n&apos;a été écrit : fermez-le et appuyez sur Réessayer.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
+        <translation>Rien n&apos;a été écrit : l&apos;instrument est inchangé et peut être débranché sans risque. Branchez un seul instrument en mode mise à jour et appuyez sur Réessayer.</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO found, running its firmware</source>
+        <translation>TessaroStation PRO trouvé, son firmware est en cours d&apos;exécution</translation>
+    </message>
+    <message>
+        <source>Switching to update mode...</source>
+        <translation>Passage en mode mise à jour...</translation>
+    </message>
+    <message>
+        <source>Switching to update mode failed with error code: %1</source>
+        <translation>Le passage en mode mise à jour a échoué, code d&apos;erreur : %1</translation>
+    </message>
+</context>
+<context>
+    <name>DetailsDialog</name>
+    <message>
+        <source>Engine output of the last update</source>
+        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
+        <translation>Sortie du moteur lors de la dernière mise à jour</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <extracomment>Button: copies the log to the clipboard.</extracomment>
+        <translation>Copier</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>Button: closes the log dialog.</extracomment>
+        <translation>Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>EraseSwitch</name>
+    <message>
+        <source>Erase all memory</source>
+        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
+        <translation>Effacer toute la mémoire</translation>
+    </message>
+    <message>
+        <source>Wipes the whole flash, the settings stored above the firmware included.</source>
+        <translation>Efface toute la mémoire flash, y compris les réglages enregistrés au-dessus du firmware.</translation>
+    </message>
+</context>
+<context>
+    <name>FailurePanel</name>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>La programmation du micrologiciel a échoué avec le code d&apos;erreur&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareCheck</name>
@@ -135,11 +208,6 @@
         <translation>Installer le pilote</translation>
     </message>
     <message>
-        <source>Starting</source>
-        <extracomment>Stage of an update, shown as &quot;Starting · 0:03 elapsed&quot;.</extracomment>
-        <translation>Démarrage</translation>
-    </message>
-    <message>
         <source>Erasing</source>
         <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
         <translation>Effacement</translation>
@@ -172,35 +240,12 @@
         <translation>Fermer maintenant laisserait l&apos;instrument à moitié programmé. Veuillez attendre la fin de la mise à jour.</translation>
     </message>
     <message>
-        <source>Engine output of the last update</source>
-        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
-        <translation>Sortie du moteur lors de la dernière mise à jour</translation>
-    </message>
-    <message>
         <source>Firmware programming failed with error code: %1</source>
         <translation>La programmation du micrologiciel a échoué avec le code d&apos;erreur&#xa0;: %1</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <extracomment>Button: copies the log to the clipboard.</extracomment>
-        <translation>Copier</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <extracomment>Button: closes the log dialog.</extracomment>
-        <translation>Fermer</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>Mise à jour du micrologiciel...</translation>
-    </message>
-    <message>
-        <source>Update complete! Please power cycle your device.</source>
-        <translation>Mise à jour terminée&#xa0;! Veuillez éteindre puis rallumer l&apos;instrument.</translation>
-    </message>
-    <message>
-        <source>Update failed</source>
-        <translation>Échec de la mise à jour</translation>
     </message>
     <message>
         <source>%1 · %2 bytes · SHA-256 %3…</source>
@@ -211,27 +256,13 @@
         <translation>%1 est refusé. %2</translation>
     </message>
     <message>
-        <source>%1 · %2 elapsed</source>
-        <extracomment>%1 is the stage of the update, %2 the time since it started as minutes:seconds.</extracomment>
-        <translation>%1 · temps écoulé %2</translation>
-    </message>
-    <message>
         <source>Do not unplug the instrument until the update has ended.</source>
         <translation>Ne débranchez pas l&apos;instrument avant la fin de la mise à jour.</translation>
     </message>
     <message>
-        <source>The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.</source>
-        <translation>L&apos;instrument reste dans son chargeur d&apos;amorçage tant qu&apos;une mise à jour n&apos;a pas abouti&#xa0;: vérifiez le câble USB et cliquez sur «&#xa0;Réessayer&#xa0;».</translation>
-    </message>
-    <message>
         <source>Details</source>
-        <extracomment>Button: opens the log of the failed update.</extracomment>
+        <extracomment>Button: opens the log of the last update.</extracomment>
         <translation>Détails</translation>
-    </message>
-    <message>
-        <source>Reset</source>
-        <extracomment>Button after a successful update: clears the window for the next one (it does not reset the instrument).</extracomment>
-        <translation>Réinitialiser</translation>
     </message>
     <message>
         <source>Try again</source>
@@ -252,11 +283,6 @@
         <translation>Choisir un autre fichier</translation>
     </message>
     <message>
-        <source>Erase all memory</source>
-        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
-        <translation>Effacer toute la mémoire</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>Choisir un fichier de micrologiciel</translation>
     </message>
@@ -265,12 +291,61 @@
         <translation>Fichiers de micrologiciel (*.bin)</translation>
     </message>
     <message>
-        <source>0% completed (0 bytes)</source>
-        <translation>0&#xa0;% effectué (0 octet)</translation>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>Lecture</translation>
     </message>
     <message>
-        <source>%1: %2% completed (%3 bytes)</source>
-        <translation>%1&#xa0;: %2&#xa0;% effectué (%3 octets)</translation>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>Comparaison</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
+        <translation>Mise à jour</translation>
+    </message>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>Effacer toute la mémoire ?</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>Effacer et mettre à jour</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>La mise à jour effacera toute la mémoire flash de l&apos;instrument, y compris les réglages enregistrés au-dessus du firmware. Ils ne pourront pas être récupérés.</translation>
+    </message>
+    <message>
+        <source>Update success! Please power cycle your device.</source>
+        <translation>Mise à jour réussie&#xa0;! Veuillez éteindre puis rallumer l&apos;instrument.</translation>
+    </message>
+    <message>
+        <source>%1 · %2% of the update</source>
+        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
+        <translation>%1 · %2 % de la mise à jour</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>%1 écoulé</translation>
+    </message>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>Passer en mode mise à jour</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>Mettre à jour un autre instrument</translation>
     </message>
 </context>
 </TS>

@@ -79,6 +79,79 @@
         <source>Unplug the instrument, plug it in again and check the cable.</source>
         <translation>機器を取り外して接続し直し、ケーブルを確認してください。</translation>
     </message>
+    <message>
+        <source>The udev rule %1 gives the user logged in at the machine access: check that it is installed, then plug the instrument in again.</source>
+        <translation>udev ルール %1 が、このマシンにログインしているユーザーにアクセスを許可します。インストールされていることを確認してから、機器を接続し直してください。</translation>
+    </message>
+    <message>
+        <source>The update stopped part way. The instrument stays in update mode and it is safe to try again: check the USB cable and press Try again.</source>
+        <translation>更新が途中で止まりました。機器は更新モードのままなので、安全にやり直せます。USB ケーブルを確認して「再試行」を押してください。</translation>
+    </message>
+    <message>
+        <source>The firmware file could not be used, and nothing was written: the instrument is unchanged. Choose the file again or another one.</source>
+        <translation>ファームウェア ファイルを使用できなかったため、何も書き込まれていません。機器は変更されていません。ファイルを選び直すか、別のファイルを選択してください。</translation>
+    </message>
+    <message>
+        <source>This user may not open the instrument, and nothing was written.</source>
+        <translation>このユーザーには機器を開く権限がないため、何も書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>Another program holds the instrument, and nothing was written: close it and press Try again.</source>
+        <translation>別のプログラムが機器を使用しているため、何も書き込まれていません。そのプログラムを閉じて「再試行」を押してください。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
+        <translation>何も書き込まれていません。機器は変更されておらず、安全に取り外せます。更新モードの機器を 1 台だけ接続して「再試行」を押してください。</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO found, running its firmware</source>
+        <translation>TessaroStation PRO が見つかりました (ファームウェア実行中)</translation>
+    </message>
+    <message>
+        <source>Switching to update mode...</source>
+        <translation>更新モードに切り替え中...</translation>
+    </message>
+    <message>
+        <source>Switching to update mode failed with error code: %1</source>
+        <translation>更新モードへの切り替えに失敗しました。エラー コード: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DetailsDialog</name>
+    <message>
+        <source>Engine output of the last update</source>
+        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
+        <translation>前回の更新のエンジン出力</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <extracomment>Button: copies the log to the clipboard.</extracomment>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>Button: closes the log dialog.</extracomment>
+        <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>EraseSwitch</name>
+    <message>
+        <source>Erase all memory</source>
+        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
+        <translation>全メモリを消去</translation>
+    </message>
+    <message>
+        <source>Wipes the whole flash, the settings stored above the firmware included.</source>
+        <translation>ファームウェアの上に保存された設定も含め、フラッシュ全体を消去します。</translation>
+    </message>
+</context>
+<context>
+    <name>FailurePanel</name>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>ファームウェアの書き込みに失敗しました。エラーコード: %1</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareCheck</name>
@@ -135,11 +208,6 @@
         <translation>ドライバーをインストール</translation>
     </message>
     <message>
-        <source>Starting</source>
-        <extracomment>Stage of an update, shown as &quot;Starting · 0:03 elapsed&quot;.</extracomment>
-        <translation>開始中</translation>
-    </message>
-    <message>
         <source>Erasing</source>
         <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
         <translation>消去中</translation>
@@ -172,35 +240,12 @@
         <translation>今閉じると、機器への書き込みが途中で終わってしまいます。更新が終わるまでお待ちください。</translation>
     </message>
     <message>
-        <source>Engine output of the last update</source>
-        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
-        <translation>前回の更新のエンジン出力</translation>
-    </message>
-    <message>
         <source>Firmware programming failed with error code: %1</source>
         <translation>ファームウェアの書き込みに失敗しました。エラーコード: %1</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <extracomment>Button: copies the log to the clipboard.</extracomment>
-        <translation>コピー</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <extracomment>Button: closes the log dialog.</extracomment>
-        <translation>閉じる</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>ファームウェアを更新しています...</translation>
-    </message>
-    <message>
-        <source>Update complete! Please power cycle your device.</source>
-        <translation>更新が完了しました。機器の電源を入れ直してください。</translation>
-    </message>
-    <message>
-        <source>Update failed</source>
-        <translation>更新に失敗しました</translation>
     </message>
     <message>
         <source>%1 · %2 bytes · SHA-256 %3…</source>
@@ -211,27 +256,13 @@
         <translation>%1 は使用できません。%2</translation>
     </message>
     <message>
-        <source>%1 · %2 elapsed</source>
-        <extracomment>%1 is the stage of the update, %2 the time since it started as minutes:seconds.</extracomment>
-        <translation>%1 · 経過時間 %2</translation>
-    </message>
-    <message>
         <source>Do not unplug the instrument until the update has ended.</source>
         <translation>更新が終わるまで機器を取り外さないでください。</translation>
     </message>
     <message>
-        <source>The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.</source>
-        <translation>更新が完了するまで、機器はブートローダーのままです。USB ケーブルを確認して「再試行」を押してください。</translation>
-    </message>
-    <message>
         <source>Details</source>
-        <extracomment>Button: opens the log of the failed update.</extracomment>
+        <extracomment>Button: opens the log of the last update.</extracomment>
         <translation>詳細</translation>
-    </message>
-    <message>
-        <source>Reset</source>
-        <extracomment>Button after a successful update: clears the window for the next one (it does not reset the instrument).</extracomment>
-        <translation>リセット</translation>
     </message>
     <message>
         <source>Try again</source>
@@ -252,11 +283,6 @@
         <translation>別のファイルを選択</translation>
     </message>
     <message>
-        <source>Erase all memory</source>
-        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
-        <translation>全メモリを消去</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>ファームウェアファイルを選択</translation>
     </message>
@@ -265,12 +291,61 @@
         <translation>ファームウェアファイル (*.bin)</translation>
     </message>
     <message>
-        <source>0% completed (0 bytes)</source>
-        <translation>0% 完了 (0 バイト)</translation>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>読み取り中</translation>
     </message>
     <message>
-        <source>%1: %2% completed (%3 bytes)</source>
-        <translation>%1: %2% 完了 (%3 バイト)</translation>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>比較中</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
+        <translation>更新中</translation>
+    </message>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>すべてのメモリを消去しますか?</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>消去して更新</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>この更新では、ファームウェアの上に保存された設定も含め、機器のフラッシュ全体が消去されます。消去した設定は元に戻せません。</translation>
+    </message>
+    <message>
+        <source>Update success! Please power cycle your device.</source>
+        <translation>更新に成功しました。機器の電源を入れ直してください。</translation>
+    </message>
+    <message>
+        <source>%1 · %2% of the update</source>
+        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
+        <translation>%1 · 更新の %2%</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>経過時間 %1</translation>
+    </message>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>更新モードに切り替え</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>別の機器を更新</translation>
     </message>
 </context>
 </TS>

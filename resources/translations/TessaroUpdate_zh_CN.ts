@@ -79,6 +79,79 @@
         <source>Unplug the instrument, plug it in again and check the cable.</source>
         <translation>请拔下仪器，重新连接，并检查数据线。</translation>
     </message>
+    <message>
+        <source>The udev rule %1 gives the user logged in at the machine access: check that it is installed, then plug the instrument in again.</source>
+        <translation>udev 规则 %1 为登录本机的用户授予访问权限：请确认它已安装，然后重新连接仪器。</translation>
+    </message>
+    <message>
+        <source>The update stopped part way. The instrument stays in update mode and it is safe to try again: check the USB cable and press Try again.</source>
+        <translation>更新中途停止。仪器仍处于更新模式，可以安全地重试：请检查 USB 数据线，然后点击“重试”。</translation>
+    </message>
+    <message>
+        <source>The firmware file could not be used, and nothing was written: the instrument is unchanged. Choose the file again or another one.</source>
+        <translation>无法使用该固件文件，未写入任何内容：仪器未被更改。请重新选择该文件或其他文件。</translation>
+    </message>
+    <message>
+        <source>This user may not open the instrument, and nothing was written.</source>
+        <translation>当前用户无权打开仪器，未写入任何内容。</translation>
+    </message>
+    <message>
+        <source>Another program holds the instrument, and nothing was written: close it and press Try again.</source>
+        <translation>另一个程序正在占用仪器，未写入任何内容：请关闭该程序，然后点击“重试”。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
+        <translation>未写入任何内容：仪器未被更改，可以安全拔下。请连接一台处于更新模式的仪器，然后点击“重试”。</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO found, running its firmware</source>
+        <translation>已找到 TessaroStation PRO，正在运行其固件</translation>
+    </message>
+    <message>
+        <source>Switching to update mode...</source>
+        <translation>正在切换到更新模式...</translation>
+    </message>
+    <message>
+        <source>Switching to update mode failed with error code: %1</source>
+        <translation>切换到更新模式失败，错误代码：%1</translation>
+    </message>
+</context>
+<context>
+    <name>DetailsDialog</name>
+    <message>
+        <source>Engine output of the last update</source>
+        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
+        <translation>上次更新的引擎输出</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <extracomment>Button: copies the log to the clipboard.</extracomment>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <extracomment>Button: closes the log dialog.</extracomment>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>EraseSwitch</name>
+    <message>
+        <source>Erase all memory</source>
+        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
+        <translation>擦除全部存储器</translation>
+    </message>
+    <message>
+        <source>Wipes the whole flash, the settings stored above the firmware included.</source>
+        <translation>擦除整个闪存，包括固件之上保存的设置。</translation>
+    </message>
+</context>
+<context>
+    <name>FailurePanel</name>
+    <message>
+        <source>Firmware programming failed with error code: %1</source>
+        <translation>固件烧写失败，错误代码：%1</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareCheck</name>
@@ -135,11 +208,6 @@
         <translation>安装驱动程序</translation>
     </message>
     <message>
-        <source>Starting</source>
-        <extracomment>Stage of an update, shown as &quot;Starting · 0:03 elapsed&quot;.</extracomment>
-        <translation>正在启动</translation>
-    </message>
-    <message>
         <source>Erasing</source>
         <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
         <translation>正在擦除</translation>
@@ -172,35 +240,12 @@
         <translation>现在关闭将导致仪器固件写入不完整。</translation>
     </message>
     <message>
-        <source>Engine output of the last update</source>
-        <extracomment>Title of the dialog that shows the log of the last update&apos;s programming run.</extracomment>
-        <translation>上次更新的引擎输出</translation>
-    </message>
-    <message>
         <source>Firmware programming failed with error code: %1</source>
         <translation>固件烧写失败，错误代码：%1</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <extracomment>Button: copies the log to the clipboard.</extracomment>
-        <translation>复制</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <extracomment>Button: closes the log dialog.</extracomment>
-        <translation>关闭</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>正在更新固件...</translation>
-    </message>
-    <message>
-        <source>Update complete! Please power cycle your device.</source>
-        <translation>更新完成！请将仪器断电后重新上电。</translation>
-    </message>
-    <message>
-        <source>Update failed</source>
-        <translation>更新失败</translation>
     </message>
     <message>
         <source>%1 · %2 bytes · SHA-256 %3…</source>
@@ -211,27 +256,13 @@
         <translation>已拒绝 %1。%2</translation>
     </message>
     <message>
-        <source>%1 · %2 elapsed</source>
-        <extracomment>%1 is the stage of the update, %2 the time since it started as minutes:seconds.</extracomment>
-        <translation>%1 · 已用时 %2</translation>
-    </message>
-    <message>
         <source>Do not unplug the instrument until the update has ended.</source>
         <translation>更新结束前请勿拔下仪器。</translation>
     </message>
     <message>
-        <source>The instrument stays in its boot loader until an update completes: check the USB cable and press Try again.</source>
-        <translation>更新完成之前，仪器会一直停留在引导加载程序中：请检查 USB 数据线，然后点击“重试”。</translation>
-    </message>
-    <message>
         <source>Details</source>
-        <extracomment>Button: opens the log of the failed update.</extracomment>
+        <extracomment>Button: opens the log of the last update.</extracomment>
         <translation>详细信息</translation>
-    </message>
-    <message>
-        <source>Reset</source>
-        <extracomment>Button after a successful update: clears the window for the next one (it does not reset the instrument).</extracomment>
-        <translation>重置</translation>
     </message>
     <message>
         <source>Try again</source>
@@ -252,11 +283,6 @@
         <translation>选择其他文件</translation>
     </message>
     <message>
-        <source>Erase all memory</source>
-        <extracomment>Switch: erases the instrument&apos;s whole flash, not only the part the firmware needs.</extracomment>
-        <translation>擦除全部存储器</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>选择固件文件</translation>
     </message>
@@ -265,12 +291,61 @@
         <translation>固件文件 (*.bin)</translation>
     </message>
     <message>
-        <source>0% completed (0 bytes)</source>
-        <translation>已完成 0%（0 字节）</translation>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>正在读取</translation>
     </message>
     <message>
-        <source>%1: %2% completed (%3 bytes)</source>
-        <translation>%1：已完成 %2%（%3 字节）</translation>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>正在比较</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
+        <translation>正在更新</translation>
+    </message>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>擦除全部存储器？</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>擦除并更新</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>此次更新将擦除仪器的整个闪存，包括固件之上保存的设置。这些设置无法恢复。</translation>
+    </message>
+    <message>
+        <source>Update success! Please power cycle your device.</source>
+        <translation>更新成功！请将仪器断电后重新上电。</translation>
+    </message>
+    <message>
+        <source>%1 · %2% of the update</source>
+        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
+        <translation>%1 · 更新已完成 %2%</translation>
+    </message>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>已用时 %1</translation>
+    </message>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>切换到更新模式</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>更新另一台仪器</translation>
     </message>
 </context>
 </TS>
