@@ -29,6 +29,8 @@ int instrumentsIn(const QList<ListedInterface>& listed, engine_device_mode mode)
     return static_cast<int>(instruments.size());
 }
 
+}  // namespace
+
 QString driverAdvice()
 {
 #ifdef Q_OS_WIN
@@ -39,8 +41,6 @@ QString driverAdvice()
         .arg(QStringLiteral("/usr/lib/udev/rules.d/70-tessarostation-dfu.rules"));
 #endif
 }
-
-}  // namespace
 
 DeviceCheckResult runDeviceCheck(bool quiet)
 {

@@ -47,15 +47,6 @@ DFUUpdater::Stage shownStage(engine_stage stage)
     return DFUUpdater::Other;
 }
 
-QString driverAdvice()
-{
-#ifdef Q_OS_WIN
-    return DFUUpdater::tr("Install the driver: Hardware > Install Driver.");
-#else
-    return DFUUpdater::tr("Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.");
-#endif
-}
-
 }  // namespace
 
 // A run that erased or wrote may have left the flash part written, which the boot

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Takes a picture of every state of the window (not detected, cannot be opened, file
-# chosen, updating, close refused, complete, failed, failed with details open) under Xvfb
-# against the emulated instrument, into docs/screenshots/ (pictures of earlier states
-# removed).
-#   scripts/screenshots.sh                 in English
+# Takes a picture of every state of the window (not detected, running its firmware, two
+# instruments, cannot be opened, file chosen, the erase question, updating, close refused,
+# complete, failed, failed with details open) under Xvfb against the emulated instrument,
+# into docs/screenshots/ (pictures of earlier states removed).
+#   scripts/screenshots.sh                 in English, and in German into docs/screenshots/de
 #   scripts/screenshots.sh de fr ja ...    in each of these interface languages; only the
 #                                          failed state, the one with the most text, is
 #                                          kept, as docs/screenshots/languages/<language>.png
@@ -21,9 +21,10 @@ take() {
 }
 
 if (($# == 0)); then
-  rm -f docs/screenshots/*.png
-  mkdir -p docs/screenshots
+  rm -f docs/screenshots/*.png docs/screenshots/de/*.png
+  mkdir -p docs/screenshots/de
   take en_US docs/screenshots
+  take de_DE docs/screenshots/de
   exit
 fi
 

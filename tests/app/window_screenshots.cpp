@@ -1,6 +1,7 @@
-// Takes a picture of each state of the window under X (Xvfb): not detected, cannot be
-// opened, file chosen, updating, close refused, complete, failed, failed with its details
-// open. The texts are in the user's interface language, with the catalogue the
+// Takes a picture of each state of the window under X (Xvfb): not detected, an
+// instrument running its firmware, two instruments, one that cannot be opened, file
+// chosen, the question before a whole-flash erase, updating, close refused, complete,
+// failed part way, failed with its details open. The texts are in the user's interface language, with the catalogue the
 // application would install (LANGUAGE=ja picks Japanese).
 // Run by scripts/screenshots.sh.
 //   window_screenshots OUTPUT_DIRECTORY
@@ -64,14 +65,33 @@ int main(int argc, char** argv)
     bool taken = waitFor([&] { return window.status().startsWith(statusText("DFU Device: Not Detected..")); }) &&
                  shoot(output, "not-detected");
 
+    // An instrument running its firmware, then two boot loaders, then one that cannot be
+    // opened: Start stays disabled and the status says what to do.
+    emulator::emulated_device& running = bench.add("runtime");
+    taken = taken && window.chooseFile(image) &&
+            waitFor([&] { return window.status() == statusText("TessaroStation PRO found, running its firmware"); }) &&
+            shoot(output, "running-instrument");
+    running.unplug();
+
+    emulator::emulated_device& first = bench.add("tessaro,serial=A1");
+    emulator::emulated_device& second = bench.add("tessaro,serial=B2");
+    taken = taken && waitFor([&] { return window.status().contains(QLatin1String("2")); }) && shoot(output, "two-instruments");
+    first.unplug();
+    second.unplug();
+
     emulator::emulated_device& locked = bench.add("tessaro,unopenable");
-    taken = taken && waitFor([&] { return !window.status().startsWith(statusText("DFU Device: Not Detected")); }) &&
+    taken = taken && waitFor([&] { return window.status().contains(QLatin1String("(LIBUSB_ERROR_")); }) &&
             shoot(output, "cannot-be-opened");
     locked.unplug();
 
     emulator::emulated_device& healthy = bench.add("tessaro");
-    taken = taken && waitFor([&] { return window.status() == statusText("DFU Device: Detected"); }) && window.chooseFile(image) &&
-            shoot(output, "file-chosen");
+    taken = taken && waitFor([&] { return window.phase() == DFUUpdater::FileAccepted; }) && shoot(output, "file-chosen");
+
+    // The question before a whole-flash erase, declined.
+    taken = taken && window.click("eraseSwitch") && window.click("updateButton") &&
+            waitFor([&] { return window.popupShown("eraseConfirmation"); }) && shoot(output, "erase-confirmation") &&
+            window.click("eraseCancelButton") && window.click("eraseSwitch");
+
     taken = taken && window.click("updateButton") &&
             waitFor([&] { return window.item("progressBar")->property("value").toDouble() >= 0.4; }) &&
             shoot(output, "updating");
@@ -80,11 +100,11 @@ int main(int argc, char** argv)
     taken = taken && window.click("closeRefusalButton");
     taken = taken && waitFor([&] { return window.phase() == DFUUpdater::Complete; }) && shoot(output, "complete");
 
-    // The same update again, on an instrument that reports a write error half way.
+    // The same file again, on an instrument that reports a write error part way.
     healthy.unplug();
+    taken = taken && window.click("updateButton") && waitFor([&] { return window.phase() == DFUUpdater::NoInstrument; });
     bench.add("tessaro,timing=zero,fault=status=10@write#120");
-    taken = taken && window.click("updateButton") && window.chooseFile(image) &&
-            waitFor([&] { return window.phase() == DFUUpdater::FileAccepted; }) && window.click("updateButton") &&
+    taken = taken && waitFor([&] { return window.phase() == DFUUpdater::FileAccepted; }) && window.click("updateButton") &&
             waitFor([&] { return window.phase() == DFUUpdater::Failed; }) && shoot(output, "failed") &&
             window.click("detailsButton") &&
             waitFor([&] { return window.popupShown("detailsDialog"); }) && shoot(output, "failed-details");
