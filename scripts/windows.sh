@@ -154,6 +154,7 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
 export WINEPATH="Z:$prefix/bin"
 # One server for every run, ended however this script ends.
+mkdir -p "$WINEPREFIX"
 "$wine_dir/wineserver" -p
 trap '"$wine_dir/wineserver" -k 2>/dev/null || true' EXIT
 # wineboot makes the prefix the first time and starts Wine's background services, with
