@@ -2,8 +2,9 @@
 # Every test: set up; replay the fuzz seeds and fuzz each parser target for 20 s; then
 # build and run the whole suite twice, once as released and once under
 # AddressSanitizer and UndefinedBehaviorSanitizer. The release build is also packaged:
-# the Debian package is checked, installed, run and purged again. The suite's summary
-# comes last.
+# the Debian package is checked, installed, run and purged again. vornix for Windows is
+# cross-built, tested under Wine and zipped before them (scripts/windows.sh). The
+# suite's summary comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,6 +12,9 @@ scripts/setup.sh
 # The parsers of outside input: replay the committed seeds and fuzz each one briefly.
 echo "=== fuzz targets"
 scripts/fuzz.sh 20
+
+echo "=== Windows"
+scripts/windows.sh
 
 jobs=$(nproc)
 for variant in release sanitize; do

@@ -11,6 +11,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 using namespace vornix;
 
 namespace {
@@ -191,14 +195,16 @@ TEST(FirmwareFile, MissingFileIsNoInput)
     EXPECT_EQ(result.err, "No such file or directory: Could not open file /nonexistent/image.bin for reading\n");
 }
 
+// Files of no size to ask for: procfs and FIFOs are Linux's.
+#ifndef _WIN32
 // A FIFO whose writing end this object holds, so that opening it for reading does not
 // block.
 class named_pipe {
 public:
     named_pipe()
     {
-        char folder[] = "/tmp/fifo-XXXXXX";
-        folder_ = mkdtemp(folder);
+        std::string folder = (std::filesystem::temp_directory_path() / "fifo-XXXXXX").string();
+        folder_ = mkdtemp(folder.data());
         path_ = folder_ + "/image.bin";
         mkfifo(path_.c_str(), 0600);
         writer_ = open(path_.c_str(), O_RDWR);
@@ -234,6 +240,7 @@ TEST(FirmwareFile, FileOfUnknownSizeIsTooBig)
     EXPECT_EQ(piped.status, 70);
     EXPECT_EQ(piped.err, "Illegal seek: File size is too big\n");
 }
+#endif
 
 TEST(FirmwareFile, SuffixIsForbiddenSilentlyAbsent)
 {
@@ -333,9 +340,11 @@ TEST(StandardInputRules, SuffixRequiredOnlyWarns)
     EXPECT_EQ(loaded_bytes(file), pattern(65536));
 }
 
+// A folder cannot be opened as a file descriptor on Windows.
+#ifndef _WIN32
 TEST(StandardInputRules, DirectoryIsAReadError)
 {
-    const int folder = open("/tmp", O_RDONLY | O_DIRECTORY);
+    const int folder = open(std::filesystem::temp_directory_path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
     dfu_file file;
     file.path = "-";
@@ -349,16 +358,21 @@ TEST(StandardInputRules, DirectoryIsAReadError)
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "Is a directory: Could not read firmware from standard input\n");
 }
+#endif
 
 TEST(StandardInputRules, PipeThatDeliversInSmallPiecesIsReadToItsEnd)
 {
     const bytes content = pattern(1024 * 1024 + 3);
     int ends[2];
+#ifdef _WIN32
+    ASSERT_EQ(_pipe(ends, 65536, _O_BINARY), 0);
+#else
     ASSERT_EQ(pipe(ends), 0);
+#endif
     std::thread writer([&] {
         for (std::size_t done = 0; done < content.size();) {
             const std::size_t piece = std::min<std::size_t>(1000, content.size() - done);
-            done += static_cast<std::size_t>(write(ends[1], content.data() + done, piece));
+            done += static_cast<std::size_t>(write(ends[1], content.data() + done, static_cast<unsigned>(piece)));
             if (done % 100000 < 1000)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -379,9 +393,9 @@ TEST(StandardInputRules, PipeThatDeliversInSmallPiecesIsReadToItsEnd)
 
 TEST(WriteBlock, WritesAllOrEndsTheRun)
 {
-    char name[] = "/tmp/block-XXXXXX";
-    const int descriptor = mkstemp(name);
-    unlink(name);
+    std::string name = (std::filesystem::temp_directory_path() / "block-XXXXXX").string();
+    const int descriptor = mkstemp(name.data());
+    ASSERT_GE(descriptor, 0);
     const bytes data = pattern(70000);
     const outcome written = capture([&] {
         write_block(descriptor, data.data(), 0);
@@ -391,10 +405,12 @@ TEST(WriteBlock, WritesAllOrEndsTheRun)
     EXPECT_EQ(written.out + written.err, "");
     // One byte of room more than was written, to see that nothing follows.
     bytes back(data.size() + 1);
-    EXPECT_EQ(pread(descriptor, back.data(), back.size(), 0), static_cast<ssize_t>(data.size()));
+    lseek(descriptor, 0, SEEK_SET);
+    EXPECT_EQ(read(descriptor, back.data(), static_cast<unsigned>(back.size())), static_cast<ssize_t>(data.size()));
     back.pop_back();
     EXPECT_EQ(back, data);
     close(descriptor);
+    std::filesystem::remove(name);
 
     const outcome failed = capture([&] { write_block(-1, data.data(), 4); });
     EXPECT_EQ(failed.status, 74);

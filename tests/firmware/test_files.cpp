@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -40,8 +41,8 @@ bytes pattern(std::size_t count)
 
 temporary_file::temporary_file(const bytes& content)
 {
-    char name[] = "/tmp/firmware-XXXXXX";
-    const int descriptor = mkstemp(name);
+    std::string name = (std::filesystem::temp_directory_path() / "firmware-XXXXXX").string();
+    const int descriptor = mkstemp(name.data());
     if (descriptor < 0)
         throw std::runtime_error("cannot create a temporary file");
     close(descriptor);

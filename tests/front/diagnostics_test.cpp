@@ -53,8 +53,12 @@ TEST(Diagnostics, SystemErrorFormPutsTheSystemTextFirst)
     errno = EEXIST;
     const int status = status_of([] { fatal_system_error(status_no_input, "Cannot open file %s", "x"); });
     EXPECT_EQ(status, 66);
-    EXPECT_EQ(streams.err(), std::string(std::strerror(ENOENT)) + ": Could not open file missing.bin for reading\n" +
-                                 std::strerror(EEXIST) + ": Cannot open file x\n");
+    // One strerror text at a time: a C library may answer every call from one buffer.
+    std::string expected = std::strerror(ENOENT);
+    expected += ": Could not open file missing.bin for reading\n";
+    expected += std::strerror(EEXIST);
+    expected += ": Cannot open file x\n";
+    EXPECT_EQ(streams.err(), expected);
 }
 
 TEST(Diagnostics, FailedAllocationNamesTheLow32BitsOfTheSize)

@@ -16,8 +16,15 @@
 #include <thread>
 #include <vector>
 
-#include <sys/ioctl.h>
 #include <unistd.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
+#endif
 
 #include <libusb.h>
 
@@ -371,7 +378,11 @@ public:
     held_standard_input()
     {
         int ends[2];
+#ifdef _WIN32
+        EXPECT_EQ(_pipe(ends, 4096, _O_BINARY), 0);
+#else
         EXPECT_EQ(pipe(ends), 0);
+#endif
         read_end_ = ends[0];
         write_end_ = ends[1];
         saved_ = dup(STDIN_FILENO);
@@ -389,8 +400,7 @@ public:
     void wait_for_reader()
     {
         EXPECT_EQ(write(write_end_, "x", 1), 1);
-        int unread = 1;
-        while (ioctl(read_end_, FIONREAD, &unread) == 0 && unread > 0)
+        while (unread_bytes() > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -402,6 +412,19 @@ public:
     }
 
 private:
+    // 0 also when the pipe cannot be asked, so that the wait ends.
+    int unread_bytes() const
+    {
+#ifdef _WIN32
+        DWORD unread = 0;
+        const auto pipe = reinterpret_cast<HANDLE>(_get_osfhandle(read_end_));
+        return PeekNamedPipe(pipe, nullptr, 0, nullptr, &unread, nullptr) ? static_cast<int>(unread) : 0;
+#else
+        int unread = 0;
+        return ioctl(read_end_, FIONREAD, &unread) == 0 ? unread : 0;
+#endif
+    }
+
     int read_end_ = -1;
     int write_end_ = -1;
     int saved_ = -1;

@@ -2,20 +2,37 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 
+// A file that goes away with its last descriptor.
 int temporary_file()
 {
-    char name[] = "/tmp/captured-XXXXXX";
-    const int descriptor = mkstemp(name);
+    std::string name = (std::filesystem::temp_directory_path() / "captured-XXXXXX").string();
+#ifdef _WIN32
+    // An open file cannot be unlinked here: the system deletes it on the last close.
+    if (_mktemp_s(name.data(), name.size() + 1) != 0)
+        throw std::runtime_error("cannot name a capture file");
+    const int descriptor = _open(name.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY,
+                                 _S_IREAD | _S_IWRITE);
+#else
+    const int descriptor = mkstemp(name.data());
+#endif
     if (descriptor < 0)
         throw std::runtime_error("cannot create a capture file");
-    unlink(name);
+#ifndef _WIN32
+    unlink(name.c_str());
+#endif
     return descriptor;
 }
 

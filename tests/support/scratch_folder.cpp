@@ -7,10 +7,34 @@
 
 #include <stdlib.h>
 
+#ifdef _WIN32
+#include <io.h>
+#endif
+
+namespace {
+
+// mkdtemp's work where the C library has none: a fresh name, made only if it is new.
+char* make_folder(char* name_template)
+{
+#ifdef _WIN32
+    const std::string pattern = name_template;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::copy(pattern.begin(), pattern.end(), name_template);
+        if (_mktemp_s(name_template, pattern.size() + 1) == 0 && std::filesystem::create_directory(name_template))
+            return name_template;
+    }
+    return nullptr;
+#else
+    return mkdtemp(name_template);
+#endif
+}
+
+}  // namespace
+
 scratch_folder::scratch_folder()
 {
     std::string name = (std::filesystem::temp_directory_path() / "vornix-test-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr)
+    if (make_folder(name.data()) == nullptr)
         throw std::runtime_error("cannot create a scratch folder");
     path_ = name;
 }
