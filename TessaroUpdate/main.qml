@@ -24,7 +24,9 @@ ApplicationWindow {
     property double updateStartedAt: 0
     property int elapsedSeconds: 0
 
-    onPhaseChanged: {
+    // On updating itself, not on phase: in a handler of phase this binding may not have
+    // followed yet.
+    onUpdatingChanged: {
         if (updating) {
             updateStartedAt = Date.now()
             elapsedSeconds = 0

@@ -432,7 +432,9 @@ private slots:
         window.clickAt("eraseSwitch");
         QCOMPARE(window.item("eraseSwitch")->property("checked").toBool(), eraseAll);
         QTRY_VERIFY_WITH_TIMEOUT(window.text("elapsedLabel") != "0:00 elapsed", 5000);
-        QVERIFY(window.text("elapsedLabel").contains(QRegularExpression("^\\d+:[0-5]\\d elapsed$")));
+        // Counted from the start of this update: a test update takes less than ten minutes.
+        QVERIFY2(window.text("elapsedLabel").contains(QRegularExpression("^\\d:[0-5]\\d elapsed$")),
+                 qPrintable(window.text("elapsedLabel")));
         QVERIFY(window.progressText().contains(QRegularExpression("^\\w.* · \\d+% of the update$")));
         QCOMPARE(window.accessibleName("announcer"), window.progressText().section(" · ", 0, 0));
 
