@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QSet>
-#include <algorithm>
 
 #include "engine_arguments.h"
 
@@ -48,9 +47,6 @@ DeviceCheckResult runDeviceCheck(bool quiet)
     DeviceCheckResult result;
     result.devices = instrumentsIn(run.listed, engine_device_mode::dfu);
     result.runningInstruments = instrumentsIn(run.listed, engine_device_mode::runtime);
-    result.interfaces = static_cast<int>(
-        std::count_if(run.listed.cbegin(), run.listed.cend(),
-                      [](const ListedInterface& one) { return one.mode == engine_device_mode::dfu; }));
     result.failureKind = run.failureKind;
     result.libusbCode = run.libusbCode;
     result.libusbName = run.libusbName;

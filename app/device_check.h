@@ -5,12 +5,11 @@
 #include "engine_call.h"
 
 // One device check as the controller sees it: how many instruments answered in update
-// mode (their boot loader) and how many are running their firmware, the boot loader
-// interfaces they showed, or why a present one could not be opened.
+// mode (their boot loader) and how many are running their firmware, or why a present
+// one could not be opened.
 struct DeviceCheckResult {
     int devices = 0;
     int runningInstruments = 0;
-    int interfaces = 0;
     engine_failure_kind failureKind = engine_failure_kind::none;
     int libusbCode = 0;
     QString libusbName;

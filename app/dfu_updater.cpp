@@ -236,8 +236,8 @@ QVariantMap DFUUpdater::chooseFirmware(const QString& fileUrl)
 
 void DFUUpdater::startUpdate(bool eraseAllMemory)
 {
-    if (chosenFile.isEmpty()) {
-        qWarning() << "startUpdate: refused, no file is chosen";
+    if (!canStart()) {
+        qWarning() << "startUpdate: refused, no accepted file or not exactly one instrument ready";
         return;
     }
     updateFirmware(chosenFile, eraseAllMemory);

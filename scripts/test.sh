@@ -9,22 +9,25 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+# Each stage's heading carries the time of day, so that a log tells what each one took.
+stage() { echo "=== $* ($(date +%H:%M:%S))"; }
+
 # The parsers of outside input: replay the committed seeds and fuzz each one briefly.
-echo "=== fuzz targets"
+stage fuzz targets
 scripts/fuzz.sh 20
 
-echo "=== Windows"
+stage Windows
 scripts/windows.sh
 
 jobs=$(nproc)
 for variant in release sanitize; do
-  echo "=== $variant build"
+  stage "$variant build"
   scripts/build.sh "$variant"
   dir=build; [ "$variant" = sanitize ] && dir=build-sanitize
-  echo "=== $variant tests"
+  stage "$variant tests"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
   if [ "$variant" = release ]; then
-    echo "=== Debian package"
+    stage Debian package
     deb=$(scripts/package.sh | tail -n 1)
     packaging/check-package.sh "$deb"
     packaging/install-check.sh "$deb"

@@ -23,6 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "bench_requests.h"
 #include "bench_qtest_main.h"
 #include "dfu_updater.h"
 #include "dfu_worker.h"
@@ -110,18 +111,6 @@ QStringList signatures(const QMetaObject& meta)
         list << QStringLiteral("%1 %2 %3").arg(kind, method.typeName(), method.methodSignature());
     }
     return list;
-}
-
-// The requests of an engine run other than a device check, which only reads strings.
-QStringList requestsBeyondChecks(const emulator::emulated_device& device)
-{
-    QStringList requests;
-    for (const std::string& line : device.log_lines()) {
-        const QString text = QString::fromStdString(line);
-        if (!text.startsWith("plug ") && !text.startsWith("string "))
-            requests << text;
-    }
-    return requests;
 }
 
 QByteArray flashStart(const emulator::emulated_device& device, qsizetype size)

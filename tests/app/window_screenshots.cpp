@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     second.unplug();
 
     emulator::emulated_device& locked = bench.add("tessaro,unopenable");
-    taken = taken && waitFor([&] { return window.status().contains(QLatin1String("(LIBUSB_ERROR_")); }) &&
+    taken = taken && waitFor([&] { return window.status().contains(QLatin1String("LIBUSB_ERROR_")); }) &&
             shoot(output, "cannot-be-opened");
     locked.unplug();
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "bench_requests.h"
 #include "bench_qtest_main.h"
 #include "dfu_updater.h"
 #include "firmware_image.h"
@@ -55,18 +56,6 @@ QStringList textsOutsideTheWindow(const Window& window)
     };
     walk(window.root->contentItem());
     return outside;
-}
-
-// The requests of the engine runs other than device checks, which only read strings.
-QStringList requestsBeyondChecks(const emulator::emulated_device& device)
-{
-    QStringList requests;
-    for (const std::string& line : device.log_lines()) {
-        const QString text = QString::fromStdString(line);
-        if (!text.startsWith("plug ") && !text.startsWith("string "))
-            requests << text;
-    }
-    return requests;
 }
 
 // The visible buttons and switches that a screen reader would name by nothing.
