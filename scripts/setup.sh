@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need. Safe to run again:
-# it only calls apt-get when something is missing.
+# Installs the Debian packages the build and the tests need, or the packages named as
+# arguments. Safe to run again: it only calls apt-get when something is missing.
 set -euo pipefail
 # Progress goes to standard error, so that the run command's output is vornix's own.
 exec 1>&2
@@ -18,6 +18,7 @@ packages=(
   xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core fonts-noto-cjk
   dpkg-dev help2man lintian desktop-file-utils appstream
 )
+(($#)) && packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do
