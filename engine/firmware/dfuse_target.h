@@ -17,6 +17,7 @@ struct dfuse_target {
     int fast = 0;
     int reverse_erase = 0;
     int verify = 0;  // read the written image back before the success flag
+    int changed_only = 0;  // rewrite only the pages that differ; implies verify
 };
 
 // Adds what the text names to target and clears nothing. A malformed text is fatal

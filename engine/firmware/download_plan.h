@@ -44,6 +44,9 @@ struct write_request {
     bool reverse_erase = false;
     bool verify = false;
     std::uint32_t transfer_size = 2048;
+    // Only these layout pages of the raw image are erased and programmed (ascending; may
+    // be empty); without a list, the whole image is.
+    std::optional<std::vector<layout_page>> rewritten_pages;
 };
 
 enum class plan_action {
@@ -79,7 +82,12 @@ struct plan_step {
 
 struct download_plan {
     std::vector<plan_step> steps;
+    std::uint64_t work = 0;  // the sum the overall fractions are taken of
 };
+
+// Rescales every step's overall fractions from [0, 1] into [from, to], so that several
+// plans and reads can share one bar that never goes back.
+void place_within(download_plan& plan, double from, double to);
 
 // The plan, or why the request may not start (nothing is then sent).
 struct planned_download {

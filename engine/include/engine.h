@@ -69,11 +69,20 @@ void set_output_callback(output_function callback);
 
 // Hooks of one entry, with the caller's own context. They run on the entry's thread,
 // and only for an entry that the one-run guard admitted.
+// Of the layout pages a changed-only download's image touches, how many it rewrites: the
+// differing ones after the comparison, or all of them when it updates in full.
+struct engine_page_count {
+    std::uint64_t pages;
+    std::uint64_t rewritten;
+};
+
 struct engine_hooks {
     void* context = nullptr;
     void (*progress)(void* context, const engine_progress& report) = nullptr;
     void (*output)(void* context, output_stream stream, const char* text, std::size_t length) = nullptr;
     void (*listed)(void* context, const engine_listed_device& device) = nullptr;
+    // A changed-only download knows how many pages it rewrites.
+    void (*pages)(void* context, const engine_page_count& count) = nullptr;
 };
 
 // dfumain_with_file with hooks for this entry alone; hooks may be null.
