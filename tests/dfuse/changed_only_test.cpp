@@ -63,7 +63,7 @@ struct changed_only_case {
     int status;
     const char* out;  // must appear on standard output
     const char* err;  // must appear on standard error; a failure's last line
-    std::vector<std::uint32_t> erases;  // page addresses in the order sent
+    std::vector<std::uint32_t> erases;  // page addresses in the order sent; none: the flash stays as it was
     std::vector<std::uint32_t> writes;  // block addresses in the order sent
     std::vector<page_count> counts;  // as the page count hook received them
 };
@@ -124,7 +124,8 @@ TEST_P(ChangedOnly, RewritesOnlyWhatDiffersOrUpdatesInFull)
     EXPECT_NE(run.err.find(given.err), std::string::npos) << run.err;
     EXPECT_EQ(engine_last_error(), given.status == 0 ? "" : last_error_line(given.err)) << run.err;
     EXPECT_EQ(counts, given.counts);
-    if (given.status == 64) {
+    EXPECT_EQ(engine_last_failure().device_changed, !given.erases.empty());
+    if (given.erases.empty()) {
         EXPECT_EQ(loader.memory(), earlier);
         EXPECT_TRUE(std::ranges::none_of(log, changes_flash));
         return;
@@ -181,6 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                           joined({page(1), page(2), page(5)}, {page(0), page(1), page(2), page(3), page(4), page(5),
                                                                page(6), page(7), page(8)}),
                           {{9, 3}, {9, 9}}},
+        // Nothing is erased yet: the earlier firmware stays whole, with its flag.
+        changed_only_case{"DeviceGoneDuringTheComparison", "0x08000000:reverse-erase:changed-only",
+                          pages_1_2_and_5_changed, ",fault=drop@read#2", 74, "",
+                          "Could not read 0x08000000 to compare it\n", {}, {}, {}},
         changed_only_case{"WithMassErase", "0x08000000:mass-erase:force:changed-only", pages_1_2_and_5_changed, "",
                           64, "", "The changed-only modifier cannot be used with a mass erase\n", {}, {}, {}},
         changed_only_case{"ForAContainer", ":changed-only", pages_1_2_and_5_changed, "", 64, "",

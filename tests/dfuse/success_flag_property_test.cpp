@@ -23,11 +23,6 @@ using namespace vornix;
 
 namespace {
 
-// The desktop update and its mass-erase form, as the window runs them (with the
-// read-back), and the standard erase order, which erases the flag page first too. Most
-// cases use an image of three full pages and the 480-byte tail of the 492000-byte
-// image: the same request kinds in the same phases at a hundredth of the requests; the
-// whole image takes the deep points.
 bytes older_firmware_only(const bytes&)
 {
     return older_firmware();
@@ -51,6 +46,12 @@ bytes image_with_two_pages_changed(const bytes& image)
     return flash;
 }
 
+// The desktop update and its mass-erase form, as the window runs them (with the
+// read-back), and the standard erase order, which erases the flag page first too; the
+// changed-only update in both orders, which reads before it erases. Most cases use an
+// image of three full pages and the 480-byte tail of the 492000-byte image: the same
+// request kinds in the same phases at a hundredth of the requests; the whole image takes
+// the deep points.
 const update_variant desktop_update{"ReverseErase", "0x08000000:492000:reverse-erase:verify", 3 * 2048 + 480};
 const update_variant mass_erase_update{"MassErase", "0x08000000:492000:mass-erase:force:verify", 3 * 2048 + 480};
 const update_variant standard_order_update{"StandardOrder", "0x08000000:verify", 3 * 2048 + 480};
@@ -154,6 +155,7 @@ std::map<landmark, int> landmarks_in(const std::vector<std::string>& log)
 {
     std::map<landmark, int> at;
     int number = 0;
+    bool pointing_at_flag = false;  // the flag's block goes there; a changed-only update reads it there first
     for (const std::string& line : log) {
         if (!on_wire(line))
             continue;
@@ -161,11 +163,13 @@ std::map<landmark, int> landmarks_in(const std::vector<std::string>& log)
         const bool command = line.rfind("erase ", 0) == 0 || line.rfind("mass-erase ", 0) == 0;
         if (command && !at.contains(landmark::first_command))
             at[landmark::first_command] = number;
-        if (line.rfind("set-address ", 0) == 0 && !at.contains(landmark::first_address))
-            at[landmark::first_address] = number;
-        if (line.rfind("set-address 21 01 0000 0000 0005 2100c00708 ", 0) == 0)
-            at[landmark::flag_address] = number;
-        if (line.rfind("write ", 0) == 0 && !at.contains(landmark::flag_address))
+        if (line.rfind("set-address ", 0) == 0) {
+            at.try_emplace(landmark::first_address, number);
+            pointing_at_flag = line.rfind("set-address 21 01 0000 0000 0005 2100c00708 ", 0) == 0;
+            if (pointing_at_flag)
+                at[landmark::flag_address] = number;
+        }
+        if (line.rfind("write ", 0) == 0 && !pointing_at_flag)
             at[landmark::last_image_write] = number;
         if (line.rfind("read ", 0) == 0) {
             at.try_emplace(landmark::first_read, number);
@@ -264,7 +268,8 @@ std::string case_name(const testing::TestParamInfo<matrix_case>& named)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SuccessFlag,
-                         testing::Combine(testing::Values(desktop_update, mass_erase_update, standard_order_update),
+                         testing::Combine(testing::Values(desktop_update, mass_erase_update, standard_order_update,
+                                                          changed_only_update, changed_only_standard_order_update),
                                           testing::ValuesIn(faults),
                                           testing::ValuesIn(points)),
                          case_name);
