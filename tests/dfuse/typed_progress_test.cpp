@@ -45,6 +45,7 @@ struct update_case {
     std::vector<std::string> target;  // -s and its argument, or nothing
     std::vector<flash_region> regions;  // one: a raw image; more: a container's elements
     std::vector<engine_stage> stages;
+    const char* device = "";  // added to the boot loader's description
 };
 
 void PrintTo(const update_case& given, std::ostream* out)
@@ -72,7 +73,7 @@ TEST_P(TypedProgress, OneBarAcrossTheStagesInThePlansOrder)
 {
     const update_case& given = GetParam();
     const temporary_file older(older_firmware());
-    add_device("tessaro,image=" + older.path());
+    add_device("tessaro,image=" + older.path() + given.device);
     const temporary_file file(given.regions.size() == 1 ? given.regions.front().data
                                                         : dfuse_container({{0, given.regions}}));
     std::vector<std::string> arguments = {"-a", "0", "-d", "0483:df11"};
@@ -111,7 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {erasing, programming, erasing, programming, verifying}},
         // The older firmware differs in every page: the comparison, then the whole update.
         update_case{"ChangedOnly", {"-s", "0x08000000:492000:reverse-erase:changed-only"}, {{flash_start, image}},
-                    {comparing, erasing, programming, verifying, writing_flag}}),
+                    {comparing, erasing, programming, verifying, writing_flag}},
+        // The part refuses to read the second page: the update in full goes on from there.
+        update_case{"ChangedOnlyReadRefused", {"-s", "0x08000000:492000:reverse-erase:changed-only"},
+                    {{flash_start, image}}, {comparing, erasing, programming, verifying, writing_flag},
+                    ",fault=stall@read#3"},
+        // A dropped block fails the read-back: the update in full goes on from there.
+        update_case{"ChangedOnlyFallingBack", {"-s", "0x08000000:492000:reverse-erase:changed-only"},
+                    {{flash_start, image}},
+                    {comparing, erasing, programming, verifying, erasing, programming, verifying, writing_flag},
+                    ",fault=ignore@write#2"}),
     [](const testing::TestParamInfo<update_case>& param) { return std::string(param.param.name); });
 
 std::vector<std::string> untyped_reports;
