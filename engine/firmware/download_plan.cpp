@@ -170,7 +170,8 @@ public:
 
     // Erases and programs only the listed layout pages of the image, each clipped to the
     // image. The flag page is erased first in either order, even when no page is listed,
-    // so that an update that stops part-way leaves no flag. Reports are numbered by the
+    // so that an update that stops part-way leaves no flag; a mass erase has cleared it
+    // already, and may have left it unerasable. Reports are numbered by the
     // 2048-byte units of the whole image, as a full update numbers them. Returns the runs
     // of adjacent programmed bytes, one read-back each.
     std::vector<region_bytes> write_pages(const region_bytes& image, const std::vector<layout_page>& pages,
@@ -192,7 +193,8 @@ public:
 
         if (request_.reverse_erase)
             say("\nErasing pages in reverse order...\n");
-        erase_flag_page();
+        if (!mass_erased_)
+            erase_flag_page();
         if (!request_.reverse_erase)
             say("Erasing pages in standard order...\n");
         std::vector<region_bytes> order = clipped;

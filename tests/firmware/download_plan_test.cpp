@@ -35,6 +35,8 @@ const memory_segments option_bytes = {{0x1FFFF800, 0x1FFFF80F, 16, 5}};
 // A sector that starts off its own size, after memory that cannot be erased.
 const memory_segments offset_sectors = {
     {0x08000000, 0x080003FF, 1024, 5}, {0x08000400, 0x080007FF, 1024, 5}, {0x08000800, 0x080107FF, 16384, 7}};
+// The instrument's flash with a flag page that only a mass erase clears.
+const memory_segments fixed_flag_page = {{0x08000000, 0x0807BFFF, 2048, 7}, {0x0807C000, 0x0807FFFF, 2048, 5}};
 // Writeable and erasable, not readable.
 const memory_segments unreadable = {{0x08000000, 0x0807FFFF, 2048, 6}};
 
@@ -166,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         plan_case{"ChangedPagesInLargeSectorsInStandardOrder",
                   changed(raw(sectors, region(flash_start, 0x30000), ""), {0, 5}), ""},
+        plan_case{"ChangedPagesAfterAMassErase",
+                  changed(raw(fixed_flag_page, region(flash_start, 8 * 2048 + 480), "mfv"), {1, 2}), ""},
         plan_case{"ChangedPagesBelowTheStep", changed(raw(small_pages, region(flash_start, 4000), "rv"), {1, 3}), ""},
         plan_case{"ChangedPagesInSmallTransfers",
                   [] {

@@ -1,8 +1,10 @@
 // Plans downloads from arbitrary bytes read as a request: memory layouts of up to three
 // alternate settings, the target string's modifiers, a transfer size, and a raw image or
-// a container's images. Every plan must keep the plan's invariants; a refusal sends nothing.
+// a container's images, for a raw image maybe with some of its pages to rewrite alone.
+// Every plan must keep the plan's invariants; a refusal sends nothing.
 
 #include "download_plan.h"
+#include "page_comparison.h"
 #include "plan_invariants.h"
 
 #include <array>
@@ -100,6 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (request.raw_image) {
         request.images.push_back({0, &layouts[0], {region_from(input, source_bytes(), layouts[0])}});
+        const auto touched = pages_touched(layouts[0], request.images.front().regions.front());
+        if ((modifiers & 32) && touched) {
+            // Each page listed or not by one bit of the byte, in turn.
+            const std::uint8_t rewritten = input.byte();
+            request.rewritten_pages.emplace();
+            for (std::size_t index = 0; index < touched->size(); ++index)
+                if (rewritten >> (index % 8) & 1)
+                    request.rewritten_pages->push_back((*touched)[index]);
+        }
     } else {
         const int images = 1 + input.byte() % 3;
         for (int index = 0; index < images; ++index) {
