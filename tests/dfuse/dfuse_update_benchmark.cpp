@@ -2,9 +2,12 @@
 // by the real vornix binary against the emulated boot loader hosted here, once per
 // timing profile: wall time, vornix's CPU time and peak memory, the control requests,
 // the waits the device asked for and the time its flash was really busy. --verify adds
-// the read-back before the flag, --both runs each profile without and with it. Run by
-// hand:
-//     build/tests/dfuse/dfuse_update_benchmark [zero|realistic|rom]... [--fast] [--verify|--both]
+// the read-back before the flag, --both runs each profile without and with it.
+// --changed-only instead compares, per profile, the full update with verify over another
+// firmware against changed-only updates over the same firmware, over it with four pages
+// altered, and over another firmware (every page differs); each instrument starts with
+// its firmware's success flag. Run by hand:
+//     build/tests/dfuse/dfuse_update_benchmark [zero|realistic|rom]... [--fast] [--verify|--both|--changed-only]
 // Not a test.
 
 #include "usb_bench.h"
@@ -24,6 +27,30 @@
 namespace {
 
 constexpr std::size_t image_size = 492000;
+constexpr std::size_t flag_offset = 0x7C000;
+constexpr std::size_t page_size = 2048;
+
+std::vector<char> firmware(unsigned char variant)
+{
+    std::vector<char> image(image_size);
+    for (std::size_t i = 0; i < image_size; ++i)
+        image[i] = static_cast<char>(((i * 7 + i / 256) & 0xFF) ^ variant);
+    return image;
+}
+
+void write_file(const std::string& path, const std::vector<char>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The flash after a finished update to image: erased around it, its flag in place.
+std::vector<char> flash_holding(std::vector<char> image)
+{
+    image.resize(flag_offset, static_cast<char>(0xFF));
+    for (const unsigned char flag_byte : {0xEF, 0xBE, 0xAD, 0xDE})
+        image.push_back(static_cast<char>(flag_byte));
+    return image;
+}
 
 struct run_figures {
     int exit_status = -1;
@@ -66,6 +93,7 @@ std::uint32_t poll_timeout_of(const emulator::logged_request& reply)
 
 struct log_figures {
     std::size_t requests = 0;
+    std::size_t payload_bytes = 0;  // data stages of UPLOAD and DNLOAD
     double asked_seconds = 0;  // busy replies' poll timeouts after erases and writes
     double flash_seconds = 0;  // what the profile says the flash really needed
 };
@@ -78,6 +106,9 @@ log_figures read_log(const emulator::emulated_device& loader, const emulator::ti
         if (!request.on_wire)
             continue;
         ++figures.requests;
+        const bool class_request = (request.setup.request_type & 0x60) == 0x20;
+        if (class_request && (request.setup.request == 1 || request.setup.request == 2))
+            figures.payload_bytes += request.setup.length;
         if (request.kind == "erase") {
             figures.flash_seconds += std::chrono::duration<double>(timing.erase_busy).count();
         } else if (request.kind == "write") {
@@ -92,6 +123,62 @@ log_figures read_log(const emulator::emulated_device& loader, const emulator::ti
             figures.asked_seconds += poll_timeout_of(request) / 1000.0;
     }
     return figures;
+}
+
+// A full-speed bus answers about one control request per millisecond frame and carries a
+// control data stage at roughly 800 kB/s; the device's asked waits come on top.
+double real_bus_estimate(const log_figures& log)
+{
+    return log.asked_seconds + static_cast<double>(log.requests) * 0.001 +
+           static_cast<double>(log.payload_bytes) / 800000.0;
+}
+
+struct case_figures {
+    run_figures run;
+    log_figures log;
+};
+
+case_figures run_case(const std::string& vornix, const std::string& image_path, const std::string& profile,
+                      const std::string& target, const std::string& flash_path)
+{
+    emulator::usb_bench bench(profile);
+    const emulator::emulated_device& loader = bench.add("tessaro,image=" + flash_path);
+    const run_figures run = run_vornix({vornix, "-a", "0", "-d", "0483:df11", "--dfuse-address", target, "-D", image_path});
+    return {run, read_log(loader, emulator::timing_named(profile))};
+}
+
+void compare_changed_only(const std::string& vornix, const std::string& image_path, const std::string& profile)
+{
+    const std::vector<char> image = firmware(0);
+    std::vector<char> four_pages_altered = image;
+    for (const std::size_t page : {3, 60, 120, 200})
+        four_pages_altered[page * page_size + 17] ^= 0x01;
+    const struct {
+        const char* name;
+        const char* target;
+        std::vector<char> flash;
+    } cases[] = {
+        {"full", "0x08000000:492000:reverse-erase:verify", flash_holding(firmware(0x5A))},
+        {"same", "0x08000000:492000:reverse-erase:verify:changed-only", flash_holding(image)},
+        {"4 pages", "0x08000000:492000:reverse-erase:verify:changed-only", flash_holding(four_pages_altered)},
+        {"all pages", "0x08000000:492000:reverse-erase:verify:changed-only", flash_holding(firmware(0x5A))},
+    };
+    const std::string flash_path = image_path + ".flash";
+    case_figures full;
+    for (const auto& each : cases) {
+        write_file(flash_path, each.flash);
+        const case_figures figures = run_case(vornix, image_path, profile, each.target, flash_path);
+        if (std::strcmp(each.name, "full") == 0)
+            full = figures;
+        std::printf("%-10s %-9s exit %d  wall %8.3f s (%5.1f %%)  requests %5zu (%5.1f %%)  device asked %7.3f s  "
+                    "real bus estimate %7.3f s (%5.1f %%)\n",
+                    profile.c_str(), each.name, figures.run.exit_status, figures.run.wall_seconds,
+                    100 * figures.run.wall_seconds / full.run.wall_seconds, figures.log.requests,
+                    100.0 * static_cast<double>(figures.log.requests) / static_cast<double>(full.log.requests),
+                    figures.log.asked_seconds, real_bus_estimate(figures.log),
+                    100 * real_bus_estimate(figures.log) / real_bus_estimate(full.log));
+    }
+    std::remove(flash_path.c_str());
 }
 
 void measure(const std::string& vornix, const std::string& image_path, const std::string& profile, bool fast,
@@ -118,12 +205,9 @@ int main(int argc, char** argv)
     emulator::reduce_timer_slack();
 
     const std::string image_path = "/tmp/dfuse-update-benchmark.bin";
-    {
-        std::ofstream image(image_path, std::ios::binary);
-        for (std::size_t i = 0; i < image_size; ++i)
-            image.put(static_cast<char>((i * 7 + i / 256) & 0xFF));
-    }
+    write_file(image_path, firmware(0));
     bool fast = false;
+    bool changed_only = false;
     std::vector<bool> verify_runs = {false};
     std::vector<std::string> profiles;
     for (int i = 1; i < argc; ++i) {
@@ -133,14 +217,21 @@ int main(int argc, char** argv)
             verify_runs = {true};
         else if (std::strcmp(argv[i], "--both") == 0)
             verify_runs = {false, true};
+        else if (std::strcmp(argv[i], "--changed-only") == 0)
+            changed_only = true;
         else
             profiles.push_back(argv[i]);
     }
     if (profiles.empty())
-        profiles = {"zero", "realistic"};
-    for (const std::string& profile : profiles)
+        profiles = changed_only ? std::vector<std::string>{"realistic", "rom"} : std::vector<std::string>{"zero", "realistic"};
+    for (const std::string& profile : profiles) {
+        if (changed_only) {
+            compare_changed_only(VORNIX_BINARY, image_path, profile);
+            continue;
+        }
         for (const bool verify : verify_runs)
             measure(VORNIX_BINARY, image_path, profile, fast, verify);
+    }
     std::remove(image_path.c_str());
     return 0;
 }
