@@ -47,7 +47,8 @@ void write_file(const std::string& path, const std::vector<char>& bytes)
 std::vector<char> flash_holding(std::vector<char> image)
 {
     image.resize(flag_offset, static_cast<char>(0xFF));
-    for (const unsigned char flag_byte : {0xEF, 0xBE, 0xAD, 0xDE})
+    static constexpr unsigned char flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
+    for (const unsigned char flag_byte : flag)
         image.push_back(static_cast<char>(flag_byte));
     return image;
 }
