@@ -52,6 +52,12 @@ void hand_listing_to_hooks(const engine_listed_device& device)
         typed.listed(typed.context, device);
 }
 
+void hand_page_count_to_hooks(std::uint64_t pages, std::uint64_t rewritten)
+{
+    if (const engine_hooks& typed = this_process().hooks.typed; typed.pages)
+        typed.pages(typed.context, {pages, rewritten});
+}
+
 }  // namespace vornix
 
 void set_output_callback(output_function callback)

@@ -47,4 +47,8 @@ void hand_typed_progress(const engine_progress& report);
 // One interface of a listing, to the typed hook.
 void hand_listing_to_hooks(const engine_listed_device& device);
 
+// Of the pages a changed-only download's image touches, how many it rewrites, to the
+// typed hook.
+void hand_page_count_to_hooks(std::uint64_t pages, std::uint64_t rewritten);
+
 }  // namespace vornix

@@ -34,7 +34,7 @@ const char* read_unsigned_32(const char* text, std::uint32_t& value)
 
 // Names held in place rather than pointed to, so that the table needs no relocation.
 constexpr char modifier_names[][14] = {
-    "force", "leave", "unprotect", "mass-erase", "will-reset", "fast", "reverse-erase", "verify",
+    "force", "leave", "unprotect", "mass-erase", "will-reset", "fast", "reverse-erase", "verify", "changed-only",
 };
 
 // The first modifier that the field is a non-empty prefix of, or nullptr.
@@ -43,6 +43,7 @@ int* matching_modifier(dfuse_target& target, std::string_view field)
     int* const flags[] = {
         &target.force,      &target.leave, &target.unprotect,    &target.mass_erase,
         &target.will_reset, &target.fast,  &target.reverse_erase, &target.verify,
+        &target.changed_only,
     };
     for (std::size_t index = 0; index < std::size(modifier_names); ++index) {
         if (std::string_view(modifier_names[index]).starts_with(field))

@@ -70,6 +70,7 @@ public:
             before += work_[index];
             step.overall_after = fraction(before, total);
         }
+        plan_.work = total;
         return std::move(plan_);
     }
 
@@ -165,6 +166,71 @@ public:
         program(area, region.data, transfer_size);
         memory_->programmed.emplace_back(region.address, region.address + (region.size - 1));
         report("Download", area.size, area.size, engine_stage::programming);
+    }
+
+    // Erases and programs only the listed layout pages of the image, each clipped to the
+    // image. The flag page is erased first in either order, even when no page is listed,
+    // so that an update that stops part-way leaves no flag. Reports are numbered by the
+    // 2048-byte units of the whole image, as a full update numbers them. Returns the runs
+    // of adjacent programmed bytes, one read-back each.
+    std::vector<region_bytes> write_pages(const region_bytes& image, const std::vector<layout_page>& pages,
+                                          std::uint32_t transfer_size)
+    {
+        std::vector<region_bytes> clipped;
+        std::uint64_t total = 0;
+        const std::uint64_t image_end = std::uint64_t{image.address} + image.size;
+        for (const layout_page& page : pages) {
+            const std::uint64_t first = std::max(page.first, image.address);
+            const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{page.last} + 1, image_end);
+            if (first >= end)
+                continue;
+            clipped.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end - first),
+                               image.data + (first - image.address)});
+            total += end - first;
+        }
+        const auto unit_number = [&](std::uint32_t address) { return (address - image.address) / page_unit + 1; };
+
+        if (request_.reverse_erase)
+            say("\nErasing pages in reverse order...\n");
+        erase_flag_page();
+        if (!request_.reverse_erase)
+            say("Erasing pages in standard order...\n");
+        std::vector<region_bytes> order = clipped;
+        if (request_.reverse_erase)
+            std::ranges::reverse(order);
+        std::uint64_t done = 0;
+        for (const region_bytes& page : order) {
+            if (!mass_erased_)
+                erase_unit(page.address, page.size, request_.reverse_erase);
+            done += page.size;
+            report(page_label("Erase page[%03d]", unit_number(page.address)), done, total, engine_stage::erasing);
+        }
+
+        done = 0;
+        for (const region_bytes& page : clipped) {
+            for (std::uint32_t offset = 0; offset < page.size; offset += transfer_size) {
+                const std::uint32_t chunk = std::min(transfer_size, page.size - offset);
+                report(page_label("Download page[%03d]", unit_number(page.address + offset)), done, total,
+                       engine_stage::programming);
+                plan_step& step = add(plan_action::write_block, engine_stage::programming, chunk);
+                step.address = page.address + offset;
+                step.size = chunk;
+                step.data = page.data + offset;
+                done += chunk;
+            }
+            memory_->programmed.emplace_back(page.address, page.address + (page.size - 1));
+        }
+        if (total != 0)
+            report("Download", total, total, engine_stage::programming);
+
+        std::vector<region_bytes> runs;
+        for (const region_bytes& page : clipped) {
+            if (!runs.empty() && std::uint64_t{runs.back().address} + runs.back().size == page.address)
+                runs.back().size += page.size;
+            else
+                runs.push_back(page);
+        }
+        return runs;
     }
 
     // Erases the page at the start of each region, the last region first in reverse
@@ -355,19 +421,9 @@ download_request checked_request(const write_request& request)
     return checked;
 }
 
-void plan_raw_image(plan_builder& plan, const write_request& request)
+// Erasing, programming and reading back the flag's page all serve the flag.
+void plan_flag(plan_builder& plan, const write_request& request)
 {
-    const image_request& image = request.images.front();
-    const region_bytes& region = image.regions.front();
-    plan.select(image);
-    plan.say(format_text("Downloading element to address = 0x%08x, size = %i\n", region.address,
-                         static_cast<int>(region.size)));
-    plan.write_region(region, request.transfer_size, !request.mass_erased_setting);
-    plan.say("File downloaded successfully\n");
-    if (request.verify)
-        plan.verify({region}, plan_action::verify_image);
-
-    // Erasing, programming and reading back the flag's page all serve the flag.
     plan.set_stage(engine_stage::writing_flag);
     plan.report_to_hook("Writing success flag: ", 1);
     const region_bytes flag{flag_page_address, sizeof success_flag, success_flag};
@@ -377,6 +433,28 @@ void plan_raw_image(plan_builder& plan, const write_request& request)
     plan.say("Flag written successfully after firmware update.\n");
     plan.report_to_hook("Success flag written!", 100);
     plan.set_stage(std::nullopt);
+}
+
+void plan_raw_image(plan_builder& plan, const write_request& request)
+{
+    const image_request& image = request.images.front();
+    const region_bytes& region = image.regions.front();
+    plan.select(image);
+    plan.say(format_text("Downloading element to address = 0x%08x, size = %i\n", region.address,
+                         static_cast<int>(region.size)));
+    if (request.rewritten_pages) {
+        const std::vector<region_bytes> programmed =
+            plan.write_pages(region, *request.rewritten_pages, request.transfer_size);
+        plan.say("File downloaded successfully\n");
+        if (request.verify && !programmed.empty())
+            plan.verify(programmed, plan_action::verify_image);
+    } else {
+        plan.write_region(region, request.transfer_size, !request.mass_erased_setting);
+        plan.say("File downloaded successfully\n");
+        if (request.verify)
+            plan.verify({region}, plan_action::verify_image);
+    }
+    plan_flag(plan, request);
 }
 
 void plan_container(plan_builder& plan, const write_request& request)
@@ -409,6 +487,14 @@ bool holds_bytes(const write_request& request)
 }
 
 }  // namespace
+
+void place_within(download_plan& plan, double from, double to)
+{
+    for (plan_step& step : plan.steps) {
+        step.overall_before = from + (to - from) * step.overall_before;
+        step.overall_after = from + (to - from) * step.overall_after;
+    }
+}
 
 planned_download plan_writes(const write_request& request)
 {

@@ -12,13 +12,13 @@ std::uint32_t raw_image_size(const dfu_file& file)
     return static_cast<std::uint32_t>(file.total_size - file.suffix_length - file.prefix_length);
 }
 
-download_plan plan_download(const run_context& run, std::span<const dfu_interface> chain, int transfer_size,
-                            const dfu_file& file)
+write_request requested_writes(const run_context& run, std::span<const dfu_interface> chain, int transfer_size,
+                               const dfu_file& file)
 {
     write_request request;
     request.force = run.target.force != 0;
     request.reverse_erase = run.target.reverse_erase != 0;
-    request.verify = run.target.verify != 0;
+    request.verify = run.target.verify != 0 || run.target.changed_only != 0;
     request.transfer_size = static_cast<std::uint32_t>(transfer_size);
     if (run.target.mass_erase)
         request.mass_erased_setting = chain.front().alt_setting;
@@ -47,6 +47,17 @@ download_plan plan_download(const run_context& run, std::span<const dfu_interfac
                 wanted.regions.push_back({element.address, element.size, element.data});
         }
     }
+    if (run.target.changed_only) {
+        if (run.target.mass_erase)
+            fatal_error(status_usage, "The changed-only modifier cannot be used with a mass erase");
+        if (!run.target.address_present)
+            fatal_error(status_usage, "The changed-only modifier needs a raw image at an address");
+    }
+    return request;
+}
+
+download_plan planned_or_refused(const write_request& request)
+{
     planned_download planned = plan_writes(request);
     if (planned.refusal)
         fatal_error(status_usage, "%s", planned.refusal->c_str());

@@ -3,6 +3,7 @@
 #include "diagnostics.h"
 #include "dfu_names.h"
 #include "dfu_requests.h"
+#include "dfuse_changed_only.h"
 #include "dfuse_commands.h"
 #include "dfuse_download_plan.h"
 #include "dfuse_plan_run.h"
@@ -73,8 +74,11 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
         out_printf("DfuSe command mode\n");
     } else {
         // Nothing is erased before the whole download is planned and checked.
-        const download_plan plan = plan_download(run, chain, transfer_size, file);
-        result = run_download_plan(run, chain, transfer_size, plan);
+        write_request request = requested_writes(run, chain, transfer_size, file);
+        if (run.target.changed_only)
+            result = run_changed_only_download(run, chain, transfer_size, std::move(request));
+        else
+            result = run_download_plan(run, chain, transfer_size, planned_or_refused(request)).result;
     }
 
     if (!run.target.will_reset)

@@ -83,8 +83,8 @@ operation_result failed_read_back(operation_result checked, plan_action action)
 
 }  // namespace
 
-operation_result run_download_plan(run_context& run, std::span<dfu_interface> chain, int transfer_size,
-                                   const download_plan& plan)
+plan_outcome run_download_plan(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+                               const download_plan& plan, read_back_failure told)
 {
     const dfu_interface* record = &chain.front();
     for (const plan_step& step : plan.steps) {
@@ -127,13 +127,15 @@ operation_result run_download_plan(run_context& run, std::span<dfu_interface> ch
         case plan_action::verify_flag: {
             operation_result checked = dfuse_verify_regions(run, *record, step.regions, transfer_size,
                                                             step.action == plan_action::verify_flag, place_of(step));
-            if (!checked.ok())
-                return failed_read_back(std::move(checked), step.action);
-            break;
+            if (checked.ok())
+                break;
+            if (step.action == plan_action::verify_image && told == read_back_failure::returned)
+                return {std::move(checked), &step};
+            return {failed_read_back(std::move(checked), step.action)};
         }
         }
     }
-    return operation_result::success();
+    return {operation_result::success()};
 }
 
 }  // namespace vornix

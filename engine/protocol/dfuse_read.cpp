@@ -68,4 +68,14 @@ operation_result dfuse_read_memory(run_context& run, const dfu_interface& record
     return operation_result::success();
 }
 
+// A part that stalled the read may sit in dfuERROR, which only CLRSTATUS leaves.
+void dfuse_idle_after_refused_read(const dfu_interface& record)
+{
+    dfu_status status;
+    dfu_req_getstatus(record, status);
+    if (status.bState == dfu_state_error)
+        dfu_req_clrstatus(record.handle, record.interface_number);
+    dfu_return_to_idle(record);
+}
+
 }  // namespace vornix

@@ -28,4 +28,8 @@ operation_result dfuse_read_memory(run_context& run, const dfu_interface& record
                                    std::uint32_t length, int transfer_size, const block_receiver& receive,
                                    transfer_failure told = transfer_failure::error);
 
+// After a read the part refused (a stalled UPLOAD): back to dfuIDLE, clearing the
+// dfuERROR state the part may sit in.
+void dfuse_idle_after_refused_read(const dfu_interface& record);
+
 }  // namespace vornix

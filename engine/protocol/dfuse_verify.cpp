@@ -15,16 +15,6 @@ namespace {
 
 constexpr const char* stage = "Verify";
 
-// A part that stalled the read may sit in dfuERROR, which only CLRSTATUS leaves.
-void back_to_idle_after_refusal(const dfu_interface& record)
-{
-    dfu_status status;
-    dfu_req_getstatus(record, status);
-    if (status.bState == dfu_state_error)
-        dfu_req_clrstatus(record.handle, record.interface_number);
-    dfu_return_to_idle(record);
-}
-
 }  // namespace
 
 operation_result dfuse_verify_regions(run_context& run, const dfu_interface& record,
@@ -58,7 +48,7 @@ operation_result dfuse_verify_regions(run_context& run, const dfu_interface& rec
             if (read.libusb_code != LIBUSB_ERROR_PIPE)
                 fatal_usb_error(status_io_error, read.libusb_code, "Could not read back 0x%08x to verify it",
                                 region.address + compared);
-            back_to_idle_after_refusal(record);
+            dfuse_idle_after_refused_read(record);
             if (asked_again)
                 return unreported_failure(status_io_error, engine_failure_kind::other, read.libusb_code,
                                           "Verification failed: the device refused to read back 0x%08x",

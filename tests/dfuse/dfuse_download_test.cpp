@@ -144,7 +144,7 @@ TEST_F(DfuseDownload, PagesSmallerThanTheStepAreEachErased)
     request.images.push_back({0, &loader.memory_layout, {{0x08000000, 4000, image.data()}}});
     const planned_download planned = plan_writes(request);
     ASSERT_FALSE(planned.refusal) << *planned.refusal;
-    const auto write = [&] { EXPECT_TRUE(run_download_plan(run(), chain, 2048, planned.plan).ok()); };
+    const auto write = [&] { EXPECT_TRUE(run_download_plan(run(), chain, 2048, planned.plan).result.ok()); };
     EXPECT_EQ(exit_status_of(write), std::nullopt) << streams.err();
 
     std::vector<std::string> erases;

@@ -69,6 +69,12 @@ inline std::vector<mode_case> dfuse_mode_cases()
                   {"-s", "0x08000000:reverse-erase:mass-erase:force", "-D", "IMAGE"}, 64, "",
                   "The reverse erase order erases the flag page at 0x0807c000, which a mass erase does not allow\n",
                   false, true},
+        // The earlier firmware has no success flag: its pages cannot be trusted.
+        mode_case{"ChangedOnlyWithoutAFlagUpdatesInFull", "", {"-s", "0x08000000:changed-only", "-D", "IMAGE"}, 0,
+                  "No success flag at 0x0807c000: the last update did not finish, updating in full\n", "", false, true},
+        mode_case{"ChangedOnlyWithMassEraseIsRefusedBeforeErasing", "",
+                  {"-s", "0x08000000:mass-erase:force:changed-only", "-D", "IMAGE"}, 64, "",
+                  "The changed-only modifier cannot be used with a mass erase\n", false, true},
         mode_case{"ADfuseFileIsNoRawImage", "", {"-s", "0x08000000", "-D", "CONTAINER"}, 64, "",
                   "This is a DfuSe file, not meant for raw download\n", false, true},
         mode_case{"ARawImageNeedsAnAddress", "", {"-D", "IMAGE"}, 64, "",

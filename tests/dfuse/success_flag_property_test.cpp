@@ -9,6 +9,7 @@
 #include "engine_entry.h"
 #include "flash_model.h"
 #include "test_files.h"
+#include "update_log.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,38 @@ namespace {
 // cases use an image of three full pages and the 480-byte tail of the 492000-byte
 // image: the same request kinds in the same phases at a hundredth of the requests; the
 // whole image takes the deep points.
+bytes older_firmware_only(const bytes&)
+{
+    return older_firmware();
+}
+
 struct update_variant {
     const char* name;
     const char* target;
     std::size_t image_size;
+    // What the flash holds before the update, given the image.
+    bytes (*earlier)(const bytes& image) = older_firmware_only;
 };
+
+// The image written before with its flag, of which pages 1 and 3 have changed since: a
+// changed-only update rewrites those two.
+bytes image_with_two_pages_changed(const bytes& image)
+{
+    bytes flash = flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true);
+    for (const std::size_t page : {1, 3})
+        flash[page * 2048 + 100] ^= 0xFF;
+    return flash;
+}
 
 const update_variant desktop_update{"ReverseErase", "0x08000000:492000:reverse-erase:verify", 3 * 2048 + 480};
 const update_variant mass_erase_update{"MassErase", "0x08000000:492000:mass-erase:force:verify", 3 * 2048 + 480};
 const update_variant standard_order_update{"StandardOrder", "0x08000000:verify", 3 * 2048 + 480};
 const update_variant whole_desktop_update{"WholeImageReverseErase", "0x08000000:492000:reverse-erase:verify",
                                           492000};
+const update_variant changed_only_update{"ChangedOnly", "0x08000000:492000:reverse-erase:changed-only",
+                                         3 * 2048 + 480, image_with_two_pages_changed};
+const update_variant changed_only_standard_order_update{"ChangedOnlyStandardOrder", "0x08000000:changed-only",
+                                                        3 * 2048 + 480, image_with_two_pages_changed};
 
 // Where in the update a fault is put: a request counted from a landmark of the clean
 // run's request log.
@@ -99,11 +121,6 @@ const char* const faults[] = {"stall", "short=3", "status=3", "drop-before", "dr
 std::vector<std::string> arguments(const update_variant& variant, const std::string& image_path)
 {
     return {"-a", "0", "-d", "0483:df11", "--dfuse-address", variant.target, "-D", image_path};
-}
-
-bytes earlier_firmware()
-{
-    return older_firmware();
 }
 
 const bytes& image_of(const update_variant& variant)
@@ -172,7 +189,7 @@ void PrintTo(const fault_point& point, std::ostream* out)
     *out << point.name;
 }
 
-class SuccessFlag : public emulated_usb_test, public testing::WithParamInterface<matrix_case> {
+class UpdateBench : public emulated_usb_test {
 protected:
     // One update through the engine's entry against a boot loader plugged for it, which
     // leaves the bus again afterwards.
@@ -186,7 +203,30 @@ protected:
             loader.unplug();
         return outcome;
     }
+};
 
+// A run succeeds with the new image and its flag, or fails with a message of its own;
+// a flag stands only over a whole firmware, the new image or the earlier flash.
+void expect_a_flag_only_over_a_whole_firmware(const update_outcome& run, const bytes& image, const bytes& earlier)
+{
+    const bool image_whole = run.flash.size() >= image.size() && std::equal(image.begin(), image.end(), run.flash.begin());
+    if (run.status == 0) {
+        EXPECT_TRUE(image_whole && run.success_flag()) << "succeeded without writing image and flag";
+    } else {
+        EXPECT_FALSE(run.err.empty()) << "failed without a message, status " << run.status;
+        // A failure may be told in several reports, the first of which stays the last error.
+        const std::string last_error = engine_last_error();
+        EXPECT_TRUE(!last_error.empty() && ("\n" + run.err).find("\n" + last_error + "\n") != std::string::npos)
+            << "the last error \"" << last_error << "\" is not one of the failure's own lines";
+        EXPECT_NE(last_error.rfind("dfuse_", 0), 0u) << "the last error is a transfer's detail: " << last_error;
+    }
+    if (run.success_flag()) {
+        EXPECT_TRUE(image_whole || run.flash == earlier) << "success flag without a whole firmware";
+    }
+}
+
+class SuccessFlag : public UpdateBench, public testing::WithParamInterface<matrix_case> {
+protected:
     // The request numbers of the landmarks in a clean run, found once per variant.
     std::map<landmark, int> landmarks_of(const update_variant& variant, const std::string& image_path,
                                          const std::string& device)
@@ -205,27 +245,14 @@ TEST_P(SuccessFlag, IsPresentOnlyWithAWholeFirmware)
 {
     const auto& [variant, fault, point] = GetParam();
     const bytes& image = image_of(variant);
+    const bytes earlier_flash = variant.earlier(image);
     const temporary_file image_file(image);
-    const temporary_file earlier_file(earlier_firmware());
+    const temporary_file earlier_file(earlier_flash);
     const std::string earlier = ",image=" + earlier_file.path();
     const int request = landmarks_of(variant, image_file.path(), earlier).at(point.from) + point.offset;
     const update_outcome run =
         run_update(earlier + ",fault=" + std::string(fault) + "@any#" + std::to_string(request), variant, image_file.path());
-    const bool image_whole = run.flash.size() >= image.size() && std::equal(image.begin(), image.end(), run.flash.begin());
-
-    if (run.status == 0) {
-        EXPECT_TRUE(image_whole && run.success_flag()) << "succeeded without writing image and flag";
-    } else {
-        EXPECT_FALSE(run.err.empty()) << "failed without a message, status " << run.status;
-        // A failure may be told in several reports, the first of which stays the last error.
-        const std::string last_error = engine_last_error();
-        EXPECT_TRUE(!last_error.empty() && ("\n" + run.err).find("\n" + last_error + "\n") != std::string::npos)
-            << "the last error \"" << last_error << "\" is not one of the failure's own lines";
-        EXPECT_NE(last_error.rfind("dfuse_", 0), 0u) << "the last error is a transfer's detail: " << last_error;
-    }
-    if (run.success_flag()) {
-        EXPECT_TRUE(image_whole || run.flash == earlier_firmware()) << "success flag without a whole firmware";
-    }
+    expect_a_flag_only_over_a_whole_firmware(run, image, earlier_flash);
 }
 
 std::string case_name(const testing::TestParamInfo<matrix_case>& named)
@@ -246,6 +273,42 @@ INSTANTIATE_TEST_SUITE_P(DeepFaults, SuccessFlag,
                          testing::Combine(testing::Values(whole_desktop_update), testing::ValuesIn(faults),
                                           testing::ValuesIn(deep_points)),
                          case_name);
+
+using unplug_case = std::tuple<update_variant, const char*>;
+
+class SuccessFlagUnplug : public UpdateBench, public testing::WithParamInterface<unplug_case> {};
+
+// The part leaves the bus at one request of the update, for every request in turn: the
+// reads before anything is erased, each erase and block, the read-backs and the flag.
+TEST_P(SuccessFlagUnplug, AtEveryRequestNeverLeavesAFlagOverAPartialImage)
+{
+    const auto& [variant, fault] = GetParam();
+    const bytes& image = image_of(variant);
+    const bytes earlier_flash = variant.earlier(image);
+    const temporary_file image_file(image);
+    const temporary_file earlier_file(earlier_flash);
+    const std::string earlier = ",image=" + earlier_file.path();
+    const update_outcome clean = run_update(earlier, variant, image_file.path());
+    ASSERT_EQ(clean.status, 0) << clean.err;
+    const int requests = landmarks_in(clean.log).at(landmark::last_request);
+    for (int request = 1; request <= requests; ++request) {
+        SCOPED_TRACE(request);
+        // A bench of its own for each run: a device that left keeps its port.
+        emulated_usb_test::TearDown();
+        const update_outcome run = run_update(earlier + ",fault=" + std::string(fault) + "@any#" + std::to_string(request),
+                                              variant, image_file.path());
+        expect_a_flag_only_over_a_whole_firmware(run, image, earlier_flash);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ChangedOnly, SuccessFlagUnplug,
+                         testing::Combine(testing::Values(changed_only_update, changed_only_standard_order_update),
+                                          testing::Values("drop-before", "drop-after")),
+                         [](const testing::TestParamInfo<unplug_case>& named) {
+                             std::string fault = std::get<1>(named.param);
+                             std::erase(fault, '-');
+                             return std::string(std::get<0>(named.param).name) + "_" + fault;
+                         });
 
 constexpr std::uint32_t flash_size = 512 * 1024;
 
@@ -304,23 +367,6 @@ std::vector<flash_region> flash_regions_of(const request_case& given)
         return region.address < flash_start || region.address - flash_start >= flash_size;
     });
     return regions;
-}
-
-// The page addresses of the erase commands on the wire (ERASE_PAGE 0x41 + address).
-std::vector<std::uint32_t> erased_pages(const std::vector<std::string>& log)
-{
-    std::vector<std::uint32_t> pages;
-    const std::string prefix = "erase 21 01 0000 0000 0005 41";
-    for (const std::string& line : log) {
-        if (line.rfind(prefix, 0) != 0)
-            continue;
-        std::uint32_t address = 0;
-        for (int byte = 3; byte >= 0; --byte)
-            address = address << 8 |
-                      static_cast<std::uint32_t>(std::stoul(line.substr(prefix.size() + 2 * byte, 2), nullptr, 16));
-        pages.push_back(address);
-    }
-    return pages;
 }
 
 // Where the flash first differs from the expected one, or "" when it does not.

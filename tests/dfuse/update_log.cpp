@@ -24,7 +24,42 @@ void expect_region(std::vector<std::string>& log, std::uint32_t address, const s
     }
 }
 
+// The address of a special command's line, given the line's start up to the command byte.
+std::vector<std::uint32_t> command_addresses(const std::vector<std::string>& log, const std::string& prefix)
+{
+    std::vector<std::uint32_t> addresses;
+    for (const std::string& line : log) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        std::uint32_t address = 0;
+        for (int byte = 3; byte >= 0; --byte)
+            address = address << 8 |
+                      static_cast<std::uint32_t>(std::stoul(line.substr(prefix.size() + 2 * byte, 2), nullptr, 16));
+        addresses.push_back(address);
+    }
+    return addresses;
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> erased_pages(const std::vector<std::string>& log)
+{
+    return command_addresses(log, "erase 21 01 0000 0000 0005 41");
+}
+
+std::vector<std::uint32_t> written_addresses(const std::vector<std::string>& log)
+{
+    const std::string set_address = "set-address 21 01 0000 0000 0005 21";
+    std::vector<std::uint32_t> written;
+    std::uint32_t pointer = 0;
+    for (const std::string& line : log) {
+        if (line.rfind(set_address, 0) == 0)
+            pointer = command_addresses({line}, set_address).front();
+        else if (line.rfind("write ", 0) == 0)
+            written.push_back(pointer);
+    }
+    return written;
+}
 
 void expect_command(std::vector<std::string>& log, const char* kind, std::uint8_t command, std::uint32_t address)
 {

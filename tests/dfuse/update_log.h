@@ -20,3 +20,9 @@ std::vector<std::string> desktop_update_log(const std::vector<std::uint8_t>& ima
 
 // The image followed by erased flash, with the success flag at 0x0807C000.
 std::vector<std::uint8_t> flash_after_update(const std::vector<std::uint8_t>& image);
+
+// The page addresses of the erase commands on the wire (ERASE_PAGE 0x41 + address).
+std::vector<std::uint32_t> erased_pages(const std::vector<std::string>& log);
+
+// The address each written block went to: the SET_ADDRESS before it.
+std::vector<std::uint32_t> written_addresses(const std::vector<std::string>& log);

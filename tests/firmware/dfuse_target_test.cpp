@@ -19,7 +19,7 @@ bool operator==(const dfuse_target& left, const dfuse_target& right)
            left.length == right.length && left.force == right.force && left.leave == right.leave &&
            left.unprotect == right.unprotect && left.mass_erase == right.mass_erase &&
            left.will_reset == right.will_reset && left.fast == right.fast && left.reverse_erase == right.reverse_erase &&
-           left.verify == right.verify;
+           left.verify == right.verify && left.changed_only == right.changed_only;
 }
 
 std::ostream& operator<<(std::ostream& stream, const dfuse_target& target)
@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& stream, const dfuse_target& target)
                   << " length " << target.length << " force " << target.force << " leave " << target.leave
                   << " unprotect " << target.unprotect << " mass_erase " << target.mass_erase << " will_reset "
                   << target.will_reset << " fast " << target.fast << " reverse_erase " << target.reverse_erase
-                  << " verify " << target.verify;
+                  << " verify " << target.verify << " changed_only " << target.changed_only;
 }
 
 }  // namespace vornix
@@ -91,6 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
                         fields.verify = 1;
                     })},
         target_case{":v", with(dfuse_target{}, [](auto& fields) { fields.verify = 1; })},
+        target_case{"0x08000000:492000:reverse-erase:changed-only", with(at(0x08000000), [](auto& fields) {
+                        fields.length = 492000;
+                        fields.reverse_erase = 1;
+                        fields.changed_only = 1;
+                    })},
+        // Nothing else starts with "c", so its shortest prefix names it alone.
+        target_case{":c", with(dfuse_target{}, [](auto& fields) { fields.changed_only = 1; })},
         target_case{"0x8000000", at(0x08000000)}, target_case{"134217728", at(0x08000000)},
         target_case{"010", at(8)}, target_case{"", at(0)}, target_case{":", dfuse_target{}},
         target_case{":leave", with(dfuse_target{}, [](auto& fields) { fields.leave = 1; })},
@@ -130,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     refused_case{"x8", "Invalid dfuse address: x8\n"},
                     refused_case{"0x08000000:forcex", "Invalid dfuse modifier: forcex\n"},
                     refused_case{"0x08000000:FORCE", "Invalid dfuse modifier: FORCE\n"},
+                    refused_case{"0x08000000:changed-onlyx", "Invalid dfuse modifier: changed-onlyx\n"},
                     refused_case{"0x08000000:12ab:leave", "Invalid dfuse modifier: 12ab:leave\n"},
                     refused_case{":leave: ", "Invalid dfuse modifier:  \n"}));
 
@@ -147,7 +155,7 @@ TEST(TargetStringParse, AddsToWhatIsThere)
 TEST(TargetStringParse, EveryEntryStartsWithoutOptions)
 {
     run_context earlier;
-    parse(earlier.target, "0x08000000:492000:mass-erase:force:reverse-erase:leave:unprotect:will-reset:fast:verify");
+    parse(earlier.target, "0x08000000:492000:mass-erase:force:reverse-erase:leave:unprotect:will-reset:fast:verify:changed-only");
     EXPECT_EQ(enter({"-V"}).status, 0);
     EXPECT_EQ(run_context{}.target, dfuse_target{});
 }

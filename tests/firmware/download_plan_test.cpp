@@ -3,6 +3,7 @@
 // orders are spelled out where they are the point.
 
 #include "download_plan.h"
+#include "page_comparison.h"
 #include "plan_invariants.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,17 @@ write_request raw(const memory_segments& layout, region_bytes image, const char*
     request.verify = given.find('v') != std::string::npos;
     if (given.find('m') != std::string::npos)
         request.mass_erased_setting = 0;
+    return request;
+}
+
+// The request rewriting only these of the pages the image touches (counted from 0).
+write_request changed(write_request request, std::vector<std::size_t> indexes)
+{
+    const image_request& image = request.images.front();
+    const std::vector<layout_page> touched = pages_touched(*image.layout, image.regions.front()).value();
+    request.rewritten_pages.emplace();
+    for (const std::size_t index : indexes)
+        request.rewritten_pages->push_back(touched.at(index));
     return request;
 }
 
@@ -141,6 +153,29 @@ INSTANTIATE_TEST_SUITE_P(
         plan_case{"ReverseOrderPastTheFlashWithForce", raw(flash, region(0x0807F800, 4096), "rf"),
                   "The reverse erase order needs the last byte of 0x0807f800-0x080807ff in erasable memory"},
         plan_case{"ImageIntoTheFlagPage", raw(flash, region(flash_start, 512000), "r"),
+                  "Cannot write 0x08000000-0x0807cfff: it overlaps the success flag's page 0x0807c000-0x0807c7ff"},
+        plan_case{"ChangedPagesInReverseOrder", changed(raw(flash, region(flash_start, 8 * 2048 + 480), "rv"), {1, 2, 5}),
+                  ""},
+        plan_case{"ChangedPagesInStandardOrder", changed(raw(flash, region(flash_start, 8 * 2048 + 480), "v"), {1, 2, 5}),
+                  ""},
+        plan_case{"NoPageChanged", changed(raw(flash, region(flash_start, 8 * 2048 + 480), "rv"), {}), ""},
+        plan_case{"ChangedLastPageEndingMidPage", changed(raw(flash, region(flash_start, 8 * 2048 + 480), "v"), {8}),
+                  ""},
+        plan_case{"ChangedPagesOfAnUnalignedImage", changed(raw(flash, region(0x08000400, 4096), "rv"), {0, 2}), ""},
+        plan_case{"ChangedPagesInLargeSectors", changed(raw(sectors, region(flash_start, 0x30000), "rv"), {1, 4, 5}),
+                  ""},
+        plan_case{"ChangedPagesInLargeSectorsInStandardOrder",
+                  changed(raw(sectors, region(flash_start, 0x30000), ""), {0, 5}), ""},
+        plan_case{"ChangedPagesBelowTheStep", changed(raw(small_pages, region(flash_start, 4000), "rv"), {1, 3}), ""},
+        plan_case{"ChangedPagesInSmallTransfers",
+                  [] {
+                      write_request request = changed(raw(flash, region(0x08000100, 3 * 2048), "rv"), {0, 3});
+                      request.transfer_size = 1000;
+                      return request;
+                  }(),
+                  ""},
+        // The whole image is checked, not only the pages it rewrites.
+        plan_case{"ChangedPageOfAnImageIntoTheFlagPage", changed(raw(flash, region(flash_start, 512000), "r"), {0}),
                   "Cannot write 0x08000000-0x0807cfff: it overlaps the success flag's page 0x0807c000-0x0807c7ff"}),
     [](const testing::TestParamInfo<plan_case>& named) { return std::string(named.param.name); });
 
@@ -211,6 +246,98 @@ TEST(DownloadPlanOrder, TheFlagComesLastAndIsReadBack)
     ASSERT_GE(device_steps.size(), tail.size());
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), device_steps.end() - static_cast<std::ptrdiff_t>(tail.size())));
     EXPECT_EQ(plan.steps.back().text, "Success flag written!");
+}
+
+std::vector<std::uint32_t> blocks(const download_plan& plan)
+{
+    std::vector<std::uint32_t> found;
+    for (const plan_step& step : plan.steps)
+        if (step.action == plan_action::write_block)
+            found.push_back(step.address);
+    return found;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> image_read_backs(const download_plan& plan)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+    for (const plan_step& step : plan.steps)
+        if (step.action == plan_action::verify_image)
+            for (const region_bytes& region : step.regions)
+                found.emplace_back(region.address, region.size);
+    return found;
+}
+
+constexpr std::uint32_t page_1 = 0x08000800;
+constexpr std::uint32_t page_2 = 0x08001000;
+constexpr std::uint32_t page_5 = 0x08002800;
+
+// Rewriting pages 1, 2 and 5 of nine: the flag page goes first in either order, before
+// any page of the image, then only those pages in the run's order, the reverse one
+// top-down. Adjacent pages are read back as one run.
+TEST(DownloadPlanOrder, OnlyTheChangedPagesAfterTheFlagPage)
+{
+    const region_bytes image = region(flash_start, 8 * 2048 + 480);
+    for (const char* modifiers : {"rv", "v"}) {
+        SCOPED_TRACE(modifiers);
+        const download_plan plan = accepted(changed(raw(flash, image, modifiers), {1, 2, 5}));
+        const std::vector<std::pair<int, std::uint32_t>> reverse = {
+            {0, flag_page_address}, {0, page_5}, {0, page_2}, {0, page_1}, {0, flag_page_address}};
+        const std::vector<std::pair<int, std::uint32_t>> standard = {
+            {0, flag_page_address}, {0, page_1}, {0, page_2}, {0, page_5}, {0, flag_page_address}};
+        EXPECT_EQ(erases(plan), std::string(modifiers) == "rv" ? reverse : standard);
+        EXPECT_EQ(blocks(plan), (std::vector<std::uint32_t>{page_1, page_2, page_5, flag_page_address}));
+        EXPECT_EQ(image_read_backs(plan),
+                  (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{page_1, 2 * 2048}, {page_5, 2048}}));
+        EXPECT_EQ(plan.steps.back().text, "Success flag written!");
+    }
+}
+
+// The same firmware: the flag page is erased and the flag written again, nothing else.
+TEST(DownloadPlanOrder, NoChangedPageWritesOnlyTheFlag)
+{
+    for (const char* modifiers : {"rv", "v"}) {
+        SCOPED_TRACE(modifiers);
+        const download_plan plan = accepted(changed(raw(flash, region(flash_start, 8 * 2048 + 480), modifiers), {}));
+        const std::vector<std::pair<int, std::uint32_t>> found = erases(plan);
+        ASSERT_FALSE(found.empty());
+        EXPECT_TRUE(std::ranges::all_of(found, [](const auto& erase) { return erase.second == flag_page_address; }));
+        EXPECT_EQ(blocks(plan), std::vector<std::uint32_t>{flag_page_address});
+        EXPECT_TRUE(image_read_backs(plan).empty());
+    }
+}
+
+// A page's reports carry the number a full update gives it, and the last page is
+// programmed up to the image's end only.
+TEST(DownloadPlanOrder, ChangedPagesKeepTheirNumbers)
+{
+    const download_plan plan = accepted(changed(raw(flash, region(flash_start, 8 * 2048 + 480), "rv"), {5, 8}));
+    std::vector<std::string> labels;
+    for (const plan_step& step : plan.steps)
+        if (step.action == plan_action::report && step.stage != engine_stage::writing_flag &&
+            step.text.find("page[") != std::string::npos)
+            labels.push_back(step.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Erase page[009]", "Erase page[006]", "Download page[006]",
+                                                "Download page[009]"}));
+    const auto last = std::ranges::find_if(plan.steps, [](const plan_step& step) {
+        return step.action == plan_action::write_block && step.address == 0x08004000;
+    });
+    ASSERT_NE(last, plan.steps.end());
+    EXPECT_EQ(last->size, 480u);
+}
+
+// Placed within a part of the bar, a plan keeps its order and fills that part.
+TEST(DownloadPlanOrder, PlacedWithinAPartOfTheBar)
+{
+    download_plan plan = accepted(changed(raw(flash, region(flash_start, 8 * 2048 + 480), "rv"), {1, 2, 5}));
+    EXPECT_GT(plan.work, 0u);
+    place_within(plan, 0.25, 0.75);
+    double reached = 0.25;
+    for (const plan_step& step : plan.steps) {
+        EXPECT_GE(step.overall_before, reached);
+        EXPECT_GE(step.overall_after, step.overall_before);
+        reached = step.overall_after;
+    }
+    EXPECT_DOUBLE_EQ(reached, 0.75);
 }
 
 }  // namespace

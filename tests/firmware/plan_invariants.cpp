@@ -49,6 +49,10 @@ class plan_checker {
 public:
     explicit plan_checker(const write_request& request) : request_(request)
     {
+        if (request.raw_image && request.rewritten_pages) {
+            want_listed_pages(request.images.front());
+            return;
+        }
         for (const image_request& image : request.images) {
             if (image.layout == nullptr)
                 continue;
@@ -78,6 +82,23 @@ public:
     }
 
 private:
+    // Only the image's bytes inside the listed pages are asked for.
+    void want_listed_pages(const image_request& image)
+    {
+        const region_bytes& region = image.regions.front();
+        const std::uint64_t end = std::uint64_t{region.address} + region.size;
+        for (const layout_page& page : *request_.rewritten_pages) {
+            listed_.insert(page.first);
+            const std::uint64_t first = std::max(page.first, region.address);
+            const std::uint64_t last_end = std::min<std::uint64_t>(std::uint64_t{page.last} + 1, end);
+            if (first < last_end)
+                wanted_.push_back({image.alt_setting,
+                                   {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last_end - first),
+                                    region.data + (first - region.address)},
+                                   std::vector<bool>(last_end - first)});
+        }
+    }
+
     bool flag_step(const plan_step& step) const
     {
         return request_.raw_image && step.alt_setting == request_.images.front().alt_setting &&
@@ -111,6 +132,9 @@ private:
             return at("an image page erased before the flag page", index, step.address);
         if (written_pages_.contains({step.alt_setting, page.first}))
             return at("a page erased after it was written", index, step.address);
+        if (request_.raw_image && request_.rewritten_pages && page.first != flag_page().first &&
+            !listed_.contains(page.first))
+            return at("an erase of a page not listed to be rewritten", index, step.address);
         erased_.insert({step.alt_setting, page.first});
         return std::nullopt;
     }
@@ -195,6 +219,7 @@ private:
     std::set<int> mass_erased_;
     std::set<page_key> erased_;
     std::set<page_key> written_pages_;
+    std::set<std::uint32_t> listed_;  // starts of the pages to rewrite
     bool flag_written_ = false;
 };
 
@@ -217,6 +242,14 @@ std::string describe_request(const write_request& request)
                   request.verify ? " verify" : "", request.mass_erased_setting ? " mass-erase" : "",
                   request.transfer_size);
     text += line;
+    if (request.rewritten_pages) {
+        text += "rewritten pages:";
+        for (const layout_page& page : *request.rewritten_pages) {
+            std::snprintf(line, sizeof line, " 0x%08x-0x%08x", page.first, page.last);
+            text += line;
+        }
+        text += "\n";
+    }
     for (const image_request& image : request.images) {
         std::snprintf(line, sizeof line, "setting %d%s\n", image.alt_setting, image.layout ? "" : " (missing)");
         text += line;

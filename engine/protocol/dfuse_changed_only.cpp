@@ -1,0 +1,159 @@
+#include "dfuse_changed_only.h"
+
+#include "diagnostics.h"
+#include "dfu_requests.h"
+#include "dfuse_download_plan.h"
+#include "dfuse_plan_run.h"
+#include "dfuse_read.h"
+#include "hooks.h"
+#include "output.h"
+#include "page_comparison.h"
+#include "progress.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <libusb.h>
+
+namespace vornix {
+
+namespace {
+
+constexpr const char* stage = "Compare";
+
+// The part's bytes from address, as far as it answers, each arrival passed to received
+// (the count so far); nothing when it refused the read (a stalled UPLOAD), after it is
+// back in dfuIDLE. Any other failed read ends the run before anything was erased.
+std::optional<std::vector<unsigned char>> read_unless_refused(run_context& run, const dfu_interface& record,
+                                                              std::uint32_t address, std::uint32_t length,
+                                                              int transfer_size,
+                                                              const std::function<void(std::uint32_t)>& received)
+{
+    std::vector<unsigned char> bytes;
+    bytes.reserve(length);
+    const auto keep = [&](std::span<const unsigned char> block, bool) {
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        received(static_cast<std::uint32_t>(bytes.size()));
+        return true;
+    };
+    const operation_result read =
+        dfuse_read_memory(run, record, address, length, transfer_size, keep, transfer_failure::detail);
+    const std::uint32_t reached = address + static_cast<std::uint32_t>(bytes.size());
+    if (read.ok()) {
+        dfu_return_to_idle(record);
+        return bytes;
+    }
+    if (read.libusb_code != LIBUSB_ERROR_PIPE)
+        fatal_usb_error(status_io_error, read.libusb_code, "Could not read 0x%08x to compare it", reached);
+    dfuse_idle_after_refused_read(record);
+    report_warning("The device refused to read 0x%08x: updating in full", reached);
+    return std::nullopt;
+}
+
+bool holds_success_flag(std::span<const unsigned char> read)
+{
+    return std::ranges::equal(read, std::span(success_flag));
+}
+
+class changed_only_download {
+public:
+    changed_only_download(run_context& run, std::span<dfu_interface> chain, int transfer_size, write_request request)
+        : run_(run), chain_(chain), transfer_size_(transfer_size), request_(std::move(request)),
+          full_(planned_or_refused(request_))
+    {
+    }
+
+    operation_result run()
+    {
+        const image_request& image = request_.images.front();
+        const region_bytes& region = image.regions.front();
+        const std::optional<std::vector<layout_page>> touched = pages_touched(*image.layout, region);
+        if (!touched) {
+            report_warning("The image lies partly outside readable, erasable pages: updating in full");
+            return update_in_full(0);
+        }
+        pages_ = touched->size();
+
+        const auto flag = read_unless_refused(run_, chain_.front(), flag_page_address, sizeof success_flag,
+                                              transfer_size_, [](std::uint32_t) {});
+        if (!flag)
+            return counted_update_in_full(0);
+        if (!holds_success_flag(*flag)) {
+            out_printf("No success flag at 0x%08x: the last update did not finish, updating in full\n",
+                       flag_page_address);
+            return counted_update_in_full(0);
+        }
+        return compare_and_rewrite(*touched, region);
+    }
+
+private:
+    // The pages are read in one go over their whole span; the comparison's share of the
+    // bar is its bytes against the full update's work.
+    operation_result compare_and_rewrite(const std::vector<layout_page>& pages, const region_bytes& region)
+    {
+        const std::uint32_t start = pages.front().first;
+        const std::uint32_t span = pages.back().last - start + 1;
+        const double compared_at = static_cast<double>(span) / static_cast<double>(span + full_.work);
+        const progress_place place{engine_stage::comparing, 0, compared_at};
+        double reached = 0;
+        std::size_t finished = 0;
+        const auto report_pages = [&](std::uint32_t received) {
+            for (; finished < pages.size() && pages[finished].last - start < received; ++finished) {
+                const std::uint32_t done = pages[finished].last - start + 1;
+                show_progress(stage, done, span, place);
+                reached = place.overall(done, span);
+            }
+        };
+        show_progress(stage, 0, span, place);
+        const auto read = read_unless_refused(run_, chain_.front(), start, span, transfer_size_, report_pages);
+        if (!read)
+            return counted_update_in_full(reached);
+
+        std::vector<layout_page> differing = pages_that_differ(pages, bytes_after_full_update(pages, region), *read);
+        out_printf("%u of %u pages differ\n", static_cast<unsigned>(differing.size()),
+                   static_cast<unsigned>(pages.size()));
+        hand_page_count_to_hooks(pages_, differing.size());
+
+        request_.rewritten_pages = std::move(differing);
+        download_plan changed = planned_or_refused(request_);
+        place_within(changed, compared_at, 1);
+        const plan_outcome outcome =
+            run_download_plan(run_, chain_, transfer_size_, changed, read_back_failure::returned);
+        if (outcome.failed_read_back == nullptr)
+            return outcome.result;
+        report_warning("%s: rewriting the whole image", outcome.result.text.c_str());
+        return counted_update_in_full(outcome.failed_read_back->overall_after);
+    }
+
+    operation_result counted_update_in_full(double from)
+    {
+        hand_page_count_to_hooks(pages_, pages_);
+        return update_in_full(from);
+    }
+
+    // The bar goes on from where the reads and writes before it left it.
+    operation_result update_in_full(double from)
+    {
+        place_within(full_, from, 1);
+        return run_download_plan(run_, chain_, transfer_size_, full_).result;
+    }
+
+    run_context& run_;
+    std::span<dfu_interface> chain_;
+    int transfer_size_;
+    write_request request_;
+    download_plan full_;  // planned before any read: the check of any download comes first
+    std::uint64_t pages_ = 0;
+};
+
+}  // namespace
+
+operation_result run_changed_only_download(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+                                           write_request request)
+{
+    return changed_only_download(run, chain, transfer_size, std::move(request)).run();
+}
+
+}  // namespace vornix
