@@ -80,6 +80,24 @@ ApplicationWindow {
         }
     }
 
+    // What a changed-only update says of the pages it rewrites: while it runs, how many
+    // differ; once complete, what was rewritten. Empty before the engine has counted and
+    // for an erase-all update, which counts nothing.
+    function pageCountText() {
+        if (dfuUpdater.pagesCompared === 0)
+            return ""
+        if (updating)
+            //: %1 is how many of the instrument's flash pages differ from the file, %2 how many pages the file covers.
+            return qsTr("%1 of %2 pages differ").arg(dfuUpdater.pagesRewritten).arg(dfuUpdater.pagesCompared)
+        if (phase !== Updater.Complete)
+            return ""
+        if (dfuUpdater.pagesRewritten === 0)
+            //: After a successful update that found the instrument already holding this firmware and rewrote nothing.
+            return qsTr("already up to date")
+        //: After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.
+        return qsTr("Verified: %1 of %2 pages were rewritten").arg(dfuUpdater.pagesRewritten).arg(dfuUpdater.pagesCompared)
+    }
+
     function clockText(seconds) {
         const minutes = Math.floor(seconds / 60)
         const rest = seconds % 60
@@ -180,7 +198,7 @@ ApplicationWindow {
         height: 1
         Accessible.role: Accessible.AlertMessage
         Accessible.name: updating ? stageName(dfuUpdater.stage)
-            : phase === Updater.Complete ? qsTr("Update success! Please power cycle your device.")
+            : phase === Updater.Complete ? [qsTr("Update success! Please power cycle your device."), pageCountText()].join(" ").trim()
             : phase === Updater.Failed ? qsTr("Firmware programming failed with error code: %1").arg(dfuUpdater.failureCode) + " " + dfuUpdater.failureAdvice
             : ""
     }
@@ -266,6 +284,17 @@ ApplicationWindow {
             visible: progressBar.shown
             //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
             text: qsTr("%1 · %2% of the update").arg(stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
+            width: parent.width
+            wrapMode: Text.Wrap
+            font.pointSize: Theme.textSize
+            horizontalAlignment: Text.AlignHCenter
+            color: Theme.foreground
+        }
+
+        Label {
+            objectName: "pageCount"
+            visible: text !== ""
+            text: pageCountText()
             width: parent.width
             wrapMode: Text.Wrap
             font.pointSize: Theme.textSize

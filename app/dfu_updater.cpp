@@ -131,6 +131,11 @@ void DFUUpdater::receiveProgress(const EngineProgress& report)
     emit progressUpdated(report.description, report.done * 100 / report.total, report.done);
 }
 
+void DFUUpdater::receivePageCount(quint64 pages, quint64 rewritten)
+{
+    setPageCount(static_cast<int>(pages), static_cast<int>(rewritten));
+}
+
 // The job runs on the engine thread; its result comes back to this object's thread.
 void DFUUpdater::enqueueEngineJob(std::function<void()> job)
 {
@@ -216,6 +221,7 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
     pendingUpdate = {std::move(check.bytes), eraseAllMemory};
     setStage(Other);
     setProgress(0);
+    setPageCount(0, 0);
     refreshPhase();
     startUpdateWhenIdle();
     return shownFirmware;
@@ -248,6 +254,7 @@ void DFUUpdater::updateAnotherInstrument()
     if (updateRequested)
         return;
     heldResult.reset();
+    setPageCount(0, 0);
     refreshPhase();
 }
 
@@ -322,6 +329,15 @@ void DFUUpdater::setProgress(double fraction)
         return;
     currentProgress = fraction;
     emit progressChanged();
+}
+
+void DFUUpdater::setPageCount(int pages, int rewritten)
+{
+    if (pages == comparedPages && rewritten == rewrittenPages)
+        return;
+    comparedPages = pages;
+    rewrittenPages = rewritten;
+    emit pagesChanged();
 }
 
 // The phase follows from the update, its held result, the last check and the file; the

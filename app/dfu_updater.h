@@ -34,6 +34,8 @@ class DFUUpdater : public QObject {
     Q_PROPERTY(int failureCode READ failureCode NOTIFY phaseChanged)
     Q_PROPERTY(QString failureReason READ failureReason NOTIFY phaseChanged)
     Q_PROPERTY(QString failureAdvice READ failureAdvice NOTIFY phaseChanged)
+    Q_PROPERTY(int pagesCompared READ pagesCompared NOTIFY pagesChanged)
+    Q_PROPERTY(int pagesRewritten READ pagesRewritten NOTIFY pagesChanged)
 
 public:
     // Where the window is: no usable instrument (none, several, one that cannot be
@@ -69,8 +71,15 @@ public:
     QString failureReason() const { return failure.reason; }
     // What the user can do after the failed update, from the kind of the failure.
     QString failureAdvice() const { return failure.advice; }
+    // Of the pages the running or last update's image touches, how many it compared and
+    // how many it rewrites; both 0 until the engine has said (an erase-all update never
+    // does).
+    int pagesCompared() const { return comparedPages; }
+    int pagesRewritten() const { return rewrittenPages; }
     // One progress report of the engine, on this object's thread.
     void receiveProgress(const EngineProgress& report);
+    // The page count of a changed-only update, on this object's thread.
+    void receivePageCount(quint64 pages, quint64 rewritten);
 
     // Reads the file once and checks those bytes; when they pass, starts an update that
     // writes exactly them. Returns the check as inspectFirmware does, of the bytes read
@@ -103,6 +112,7 @@ signals:
     void stageChanged();
     void progressChanged();
     void firmwareChanged();
+    void pagesChanged();
 
 private:
     struct PendingUpdate {
@@ -127,6 +137,7 @@ private:
     void setFirmware(const QVariantMap& shown);
     void setStage(Stage stage);
     void setProgress(double fraction);
+    void setPageCount(int pages, int rewritten);
     void refreshPhase();
 
     QString status;
@@ -152,6 +163,8 @@ private:
     Phase currentPhase = NoInstrument;
     Stage currentStage = Other;
     double currentProgress = 0;
+    int comparedPages = 0;
+    int rewrittenPages = 0;
     std::optional<Phase> heldResult;
     Failure failure;
 };

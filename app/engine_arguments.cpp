@@ -21,8 +21,9 @@ QStringList deviceCheckArguments(bool quiet)
 
 QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory)
 {
+    // Without the erase-all choice, only the pages that differ from the file are rewritten.
     const QString target = eraseAllMemory ? QStringLiteral("0x08000000:492000:mass-erase:force:verify")
-                                          : QStringLiteral("0x08000000:492000:reverse-erase:verify");
+                                          : QStringLiteral("0x08000000:492000:reverse-erase:verify:changed-only");
     return {commandName, "-a", "0", "-d", bootLoaderId, "--dfuse-address", target, "-D", localFilePath};
 }
 

@@ -33,6 +33,12 @@ void passProgress(void* context, const engine_progress& report)
         engineProgressBridge(receiver, report);
 }
 
+void passPageCount(void* context, const engine_page_count& count)
+{
+    if (DFUUpdater* receiver = static_cast<RunCapture*>(context)->progressReceiver)
+        enginePageCountBridge(receiver, count);
+}
+
 }  // namespace
 
 EngineRun runEngine(const QStringList& arguments, const QString* path, DFUUpdater* progressReceiver)
@@ -49,7 +55,7 @@ EngineRun runEngine(const QStringList& arguments, const QString* path, DFUUpdate
 
     RunCapture capture;
     capture.progressReceiver = progressReceiver;
-    const engine_hooks hooks{&capture, passProgress, captureOutput, captureListed};
+    const engine_hooks hooks{&capture, passProgress, captureOutput, captureListed, passPageCount};
     EngineRun run;
     const QByteArray utf8Path = path ? path->toUtf8() : QByteArray();
     run.status = dfumain_with_hooks(argc, argv.data(), path ? utf8Path.constData() : nullptr, &hooks);

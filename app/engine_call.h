@@ -35,7 +35,7 @@ struct EngineRun {
 
 // One engine run on the calling thread, with hooks of its own. The engine reads argv and
 // path as UTF-8; path, when not null, is the file to download. progressReceiver, when
-// not null, receives the run's progress reports on its own thread and must outlive the
+// not null, receives the run's progress reports and page count on its own thread and must outlive the
 // run. The engine runs one entry at a time per process, so callers never overlap their
 // runs; a refused entry calls none of this run's hooks.
 EngineRun runEngine(const QStringList& arguments, const QString* path = nullptr,

@@ -11,3 +11,9 @@ void engineProgressBridge(DFUUpdater* updater, const engine_progress& report)
     QMetaObject::invokeMethod(updater, [updater, received] { updater->receiveProgress(received); },
                               Qt::QueuedConnection);
 }
+
+void enginePageCountBridge(DFUUpdater* updater, const engine_page_count& count)
+{
+    QMetaObject::invokeMethod(
+        updater, [updater, count] { updater->receivePageCount(count.pages, count.rewritten); }, Qt::QueuedConnection);
+}

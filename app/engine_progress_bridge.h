@@ -22,3 +22,8 @@ struct EngineProgress {
 // it outlives every report of its runs, and a report still queued when it goes is
 // dropped with it.
 void engineProgressBridge(DFUUpdater* updater, const engine_progress& report);
+
+// Called once by a changed-only update on the engine's thread, with how many of the
+// image's pages it rewrites: posted to the controller's receivePageCount as a progress
+// report is, under the same lifetime rule.
+void enginePageCountBridge(DFUUpdater* updater, const engine_page_count& count);

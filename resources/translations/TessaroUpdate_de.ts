@@ -56,10 +56,6 @@
         <translation>Installieren Sie den Treiber: Hardware &gt; Treiber installieren.</translation>
     </message>
     <message>
-        <source>Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.</source>
-        <translation>Installieren Sie die udev-Regel für 0483:df11 (siehe README) und schließen Sie das Instrument erneut an.</translation>
-    </message>
-    <message>
         <source>DFU Device: Found but access was denied (%1).</source>
         <translation>DFU-Gerät: Gefunden, aber der Zugriff wurde verweigert (%1).</translation>
     </message>
@@ -346,6 +342,21 @@
         <source>Update another instrument</source>
         <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
         <translation>Weiteres Instrument aktualisieren</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%1 von %2 Seiten weichen ab</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>bereits auf dem neuesten Stand</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>Geprüft: %1 von %2 Seiten wurden neu geschrieben</translation>
     </message>
 </context>
 </TS>

@@ -56,10 +56,6 @@
         <translation>Instale el controlador: Hardware &gt; Instalar controlador.</translation>
     </message>
     <message>
-        <source>Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.</source>
-        <translation>Instale la regla udev para 0483:df11 (consulte el README) y vuelva a conectar el instrumento.</translation>
-    </message>
-    <message>
         <source>DFU Device: Found but access was denied (%1).</source>
         <translation>Dispositivo DFU: encontrado, pero se denegó el acceso (%1).</translation>
     </message>
@@ -346,6 +342,21 @@
         <source>Update another instrument</source>
         <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
         <translation>Actualizar otro instrumento</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%1 de %2 páginas difieren</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>ya está actualizado</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>Verificado: se reescribieron %1 de %2 páginas</translation>
     </message>
 </context>
 </TS>

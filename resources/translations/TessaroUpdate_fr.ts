@@ -56,10 +56,6 @@
         <translation>Installez le pilote&#xa0;: Matériel &gt; Installer le pilote.</translation>
     </message>
     <message>
-        <source>Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.</source>
-        <translation>Installez la règle udev pour 0483:df11 (voir le README) puis rebranchez l&apos;instrument.</translation>
-    </message>
-    <message>
         <source>DFU Device: Found but access was denied (%1).</source>
         <translation>Périphérique DFU&#xa0;: trouvé, mais l&apos;accès a été refusé (%1).</translation>
     </message>
@@ -346,6 +342,21 @@
         <source>Update another instrument</source>
         <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
         <translation>Mettre à jour un autre instrument</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%1 pages sur %2 diffèrent</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>déjà à jour</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>Vérifié&#xa0;: %1 pages sur %2 ont été réécrites</translation>
     </message>
 </context>
 </TS>

@@ -56,10 +56,6 @@
         <translation>ドライバーをインストールしてください: ハードウェア &gt; ドライバーをインストール。</translation>
     </message>
     <message>
-        <source>Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.</source>
-        <translation>0483:df11 用の udev ルールをインストールし (README を参照)、機器を接続し直してください。</translation>
-    </message>
-    <message>
         <source>DFU Device: Found but access was denied (%1).</source>
         <translation>DFU デバイス: 見つかりましたが、アクセスが拒否されました (%1)。</translation>
     </message>
@@ -346,6 +342,21 @@
         <source>Update another instrument</source>
         <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
         <translation>別の機器を更新</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%2 ページ中 %1 ページが異なります</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>すでに最新の状態です</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>検証済み: %2 ページ中 %1 ページを書き換えました</translation>
     </message>
 </context>
 </TS>

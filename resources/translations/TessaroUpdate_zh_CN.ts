@@ -56,10 +56,6 @@
         <translation>请安装驱动程序：硬件 &gt; 安装驱动程序。</translation>
     </message>
     <message>
-        <source>Install the udev rule for 0483:df11 (see the README) and plug the instrument in again.</source>
-        <translation>请安装 0483:df11 的 udev 规则（参见 README），然后重新连接仪器。</translation>
-    </message>
-    <message>
         <source>DFU Device: Found but access was denied (%1).</source>
         <translation>DFU 设备：已找到，但访问被拒绝（%1）。</translation>
     </message>
@@ -346,6 +342,21 @@
         <source>Update another instrument</source>
         <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
         <translation>更新另一台仪器</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%2 页中有 %1 页不同</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>已是最新</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>已校验：%2 页中重写了 %1 页</translation>
     </message>
 </context>
 </TS>

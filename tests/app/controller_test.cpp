@@ -157,12 +157,14 @@ private slots:
                               "signal void updateFinished(int,QString)", "signal void engineOutputChanged()",
                               "signal void deviceChecked()", "signal void phaseChanged()",
                               "signal void stageChanged()", "signal void progressChanged()",
-                              "signal void firmwareChanged()", "method QVariantMap updateFirmware(QString,bool)",
+                              "signal void firmwareChanged()", "signal void pagesChanged()",
+                              "method QVariantMap updateFirmware(QString,bool)",
                               "method QVariantMap chooseFirmware(QString)", "method void startUpdate(bool)",
                               "method void updateAnotherInstrument()", "method void switchToUpdateMode()",
                               "method void restartDevice()", "method void checkForDevice()",
                               "method void eraseAllMemory()", "method QVariantMap inspectFirmware(QString)"}));
-        for (const char* name : {"phase", "stage", "progress", "canStart", "runningInstrumentFound", "firmware"}) {
+        for (const char* name : {"phase", "stage", "progress", "canStart", "runningInstrumentFound", "firmware",
+                                 "pagesCompared", "pagesRewritten"}) {
             const QMetaProperty property =
                 DFUUpdater::staticMetaObject.property(DFUUpdater::staticMetaObject.indexOfProperty(name));
             QVERIFY2(property.isReadable() && property.hasNotifySignal() && !property.isWritable(), name);
@@ -182,7 +184,7 @@ private slots:
         QCOMPARE(deviceCheckArguments(true), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-l", "-q"}));
         QCOMPARE(updateArguments("D:/fw/firmware.bin", false),
                  QStringList({"vornix", "-a", "0", "-d", "0483:df11", "--dfuse-address",
-                              "0x08000000:492000:reverse-erase:verify", "-D", "D:/fw/firmware.bin"}));
+                              "0x08000000:492000:reverse-erase:verify:changed-only", "-D", "D:/fw/firmware.bin"}));
         QCOMPARE(updateArguments("D:/fw/firmware.bin", true),
                  QStringList({"vornix", "-a", "0", "-d", "0483:df11", "--dfuse-address",
                               "0x08000000:492000:mass-erase:force:verify", "-D", "D:/fw/firmware.bin"}));
@@ -222,7 +224,12 @@ private slots:
         QVERIFY(!updater.canStart());
         QVERIFY(finished.wait(60000));
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        // The older firmware differs in every page the image touches.
+        QCOMPARE(updater.pagesCompared(), 241);
+        QCOMPARE(updater.pagesRewritten(), 241);
         updater.updateAnotherInstrument();
+        QCOMPARE(updater.pagesCompared(), 0);
+        QCOMPARE(updater.pagesRewritten(), 0);
         QCOMPARE(phases, QList<DFUUpdater::Phase>({DFUUpdater::NoInstrument, DFUUpdater::InstrumentReady,
                                                    DFUUpdater::FileAccepted, DFUUpdater::Updating,
                                                    DFUUpdater::Complete, DFUUpdater::FileAccepted}));
@@ -560,6 +567,18 @@ private slots:
         QCOMPARE(reports[0][2].toULongLong(), done);
     }
 
+    // The page count is queued like a report and reaches the controller's properties.
+    void bridgePageCount()
+    {
+        DFUUpdater updater;
+        QSignalSpy changed(&updater, &DFUUpdater::pagesChanged);
+        enginePageCountBridge(&updater, {241, 12});
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(changed.wait(1000));
+        QCOMPARE(updater.pagesCompared(), 241);
+        QCOMPARE(updater.pagesRewritten(), 12);
+    }
+
     // The engine's failure notices ("FAIL ...", at 50 of 100 whatever was done) are no
     // progress: an update whose read-back the part refuses shows none of them.
     void failedUpdateShowsNoFailureNotice()
@@ -585,12 +604,14 @@ private slots:
         bench->add(instrument());
         DFUUpdater updater;
         QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
+        QSignalSpy pageCounts(&updater, &DFUUpdater::pagesChanged);
         DFUWorker worker(firmwareImage(8192), false);
         QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
         worker.run();
         QCOMPARE(worker.outcome().status, 0);
         QCoreApplication::processEvents();
         QCOMPARE(reports.count(), 0);
+        QCOMPARE(pageCounts.count(), 0);
     }
 
     // Each report reaches the controller it was posted to, and one posted to a controller

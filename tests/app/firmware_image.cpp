@@ -20,11 +20,16 @@ QByteArray firmwareImage(std::size_t size, std::uint32_t seed)
     return image;
 }
 
-QByteArray olderFirmwareFlash()
+QByteArray flashHolding(const QByteArray& image)
 {
-    QByteArray flash = firmwareImage(480000, 0x0BADC0DE);
+    QByteArray flash = image;
     flash.append(static_cast<qsizetype>(successFlagOffset) - flash.size(), '\xFF');
     return flash.append("\xEF\xBE\xAD\xDE", 4);
+}
+
+QByteArray olderFirmwareFlash()
+{
+    return flashHolding(firmwareImage(480000, 0x0BADC0DE));
 }
 
 QString writeFile(const QString& path, const QByteArray& bytes)

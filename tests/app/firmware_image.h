@@ -11,6 +11,10 @@
 QByteArray firmwareImage(std::size_t size = 492000, std::uint32_t seed = 0x2545F491);
 constexpr std::size_t successFlagOffset = 0x7C000;
 
+// The flash of an instrument after an update wrote image: the image, erased bytes, then
+// the success flag.
+QByteArray flashHolding(const QByteArray& image);
+
 // The flash of an instrument that runs an older firmware: another image, then the
 // success flag of the update that wrote it.
 QByteArray olderFirmwareFlash();

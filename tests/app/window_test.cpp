@@ -454,6 +454,76 @@ private slots:
         QVERIFY(!window.root->isVisible());
     }
 
+    // Over the same firmware, or one that differs in a few pages, the update rewrites only
+    // those: while it runs the window shows how many differ, once complete what was
+    // rewritten, and a screen reader hears that with the result. The next instrument
+    // starts without a count.
+    void changedPagesOnly_data()
+    {
+        QTest::addColumn<QList<int>>("alteredPages");
+        QTest::addColumn<QString>("whileUpdating");
+        QTest::addColumn<QString>("completed");
+        QTest::addColumn<int>("blocksWritten");
+        QTest::newRow("already up to date") << QList<int>() << "0 of 241 pages differ" << "already up to date" << 1;
+        QTest::newRow("three pages differ") << QList<int>({10, 100, 240}) << "3 of 241 pages differ"
+                                            << "Verified: 3 of 241 pages were rewritten" << 4;
+    }
+
+    void changedPagesOnly()
+    {
+        QFETCH(QList<int>, alteredPages);
+        QFETCH(QString, whileUpdating);
+        QFETCH(QString, completed);
+        QFETCH(int, blocksWritten);
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage();
+        QByteArray earlier = flashHolding(image);
+        for (const int page : alteredPages)
+            earlier[page * pageSize + 100] = static_cast<char>(~earlier[page * pageSize + 100]);
+        const QString path = writeFile(directory.filePath("firmware.bin"), image);
+        emulator::emulated_device& loader =
+            bench->add(("tessaro,image=" + writeFile(directory.filePath("earlier.bin"), earlier)).toStdString());
+
+        Window window;
+        QVERIFY(window.chooseFile(path));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
+        QStringList countsWhileUpdating;
+        QTimer countWatch;
+        connect(&countWatch, &QTimer::timeout, this, [&] {
+            const QString count = window.shown("pageCount") ? window.text("pageCount") : QString();
+            if (window.phase() == DFUUpdater::Updating && !count.isEmpty() &&
+                (countsWhileUpdating.isEmpty() || countsWhileUpdating.last() != count))
+                countsWhileUpdating << count;
+        });
+        countWatch.start(5);
+        QVERIFY(window.click("updateButton"));
+        // The count joins the running update's texts, all of them inside the window.
+        QTRY_VERIFY_WITH_TIMEOUT(window.shown("pageCount"), updateTimeout);
+        QCOMPARE(window.phase(), DFUUpdater::Updating);
+        const QStringList outside = textsOutsideTheWindow(window);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
+        QVERIFY(waitUntilEnded(window));
+        countWatch.stop();
+
+        QVERIFY2(window.phase() == DFUUpdater::Complete, qPrintable(window.text("failureReason")));
+        QCOMPARE(countsWhileUpdating, QStringList({whileUpdating}));
+        QCOMPARE(window.status(), QString("Update success! Please power cycle your device."));
+        QVERIFY(window.shown("pageCount"));
+        QCOMPARE(window.text("pageCount"), completed);
+        QCOMPARE(window.accessibleName("announcer"), window.status() + " " + completed);
+        QVERIFY(textsOutsideTheWindow(window).isEmpty());
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        QList<int> expectedErased = alteredPages;
+        expectedErased << int(successFlagOffset / pageSize);
+        std::sort(expectedErased.begin(), expectedErased.end());
+        QCOMPARE(erasedPages(loader), expectedErased);
+        QCOMPARE(requestsBeyondChecks(loader).filter(QRegularExpression("^write ")).size(), blocksWritten);
+
+        QVERIFY(window.click("updateButton"));
+        QCOMPARE(window.phase(), DFUUpdater::FileAccepted);
+        QVERIFY(!window.shown("pageCount"));
+    }
+
     // A failed update: the code, advice and the engine's words in a failure panel,
     // every text inside the window, the engine's whole output in Details (copyable);
     // Try again keeps the file and the erase choice and programs the instrument.
@@ -561,10 +631,13 @@ private slots:
     void failureIsNeverShownComplete_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("read back differs") << "fault=ignore@write#200";
-        // The seventh ABORT of the run is the one that returns the part to idle after the
-        // flag was read back (before it: two of the preparation, two around each read-back).
-        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#7";
+        // Every write from the 200th on is dropped, so the full update that a changed-only
+        // run falls back to fails its read-back too.
+        QTest::newRow("read back differs") << "fault=ignore@write#200+";
+        // The eleventh ABORT of the run is the one that returns the part to idle after the
+        // flag was read back (before it: two around the read of the old flag, two around the
+        // comparison, two of the preparation, two around each read-back).
+        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#11";
     }
 
     void failureIsNeverShownComplete()
@@ -596,6 +669,26 @@ private slots:
     }
 
 private:
+    static constexpr int pageSize = 2048;
+
+    // The pages the run erased, each once, in ascending order.
+    static QList<int> erasedPages(const emulator::emulated_device& device)
+    {
+        QList<int> pages;
+        for (const QString& request : requestsBeyondChecks(device).filter(QRegularExpression("^erase "))) {
+            // The command's bytes: 0x41, then the address, least significant byte first.
+            const QByteArray command = QByteArray::fromHex(request.section(' ', 6, 6).toLatin1());
+            std::uint32_t address = 0;
+            for (int index = 4; index >= 1; --index)
+                address = address << 8 | static_cast<std::uint8_t>(command.at(index));
+            const int page = int((address - 0x08000000u) / pageSize);
+            if (!pages.contains(page))
+                pages << page;
+        }
+        std::sort(pages.begin(), pages.end());
+        return pages;
+    }
+
     static std::string joined(const std::vector<std::string>& lines)
     {
         std::string text;
