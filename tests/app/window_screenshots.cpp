@@ -84,7 +84,9 @@ int main(int argc, char** argv)
             shoot(output, "cannot-be-opened");
     locked.unplug();
 
-    emulator::emulated_device& healthy = bench.add("tessaro");
+    // An instrument holding an older release with its flag: every page differs.
+    const QString older = writeFile(directory.filePath("older.bin"), olderFirmwareFlash());
+    emulator::emulated_device& healthy = bench.add(("tessaro,image=" + older).toStdString());
     taken = taken && waitFor([&] { return window.phase() == DFUUpdater::FileAccepted; }) && shoot(output, "file-chosen");
 
     // The question before a whole-flash erase, declined.
@@ -99,6 +101,11 @@ int main(int argc, char** argv)
     taken = taken && waitFor([&] { return window.popupShown("closeRefusal"); }) && shoot(output, "close-refused");
     taken = taken && window.click("closeRefusalButton");
     taken = taken && waitFor([&] { return window.phase() == DFUUpdater::Complete; }) && shoot(output, "complete");
+
+    // The same file once more on the same instrument: nothing differs.
+    taken = taken && window.click("updateButton") && waitFor([&] { return window.phase() == DFUUpdater::FileAccepted; }) &&
+            window.click("updateButton") && waitFor([&] { return window.phase() == DFUUpdater::Complete; }) &&
+            shoot(output, "up-to-date");
 
     // The same file again, on an instrument that reports a write error part way.
     healthy.unplug();
