@@ -214,10 +214,7 @@ public:
                 const std::uint32_t chunk = std::min(transfer_size, page.size - offset);
                 report(page_label("Download page[%03d]", unit_number(page.address + offset)), done, total,
                        engine_stage::programming);
-                plan_step& step = add(plan_action::write_block, engine_stage::programming, chunk);
-                step.address = page.address + offset;
-                step.size = chunk;
-                step.data = page.data + offset;
+                add_write_block(page.address + offset, chunk, page.data + offset);
                 done += chunk;
             }
             memory_->programmed.emplace_back(page.address, page.address + (page.size - 1));
@@ -371,12 +368,17 @@ private:
                 const std::uint32_t chunk = std::min(transfer_size, length - offset);
                 report(page_label("Download page[%03d]", index + 1), std::uint64_t{index} * page_unit + offset,
                        area.size, engine_stage::programming);
-                plan_step& step = add(plan_action::write_block, engine_stage::programming, chunk);
-                step.address = page + offset;
-                step.size = chunk;
-                step.data = data + std::size_t{index} * page_unit + offset;
+                add_write_block(page + offset, chunk, data + std::size_t{index} * page_unit + offset);
             }
         }
+    }
+
+    void add_write_block(std::uint32_t address, std::uint32_t size, const unsigned char* data)
+    {
+        plan_step& step = add(plan_action::write_block, engine_stage::programming, size);
+        step.address = address;
+        step.size = size;
+        step.data = data;
     }
 
     const write_request& request_;
