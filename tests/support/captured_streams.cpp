@@ -11,6 +11,13 @@
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
+#else
+#include <csignal>
+#include <execinfo.h>
+#endif
+
+#ifdef __SANITIZE_ADDRESS__
+extern "C" void __sanitizer_print_stack_trace();
 #endif
 
 namespace {
@@ -47,6 +54,84 @@ std::string read_all(int descriptor)
     return text;
 }
 
+#ifndef _WIN32
+// A test that aborts while its streams are captured would take its last words (a failed
+// assertion, a library's complaint) with it: the handler puts the terminal back, shows
+// what was captured and where the aborting thread stood, before the process ends.
+struct abort_rescue {
+    int saved_out;
+    int saved_err;
+    int out_file;
+    int err_file;
+};
+
+volatile std::sig_atomic_t rescue_armed = 0;
+int capture_depth = 0;  // a capture inside a capture keeps the outer one's terminal
+abort_rescue rescue;
+struct sigaction handler_before;
+
+void copy_capture(int from, int to, const char* heading, std::size_t heading_length)
+{
+    char buffer[4096];
+    ssize_t count = write(to, heading, heading_length);
+    lseek(from, 0, SEEK_SET);
+    while ((count = read(from, buffer, sizeof buffer)) > 0)
+        if (write(to, buffer, static_cast<std::size_t>(count)) < 0)
+            return;
+}
+
+void print_stack()
+{
+#ifdef __SANITIZE_ADDRESS__
+    __sanitizer_print_stack_trace();
+#else
+    void* frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+#endif
+}
+
+void show_capture_and_abort(int signal_number)
+{
+    if (rescue_armed) {
+        rescue_armed = 0;
+        dup2(rescue.saved_out, STDOUT_FILENO);
+        dup2(rescue.saved_err, STDERR_FILENO);
+        static const char out_heading[] = "\n--- captured standard output before the abort ---\n";
+        static const char err_heading[] = "\n--- captured standard error before the abort ---\n";
+        copy_capture(rescue.out_file, STDERR_FILENO, out_heading, sizeof out_heading - 1);
+        copy_capture(rescue.err_file, STDERR_FILENO, err_heading, sizeof err_heading - 1);
+        static const char stack_heading[] = "\n--- the aborting thread ---\n";
+        if (write(STDERR_FILENO, stack_heading, sizeof stack_heading - 1) > 0)
+            print_stack();
+    }
+    sigaction(SIGABRT, &handler_before, nullptr);
+    raise(signal_number);
+}
+
+void arm_abort_rescue(const abort_rescue& streams)
+{
+    if (capture_depth++ > 0)
+        return;
+    // The first backtrace loads its unwinder, which a signal handler must not.
+    void* frame;
+    backtrace(&frame, 1);
+    rescue = streams;
+    struct sigaction action = {};
+    action.sa_handler = show_capture_and_abort;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGABRT, &action, &handler_before);
+    rescue_armed = 1;
+}
+
+void disarm_abort_rescue()
+{
+    if (--capture_depth > 0)
+        return;
+    rescue_armed = 0;
+    sigaction(SIGABRT, &handler_before, nullptr);
+}
+#endif
+
 }  // namespace
 
 captured_streams::captured_streams()
@@ -59,6 +144,9 @@ captured_streams::captured_streams()
     std::fflush(stderr);
     dup2(out_file_, STDOUT_FILENO);
     dup2(err_file_, STDERR_FILENO);
+#ifndef _WIN32
+    arm_abort_rescue({saved_out_, saved_err_, out_file_, err_file_});
+#endif
 }
 
 captured_streams::~captured_streams()
@@ -71,6 +159,9 @@ void captured_streams::finish()
     if (finished_)
         return;
     finished_ = true;
+#ifndef _WIN32
+    disarm_abort_rescue();
+#endif
     std::fflush(stdout);
     std::fflush(stderr);
     dup2(saved_out_, STDOUT_FILENO);
