@@ -264,7 +264,11 @@ void usb_bench::unplug_locked(emulated_device& device)
     umockdev_testbed_uevent(testbed_, attached->syspath.c_str(), "remove");
     if (device.unopenable_)
         rmdir(testbed_path(attached->devnode).c_str());
-    server_->stop_serving(attached->devnode);
+    // The node stays served: umockdev leaves the node file of a record without a "dev"
+    // attribute in place, and a host that opens it after the device left must meet this
+    // server's ENODEV, not umockdev's fallback handler, which claims interfaces for a
+    // device that is gone. Closing the node's listener here would also drop a connection
+    // that a host made a moment before.
     umockdev_testbed_remove_device(testbed_, attached->syspath.c_str());
     if (device.parent_ != nullptr && device.parent_->hub_ != nullptr)
         device.parent_->hub_->set_port_connected(device.port_, false);

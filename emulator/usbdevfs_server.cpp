@@ -123,6 +123,10 @@ usbdevfs_server::~usbdevfs_server()
 
 void usbdevfs_server::serve(const std::string& devnode)
 {
+    // A device plugged at the node of one that left is served by the node's listener,
+    // which looks up the device anew for every host that opens the node.
+    if (served_.contains(devnode))
+        return;
     GError* error = nullptr;
     if (!umockdev_testbed_attach_ioctl(testbed_, devnode.c_str(), handler_, &error))
         throw std::runtime_error("cannot serve " + devnode + ": " + take_message(error));

@@ -32,7 +32,8 @@ public:
     usbdevfs_server(const usbdevfs_server&) = delete;
     usbdevfs_server& operator=(const usbdevfs_server&) = delete;
 
-    // Called with the host's lock held.
+    // Called with the host's lock held. A node is served from its first device's plug
+    // until the bench ends, through the devices that leave and come back on it.
     void serve(const std::string& devnode);
     void stop_serving(const std::string& devnode);
     // Requests in flight end as the kernel ends them when a device disappears.

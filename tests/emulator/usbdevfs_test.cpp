@@ -128,4 +128,31 @@ TEST_F(Usbdevfs, RequestsInFlightEndWhenTheDeviceGoesAndLaterOnesFail)
     close(fd);
 }
 
+// A host that opens the node of a device that has left, unplugged or dropped off after
+// answering, is refused every request, as the open file of a gone device is.
+TEST_F(Usbdevfs, TheNodeOfADeviceThatLeftRefusesEveryRequest)
+{
+    emulator::emulated_device& unplugged = add_device("tessaro");
+    emulator::emulated_device& dropped = add_device("tessaro,fault=drop-after@any#1");
+    unplugged.unplug();
+    const int answered = open_node(dropped);
+    ASSERT_GE(answered, 0);
+    control_urb first(0xA1, 3, 0, 0, 6);
+    ASSERT_EQ(ioctl(answered, USBDEVFS_SUBMITURB, &first.urb), 0);
+    void* reaped = nullptr;
+    ASSERT_EQ(ioctl(answered, USBDEVFS_REAPURBNDELAY, &reaped), 0);
+    close(answered);
+    for (const emulator::emulated_device* gone : {&unplugged, &dropped}) {
+        SCOPED_TRACE(gone->address());
+        ASSERT_FALSE(gone->present());
+        const int fd = open_node(*gone);
+        ASSERT_GE(fd, 0);
+        unsigned int interface = 0;
+        EXPECT_EQ(result_of(ioctl(fd, USBDEVFS_CLAIMINTERFACE, &interface)), -ENODEV);
+        control_urb status(0xA1, 3, 0, 0, 6);
+        EXPECT_EQ(result_of(ioctl(fd, USBDEVFS_SUBMITURB, &status.urb)), -ENODEV);
+        close(fd);
+    }
+}
+
 }  // namespace
