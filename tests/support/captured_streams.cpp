@@ -70,13 +70,21 @@ int capture_depth = 0;  // a capture inside a capture keeps the outer one's term
 abort_rescue rescue;
 struct sigaction handler_before;
 
-void copy_capture(int from, int to, const char* heading, std::size_t heading_length)
+// Nothing is left to do when standard error is gone.
+template <std::size_t length>
+void write_heading(const char (&heading)[length])
+{
+    const ssize_t written = write(STDERR_FILENO, heading, length - 1);
+    static_cast<void>(written);
+}
+
+void copy_capture(int from)
 {
     char buffer[4096];
-    ssize_t count = write(to, heading, heading_length);
+    ssize_t count;
     lseek(from, 0, SEEK_SET);
     while ((count = read(from, buffer, sizeof buffer)) > 0)
-        if (write(to, buffer, static_cast<std::size_t>(count)) < 0)
+        if (write(STDERR_FILENO, buffer, static_cast<std::size_t>(count)) < 0)
             return;
 }
 
@@ -96,13 +104,12 @@ void show_capture_and_abort(int signal_number)
         rescue_armed = 0;
         dup2(rescue.saved_out, STDOUT_FILENO);
         dup2(rescue.saved_err, STDERR_FILENO);
-        static const char out_heading[] = "\n--- captured standard output before the abort ---\n";
-        static const char err_heading[] = "\n--- captured standard error before the abort ---\n";
-        copy_capture(rescue.out_file, STDERR_FILENO, out_heading, sizeof out_heading - 1);
-        copy_capture(rescue.err_file, STDERR_FILENO, err_heading, sizeof err_heading - 1);
-        static const char stack_heading[] = "\n--- the aborting thread ---\n";
-        if (write(STDERR_FILENO, stack_heading, sizeof stack_heading - 1) > 0)
-            print_stack();
+        write_heading("\n--- captured standard output before the abort ---\n");
+        copy_capture(rescue.out_file);
+        write_heading("\n--- captured standard error before the abort ---\n");
+        copy_capture(rescue.err_file);
+        write_heading("\n--- the aborting thread ---\n");
+        print_stack();
     }
     sigaction(SIGABRT, &handler_before, nullptr);
     raise(signal_number);
@@ -112,9 +119,11 @@ void arm_abort_rescue(const abort_rescue& streams)
 {
     if (capture_depth++ > 0)
         return;
+#ifndef __SANITIZE_ADDRESS__
     // The first backtrace loads its unwinder, which a signal handler must not.
     void* frame;
     backtrace(&frame, 1);
+#endif
     rescue = streams;
     struct sigaction action = {};
     action.sa_handler = show_capture_and_abort;
