@@ -180,4 +180,55 @@ INSTANTIATE_TEST_SUITE_P(
                                        "a control transfer carries on this host\n"}),
     [](const testing::TestParamInfo<transfer_size_case>& named) { return std::string(named.param.title); });
 
+// An upload of a length asked for that ends early is a failure, and a failed upload
+// leaves no file behind, neither under its name nor beside it.
+struct upload_case {
+    const char* title;
+    std::string device;  // added to the boot loader's description
+    const char* target;
+    int status;
+    std::string err;       // what standard error must hold
+    std::size_t kept = 0;  // bytes of the flash in the file of an upload that succeeded
+};
+
+void PrintTo(const upload_case& given, std::ostream* out)
+{
+    *out << given.title;
+}
+
+class DfuseUploads : public testing::TestWithParam<upload_case> {};
+
+TEST_P(DfuseUploads, GiveAWholeFileOrNone)
+{
+    const upload_case& given = GetParam();
+    const scratch_folder files;
+    const bytes flash = pattern(512 * 1024);
+    const vornix_run run = run_vornix(",image=" + files.write("flash.bin", flash) + given.device,
+                                      with_instrument({"-s", given.target, "-U", files.file("upload.bin")}));
+    EXPECT_EQ(run.result.status, given.status);
+    EXPECT_TRUE(contains(run.result.err, given.err)) << run.result.err;
+    if (given.status == 0) {
+        EXPECT_EQ(files.read("upload.bin"), bytes(flash.begin(), flash.begin() + static_cast<long>(given.kept)));
+        EXPECT_EQ(files.names(), (std::vector<std::string>{"flash.bin", "upload.bin"}));
+    } else {
+        EXPECT_FALSE(contains(run.result.out, "Upload done.")) << run.result.out;
+        EXPECT_EQ(files.names(), std::vector<std::string>{"flash.bin"}) << "a failed upload left a file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DfuseUploads,
+    testing::Values(upload_case{"TheLengthAskedFor", "", "0x08000000:5000", 0, "", 5000},
+                    upload_case{"AShortReplyBeforeTheLength", ",fault=short=1000@read#2", "0x08000000:5000", 74,
+                                "Upload ended after 3048 of 5000 bytes\n"},
+                    upload_case{"AnEmptyReplyBeforeTheLength", ",fault=short=0@read#1", "0x08000000:5000", 74,
+                                "Upload ended after 0 of 5000 bytes\n"},
+                    upload_case{"AnEmptyReplyWithoutAnAddress", ",fault=short=0@read#2", ":5000", 74,
+                                "Upload ended after 2048 of 5000 bytes\n"},
+                    upload_case{"AFailedRead", ",fault=stall@read#2", "0x08000000:5000", 74,
+                                "dfuse_upload: libusb_control_transfer returned -9 (LIBUSB_ERROR_PIPE)\n"},
+                    // Without a length the segment's end bounds the upload: a short reply ends it.
+                    upload_case{"AShortReplyWithoutALength", ",fault=short=1000@read#2", "0x08000000", 0, "", 3048}),
+    [](const testing::TestParamInfo<upload_case>& named) { return std::string(named.param.title); });
+
 }  // namespace
