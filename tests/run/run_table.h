@@ -401,7 +401,8 @@ std::vector<run_case> download_cases()
         // Busy after the block for ever, asking for no wait: polled a hundred times.
         run_case{"a part that stays busy after a block", {plain + ",fault=busy=0@dnload"}, {"-D", "{dir}/one_block.bin"}, 74,
                  plain_ready + "Copying data from PC to DFU device\n",
-                 no_suffix_warning + "Device stuck in dfuDNBUSY during download: 100 replies in a row asked for no wait\n",
+                 no_suffix_warning + "Device stopped answering: stuck in dfuDNBUSY during download, 100 replies in a row "
+                                     "asked for no wait\n",
                  joined(plain_prepared, std::vector<std::string>{dnload_line(0, one_block)},
                         repeated_lines({getstatus_line(4)}, 100))},
         // The part waits for its reset with a bad status: it gets the reset, the run fails.
