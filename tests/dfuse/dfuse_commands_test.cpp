@@ -59,7 +59,7 @@ TEST_F(DfuseCommands, SendEachCommandAsItsDfuseBytes)
     EXPECT_EQ(sent, expected);
 }
 
-enum class step { erase_page, mass_erase, set_address, write_chunk };
+enum class step { erase_page, mass_erase, set_address, write_chunk, leave_request };
 
 const std::vector<unsigned char> block(2048, 0x5A);
 
@@ -85,6 +85,8 @@ int perform(step action, run_context& run, dfu_interface& loader)
         EXPECT_EQ(written.status, 74);
         return written.libusb_code != 0 ? written.libusb_code : -1;
     }
+    case step::leave_request:
+        return dfuse_write_chunk(run, loader, nullptr, 0, 2).ok() ? 0 : -1;
     }
     return 0;
 }
@@ -261,6 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
         clocked_case{"ASetAddressAskingForAWaitIsGivenUpAtTheShortestBound", "tessaro,fault=busy=100@set-address",
                      step::set_address, false, 74, 0,
                      "Device stopped answering: stuck in dfuDNBUSY during command SET_ADDRESS, " + still_there, 101,
+                     hundred_ms_until_the_bound},
+        clocked_case{"ALeaveRequestLeftBusyIsGivenUpAtTheShortestBound", "tessaro,after-leave=manifest,fault=busy=100@leave",
+                     step::leave_request, false, 74, 0,
+                     "Device stopped answering: stuck in dfuDNBUSY during download, " + still_there, 101,
                      hundred_ms_until_the_bound},
         // The first reply asks for 10 ms, every later one for 100.
         clocked_case{"WaitsThatDifferAreReportedAsTheirRange", "tessaro,fault=busy=100@erase,fault=poll=10@getstatus#1",
