@@ -11,8 +11,6 @@ using file_offset = std::int64_t;
 
 int open_for_reading(const char* path);
 
-// A new file, readable and writable by everyone; an existing file is never opened.
-int create_new_file(const char* path);
 
 file_offset seek(int descriptor, file_offset offset, int origin);
 long long read_bytes(int descriptor, void* buffer, std::size_t count);

@@ -3,10 +3,10 @@
 #include "dfu_requests.h"
 #include "dfuse_driver.h"
 #include "diagnostics.h"
-#include "file_access.h"
 #include "options.h"
 #include "output.h"
 #include "plain_transfers.h"
+#include "staged_file.h"
 
 #include <libusb.h>
 
@@ -25,26 +25,33 @@ void send_detach(const dfu_interface& record)
         report_warning("can't detach");
 }
 
+// The upload is written beside its file, which it becomes only when the whole upload
+// has succeeded: a failed one leaves nothing under the name.
 int upload(run_context& run, const prepared_device& device)
 {
     const engine_options& settings = run.settings;
-    const int descriptor = create_new_file(settings.file_path);
-    if (descriptor < 0) {
+    staged_file file;
+    if (!file.create(settings.file_path)) {
         const failure_kind_scope creating(engine_failure_kind::file);
         report_system_error("Cannot open file %s for writing", settings.file_path);
         return status_cannot_create;
     }
-    file_descriptor file(descriptor);
     dfu_interface& record = device.chain.front();
     const operation_result result =
         device.dfuse || settings.dfuse_string != nullptr
-            ? dfuse_run_upload(run, record, device.transfer_size, file.get())
-            : plain_upload(record, device.transfer_size, settings.upload_size, file.get());
+            ? dfuse_run_upload(run, record, device.transfer_size, file.descriptor())
+            : plain_upload(record, device.transfer_size, settings.upload_size, file.descriptor());
     if (!result.ok())
         return result.status;
     if (!file.close()) {
         report_system_error("Cannot close file %s", settings.file_path);
         return status_io_error;
+    }
+    // A file that took the name during the upload is kept.
+    if (!file.publish()) {
+        const failure_kind_scope creating(engine_failure_kind::file);
+        report_system_error("Cannot open file %s for writing", settings.file_path);
+        return status_cannot_create;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "device_filters.h"
 #include "diagnostics.h"
+#include "host_limits.h"
 
 #include <cctype>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include <libusb.h>
@@ -173,19 +175,19 @@ std::int32_t read_number(const char* text, const char* option_name)
 }
 
 // Negative delays and sizes, and transfers longer than a control transfer can carry,
-// would make a run sleep for weeks or truncate its requests: refuse them up front.
-std::int32_t read_bounded_number(const char* text, const char* option_name, std::int32_t highest)
+// would make a run sleep for weeks or fail after an erase: refuse them up front. why,
+// when given, follows the range.
+std::int32_t read_bounded_number(const char* text, const char* option_name, std::int32_t highest,
+                                 const std::string& why = {})
 {
     const std::int32_t value = read_number(text, option_name);
     if (value < 0 || value > highest)
-        fatal_error(status_usage, "The argument of --%s must be from 0 to %d\n", option_name,
-                    highest);
+        fatal_error(status_usage, "The argument of --%s must be from 0 to %d%s\n", option_name, highest, why.c_str());
     return value;
 }
 
 // The detach delay is turned into milliseconds in 32 bits.
 constexpr std::int32_t longest_detach_delay = INT32_MAX / 1000;
-constexpr std::int32_t largest_transfer_size = 0xFFFF;
 
 // One identifier of -d: "*" any, "-" none, else hexadecimal; no digits keeps the filter.
 void read_identifier(const char* text, std::int32_t& filter)
@@ -307,7 +309,10 @@ std::optional<int> apply_option(engine_options& settings, int letter, const char
     case 'S': read_serial_filters(filters, argument); break;
     case 'a': read_alt_filter(filters, argument); break;
     case 't':
-        settings.transfer_size = read_bounded_number(argument, "transfer-size", largest_transfer_size);
+        settings.transfer_size =
+            read_bounded_number(argument, "transfer-size", largest_control_transfer,
+                                ": a control transfer on this host carries at most " +
+                                    std::to_string(largest_control_transfer) + " bytes");
         break;
     case 'U':
         settings.mode = run_mode::upload;

@@ -6,6 +6,7 @@
 #include "dfu_requests.h"
 #include "diagnostics.h"
 #include "firmware_file.h"
+#include "host_limits.h"
 #include "open_device.h"
 #include "operations.h"
 #include "options.h"
@@ -258,6 +259,12 @@ int settle_transfer_size(const run_context& run, const dfu_interface& record)
     if (static_cast<unsigned>(size) < record.max_packet_size0) {
         out_printf("Adjusted transfer size to %i\n", record.max_packet_size0);
         size = record.max_packet_size0;
+    }
+    // -t cannot ask for more; a device may offer more than the host carries.
+    if (size > largest_control_transfer) {
+        out_printf("Limiting transfer size to %i, the most a control transfer carries on this host\n",
+                   largest_control_transfer);
+        size = largest_control_transfer;
     }
     return size;
 }

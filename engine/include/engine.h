@@ -105,6 +105,7 @@ enum class engine_failure_kind {
     no_device,           // no DFU device matched
     several_devices,     // more than one DFU device matched
     file,                // the firmware file could not be read, or its contents were refused
+    device_stopped_answering,  // the device kept saying it was at work far past what it asked for
     other,
 };
 

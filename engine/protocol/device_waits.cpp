@@ -1,5 +1,6 @@
 #include "device_waits.h"
 
+#include "diagnostics.h"
 #include "process_context.h"
 #include "sleep.h"
 #include "status_line.h"
@@ -8,33 +9,58 @@
 
 namespace vornix {
 
+namespace {
+
+std::string duration_text(std::chrono::milliseconds duration)
+{
+    if (duration.count() % 1000 == 0)
+        return std::to_string(duration.count() / 1000) + " s";
+    return std::to_string(duration.count()) + " ms";
+}
+
+}  // namespace
+
 std::uint32_t capped_wait(std::uint32_t requested_ms)
 {
     return std::min(requested_ms, longest_requested_wait_ms);
 }
 
-request_waits::request_waits(std::string subject)
-    : subject_(std::move(subject)), deadline_(this_process().clock.now() + request_deadline)
+request_waits::request_waits(std::string subject) : subject_(std::move(subject)), start_(this_process().clock.now())
 {
 }
 
-std::optional<std::string> request_waits::give_up(const dfu_status& status)
+std::chrono::milliseconds request_waits::bound() const
+{
+    std::chrono::milliseconds bound = shortest_request_bound;
+    bound = std::max(bound, std::chrono::milliseconds(std::int64_t{reported_wait_multiple} * capped_wait(longest_asked_ms_)));
+    if (longest_stretched_ms_ != 0)
+        bound = std::max(bound, std::chrono::milliseconds(longest_stretched_ms_) + stretched_wait_margin);
+    return bound;
+}
+
+void request_waits::end_if_stuck(const dfu_status& status, std::uint32_t granted_ms)
 {
     const std::uint32_t asked_ms = status.bwPollTimeout;
     zero_timeouts_ = asked_ms == 0 ? zero_timeouts_ + 1 : 0;
     shortest_asked_ms_ = std::min(shortest_asked_ms_, asked_ms);
     longest_asked_ms_ = std::max(longest_asked_ms_, asked_ms);
-    const std::string stuck = std::string("Device stuck in ") + printable_state_name(status.bState) + " during " +
-                              subject_ + ": ";
+    if (granted_ms > asked_ms)
+        longest_stretched_ms_ = std::max(longest_stretched_ms_, capped_wait(granted_ms));
+    const std::string stuck = std::string("Device stopped answering: stuck in ") +
+                              printable_state_name(status.bState) + " during " + subject_ + ", ";
     if (zero_timeouts_ >= most_zero_timeout_replies)
-        return stuck + std::to_string(zero_timeouts_) + " replies in a row asked for no wait";
-    if (this_process().clock.now() >= deadline_)
-        return stuck + what_it_asked_for() + ", still there after " + std::to_string(request_deadline.count()) + " s";
-    return std::nullopt;
+        fatal_failure(status_io_error, engine_failure_kind::device_stopped_answering, 0, "%s%d replies in a row asked for no wait",
+                      stuck.c_str(), zero_timeouts_);
+    const std::chrono::milliseconds allowed = bound();
+    if (this_process().clock.now() - start_ >= allowed)
+        fatal_failure(status_io_error, engine_failure_kind::device_stopped_answering, 0, "%s%s, still there after %s",
+                      stuck.c_str(), what_it_asked_for().c_str(), duration_text(allowed).c_str());
 }
 
 std::string request_waits::what_it_asked_for() const
 {
+    if (longest_asked_ms_ == 0)
+        return "asked for no wait each time";
     if (shortest_asked_ms_ != longest_asked_ms_)
         return "asked for between " + std::to_string(shortest_asked_ms_) + " and " + std::to_string(longest_asked_ms_) +
                " ms each time";
@@ -46,9 +72,14 @@ void request_waits::wait(std::uint32_t requested_ms)
     sleep_ms(capped_wait(requested_ms));
 }
 
-void request_waits::wait_before_next_poll(std::uint32_t requested_ms, bool fast)
+void request_waits::wait_before_next_poll(std::uint32_t granted_ms, bool fast)
 {
-    sleep_ms(fast ? shortest_poll_interval_ms : std::max(capped_wait(requested_ms), shortest_poll_interval_ms));
+    const std::uint32_t wait = fast ? 0 : capped_wait(granted_ms);
+    polls_without_wait_ = wait == 0 ? polls_without_wait_ + 1 : 0;
+    if (polls_without_wait_ > polls_before_interval)
+        sleep_ms(shortest_poll_interval_ms);
+    else
+        sleep_ms(wait);
 }
 
 }  // namespace vornix

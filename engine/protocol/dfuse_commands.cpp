@@ -10,7 +10,6 @@
 #include "quirks.h"
 #include "status_line.h"
 
-#include <optional>
 #include <string>
 
 #include <libusb.h>
@@ -75,11 +74,11 @@ struct poll_outcome {
     int result = 0;  // the last GETSTATUS result, a stall let pass included
     dfu_status status;
     bool failed = false;  // a GETSTATUS failed past the stalls let pass
-    std::optional<std::string> stuck;  // the part had all the polls and time it may
 };
 
 // Polls GETSTATUS while working(status) says the device is still at it, waiting before
-// each next poll what the device asked for, bounded and never nothing. A stalled pipe
+// each next poll what the device asked for, bounded, and never nothing for long; a part
+// that stays at it past its bound ends the run. A stalled pipe
 // counts as a busy reply, up to three times. check_reply(status, wait, first) sees every
 // reply, a stall included, before its wait; it may change the wait or end the run.
 template <typename CheckReply, typename Working>
@@ -116,12 +115,12 @@ poll_outcome poll_status(const run_context& run, const dfu_interface& record, co
                        printable_state_name(status.bState));
         const bool polls_again = !rules.answers_once && working(status);
         // A stall is no reply: it asks for nothing, and only the stall limit counts it.
-        if (polls_again && !stalled && (outcome.stuck = waits.give_up(status)))
-            return outcome;
+        if (polls_again && !stalled)
+            waits.end_if_stuck(status, wait);
         // A part left busy (after READ_UNPROTECT, or a block under will-reset) still gets
         // its wait before whatever the caller sends it next.
         if (polls_again || status.bState == dfu_state_dnbusy)
-            request_waits::wait_before_next_poll(wait, run.target.fast);
+            waits.wait_before_next_poll(wait, run.target.fast);
         if (!polls_again)
             return outcome;
     }
@@ -180,8 +179,6 @@ int send_command(run_context& run, const dfu_interface& record, std::uint32_t ad
     if (polled.failed)
         fatal_usb_error(status_io_error, polled.result, "Error during special command \"%s\" get_status: %d (%s)",
                         form.name, polled.result, libusb_error_name(polled.result));
-    if (polled.stuck)
-        fatal_error(status_io_error, "%s", polled.stuck->c_str());
     if (command != read_unprotect && polled.status.bStatus != dfu_status_ok)
         fatal_error(status_io_error, "%s not correctly executed", form.name);
     return polled.result;
@@ -275,8 +272,6 @@ operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& 
     if (polled.failed)
         return fail_usb(status_io_error, polled.result, "Error during download get_status: %d (%s)", polled.result,
                         libusb_error_name(polled.result));
-    if (polled.stuck)
-        fatal_error(status_io_error, "%s", polled.stuck->c_str());
     if (polled.status.bState == dfu_state_manifest)
         out_printf("Transitioning to dfuMANIFEST state\n");
 

@@ -81,6 +81,10 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
         });
     if (!read.ok())
         return read;
+    // A length that was asked for is the upload: less is a broken file, not a whole one.
+    if (run.target.length != 0 && received < total)
+        return fail(status_io_error, engine_failure_kind::other, 0, "Upload ended after %lld of %u bytes",
+                    static_cast<long long>(received), total);
     show_progress("Upload", static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(received), upload_place);
 
     dfu_return_to_idle(record);

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include <libusb.h>
@@ -39,9 +38,8 @@ void await_block(const dfu_interface& record, dfu_status& status)
             fatal_usb_error(status_io_error, result, "Error during download get_status (%s)", libusb_error_name(result));
         if (status.bState != dfu_state_dnbusy && status.bState != dfu_state_dnload_sync)
             return;
-        if (const std::optional<std::string> stuck = waits.give_up(status))
-            fatal_error(status_io_error, "%s", stuck->c_str());
-        request_waits::wait_before_next_poll(status.bwPollTimeout);
+        waits.end_if_stuck(status);
+        waits.wait_before_next_poll(status.bwPollTimeout);
         if (verbosity() > 1)
             err_printf("Poll timeout %i ms\n", static_cast<int>(capped_wait(status.bwPollTimeout)));
     }
@@ -74,8 +72,7 @@ operation_result finish_manifestation(dfu_interface& record, dfu_status& status)
         print_status_line(status, output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
         if (status.bState == dfu_state_manifest_sync || status.bState == dfu_state_manifest) {
-            if (const std::optional<std::string> stuck = waits.give_up(status))
-                fatal_error(status_io_error, "%s", stuck->c_str());
+            waits.end_if_stuck(status);
             sleep_ms(manifestation_wait_ms);
             const int result = dfu_req_getstatus(record, status);
             if (result < 0)

@@ -59,7 +59,7 @@ TEST_F(DfuseCommands, SendEachCommandAsItsDfuseBytes)
     EXPECT_EQ(sent, expected);
 }
 
-enum class step { erase_page, mass_erase, set_address, write_chunk };
+enum class step { erase_page, mass_erase, set_address, write_chunk, leave_request };
 
 const std::vector<unsigned char> block(2048, 0x5A);
 
@@ -85,6 +85,8 @@ int perform(step action, run_context& run, dfu_interface& loader)
         EXPECT_EQ(written.status, 74);
         return written.libusb_code != 0 ? written.libusb_code : -1;
     }
+    case step::leave_request:
+        return dfuse_write_chunk(run, loader, nullptr, 0, 2).ok() ? 0 : -1;
     }
     return 0;
 }
@@ -149,7 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
         polling_case{"AStallAfterAZeroPollTimeoutIsFatal", "tessaro,fault=stall@getstatus#2", step::erase_page, 74, 0,
                      2, "Error during special command \"ERASE_PAGE\" get_status: " + pipe_error + "\n", ""},
         polling_case{"AHundredZeroTimeoutRepliesMeanStuck", "tessaro,fault=busy@getstatus#1+", step::erase_page, 74, 0,
-                     100, "Device stuck in dfuDNBUSY during command ERASE_PAGE: 100 replies in a row asked for no wait\n",
+                     100,
+                     "Device stopped answering: stuck in dfuDNBUSY during command ERASE_PAGE, 100 replies in a row "
+                     "asked for no wait\n",
                      ""},
         // The part never saw the block: back in dfuIDLE, it has not taken it.
         polling_case{"AChunkAnsweredWithIdleHasNotBeenTaken", "tessaro,fault=ignore@write", step::write_chunk,
@@ -242,37 +246,67 @@ std::vector<std::chrono::milliseconds> waits_of(std::initializer_list<std::pair<
     return waits;
 }
 
-// Polled every 100 ms from 0 s to 180 s: 1801 polls, 1800 waits.
-const std::vector<std::chrono::milliseconds> hundred_ms_until_the_deadline = waits_of({{1800, 100}});
-const std::string still_there = "asked for 100 ms each time, still there after 180 s\n";
+// Polled every 100 ms from 0 s to 10 s, the shortest bound: 101 polls, 100 waits.
+const std::vector<std::chrono::milliseconds> hundred_ms_until_the_bound = waits_of({{100, 100}});
+const std::string still_there = "asked for 100 ms each time, still there after 10 s\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OnTheDeviceClock,
     testing::Values(
-        clocked_case{"ABusyPartIsWaitedForUntilTheDeadline", "tessaro,fault=busy=100@erase", step::erase_page, false,
-                     74, 0, "Device stuck in dfuDNBUSY during command ERASE_PAGE: " + still_there, 1801,
-                     hundred_ms_until_the_deadline},
-        clocked_case{"APartInDownloadSyncIsWaitedForUntilTheDeadline", "tessaro,fault=sync=100@write",
-                     step::write_chunk, false, 74, 0, "Device stuck in dfuDNLOAD-SYNC during download: " + still_there,
-                     1801, hundred_ms_until_the_deadline},
-        clocked_case{"ASetAddressAskingForAWaitIsWaitedForUntilTheDeadline", "tessaro,fault=busy=100@set-address",
+        clocked_case{"ABusyEraseIsGivenUpAtTheShortestBound", "tessaro,fault=busy=100@erase", step::erase_page, false,
+                     74, 0, "Device stopped answering: stuck in dfuDNBUSY during command ERASE_PAGE, " + still_there,
+                     101, hundred_ms_until_the_bound},
+        clocked_case{"ABlockInDownloadSyncIsGivenUpAtTheShortestBound", "tessaro,fault=sync=100@write",
+                     step::write_chunk, false, 74, 0,
+                     "Device stopped answering: stuck in dfuDNLOAD-SYNC during download, " + still_there, 101,
+                     hundred_ms_until_the_bound},
+        clocked_case{"ASetAddressAskingForAWaitIsGivenUpAtTheShortestBound", "tessaro,fault=busy=100@set-address",
                      step::set_address, false, 74, 0,
-                     "Device stuck in dfuDNBUSY during command SET_ADDRESS: " + still_there, 1801,
-                     hundred_ms_until_the_deadline},
+                     "Device stopped answering: stuck in dfuDNBUSY during command SET_ADDRESS, " + still_there, 101,
+                     hundred_ms_until_the_bound},
+        clocked_case{"ALeaveRequestLeftBusyIsGivenUpAtTheShortestBound", "tessaro,after-leave=manifest,fault=busy=100@leave",
+                     step::leave_request, false, 74, 0,
+                     "Device stopped answering: stuck in dfuDNBUSY during download, " + still_there, 101,
+                     hundred_ms_until_the_bound},
         // The first reply asks for 10 ms, every later one for 100.
         clocked_case{"WaitsThatDifferAreReportedAsTheirRange", "tessaro,fault=busy=100@erase,fault=poll=10@getstatus#1",
                      step::erase_page, false, 74, 0,
-                     "Device stuck in dfuDNBUSY during command ERASE_PAGE: asked for between 10 and 100 ms each time, "
-                     "still there after 180 s\n",
-                     1802, waits_of({{1, 10}, {1800, 100}})},
-        clocked_case{"AZeroWaitPartIsPolledAtTheShortestIntervalUntilTheCount", "tessaro,fault=busy=0@write",
+                     "Device stopped answering: stuck in dfuDNBUSY during command ERASE_PAGE, asked for between 10 and "
+                     "100 ms each time, still there after 10 s\n",
+                     102, waits_of({{1, 10}, {100, 100}})},
+        // A part that asks for long waits gets ten of them.
+        clocked_case{"ALongWaitIsGivenTenTimesOver", "tessaro,fault=busy=5000@erase", step::erase_page, false, 74, 0,
+                     "Device stopped answering: stuck in dfuDNBUSY during command ERASE_PAGE, asked for 5000 ms each "
+                     "time, still there after 50 s\n",
+                     11, waits_of({{10, 5000}})},
+        clocked_case{"AWaitAboveTheCapIsGivenTenCappedWaits", "tessaro,fault=busy=16777215@erase", step::erase_page,
+                     false, 74, 0,
+                     "Device stopped answering: stuck in dfuDNBUSY during command ERASE_PAGE, asked for 16777215 ms "
+                     "each time, still there after 600 s\n",
+                     11, waits_of({{10, 60000}})},
+        // The mass erase asks for 100 ms, is waited for 35 s, then 20 s more at 100 ms.
+        clocked_case{"AMassEraseGetsItsOwnWaitAndAMargin", "tessaro,fault=busy=100@mass-erase", step::mass_erase,
+                     false, 74, 0,
+                     "Device stopped answering: stuck in dfuDNBUSY during command MASS_ERASE, " +
+                         std::string("asked for 100 ms each time, still there after 55 s\n"),
+                     202, waits_of({{1, 35000}, {200, 100}})},
+        // The first three polls without a wait come at once, the rest a millisecond apart.
+        clocked_case{"AZeroWaitPartIsPolledAtOnceThenAtTheShortestInterval", "tessaro,fault=busy=0@write",
                      step::write_chunk, false, 74, 0,
-                     "Device stuck in dfuDNBUSY during download: 100 replies in a row asked for no wait\n", 100,
-                     waits_of({{99, 1}})},
-        // Three replies ask for 100 ms, then the erase is done.
-        clocked_case{"ABusyPartUnderFastIsPolledAtTheShortestInterval",
-                     "tessaro,fault=busy=100@getstatus#1,fault=busy=100@getstatus#2,fault=busy=100@getstatus#3",
-                     step::erase_page, true, std::nullopt, 0, "", 4, waits_of({{3, 1}})},
+                     "Device stopped answering: stuck in dfuDNBUSY during download, 100 replies in a row asked for no "
+                     "wait\n",
+                     100, waits_of({{96, 1}})},
+        // Five replies ask for 100 ms, then the erase is done.
+        clocked_case{"ABusyPartUnderFastIsPolledAtOnceThenAtTheShortestInterval",
+                     "tessaro,fault=busy=100@getstatus#1,fault=busy=100@getstatus#2,fault=busy=100@getstatus#3,"
+                     "fault=busy=100@getstatus#4,fault=busy=100@getstatus#5",
+                     step::erase_page, true, std::nullopt, 0, "", 6, waits_of({{2, 1}})},
+        // A wait between them starts the count again.
+        clocked_case{"AWaitEndsARunOfPollsWithout",
+                     "tessaro,fault=busy=0@getstatus#1,fault=busy=0@getstatus#2,fault=busy=0@getstatus#3,"
+                     "fault=busy=5@getstatus#4,fault=busy=0@getstatus#5,fault=busy=0@getstatus#6,"
+                     "fault=busy=0@getstatus#7,fault=busy=0@getstatus#8",
+                     step::write_chunk, false, std::nullopt, 0, "", 9, waits_of({{1, 5}, {1, 1}})},
         // The stall reuses the wait of the reply before it.
         clocked_case{"ASetAddressWaitsWhatItAsksForAcrossAStall",
                      "tessaro,fault=poll=5000@getstatus#1,fault=stall@getstatus#2", step::set_address, false,

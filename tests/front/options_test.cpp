@@ -91,6 +91,9 @@ TEST_P(EntryStreams, BinaryAndEntryAgreeByteForByte)
 
 const std::string usage = usage_text();
 const std::string verbose = libusb_version_line();
+const std::string transfer_size_refused =
+    "The argument of --transfer-size must be from 0 to 4096: a control transfer on this host carries at most 4096 "
+    "bytes\n\n";
 
 INSTANTIATE_TEST_SUITE_P(
     EarlyEndings, EntryStreams,
@@ -115,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         stream_case{{"--configuration", "99999999999"}, 64, "", "Something went wrong with the argument of --cfg\n\n"},
         stream_case{{"-E", "99999999999"}, 64, "", "Something went wrong with the argument of --detach-delay\n\n"},
         stream_case{{"-E", "-1"}, 64, "", "The argument of --detach-delay must be from 0 to 2147483\n\n"},
-        stream_case{{"-t", "65536"}, 64, "", "The argument of --transfer-size must be from 0 to 65535\n\n"},
+        stream_case{{"-t", "4097"}, 64, "", transfer_size_refused},
+        stream_case{{"-t", "-1"}, 64, "", transfer_size_refused},
         stream_case{{"-Z", "-5"}, 64, "", "The argument of --upload-size must be from 0 to 2147483647\n\n"},
         // Options after the one that ends the entry are not read.
         stream_case{{"-t", "1k", "--bogus"}, 64, "", "Something went wrong with the argument of --transfer-size\n\n"},

@@ -96,37 +96,38 @@ TEST_F(RunInProcess, DownloadReportsEachBlockAgainstTheImagePlusTheBlockJustSent
 
 // Manifestation costs a second a round; on a clock that moves only by the engine's
 // waits, a part that manifests for ever is given up without the test waiting.
-TEST_F(RunInProcess, APartThatManifestsForEverIsGivenUp)
+TEST_F(RunInProcess, APartThatManifestsForEverIsGivenUpAtTheShortestBound)
 {
     emulator::emulated_device& device = add_device("dfu,transfer=16,mps0=8,manifest=endless");
     folder.write("image.bin", pattern(16));
     const fake_device_clock clock;
     const entry_result result = enter({"-D", folder.file("image.bin")});
     EXPECT_EQ(result.status, 74);
-    const std::string stuck = "Device stuck in dfuMANIFEST during manifestation: 100 replies in a row asked for no wait";
+    const std::string stuck = "Device stopped answering: stuck in dfuMANIFEST during manifestation, asked for no wait "
+                              "each time, still there after 10 s";
     EXPECT_EQ(engine_last_error(), stuck);
+    EXPECT_EQ(engine_last_failure().kind, engine_failure_kind::device_stopped_answering);
     EXPECT_TRUE(result.err.ends_with(stuck + "\n")) << result.err;
-    // Preparation, the block's busy and idle replies, then the manifestation's hundred.
-    EXPECT_EQ(device.request_count("getstatus"), 103u);
-    // The block's busy reply asks for no wait and gets the shortest interval; then a second a round.
-    std::vector<std::chrono::milliseconds> waits{std::chrono::milliseconds(shortest_poll_interval_ms)};
-    waits.insert(waits.end(), 99, std::chrono::seconds(1));
-    EXPECT_EQ(clock.waits(), waits);
+    // Preparation, the block's busy and idle replies, then the manifestation's eleven, a
+    // second apart; the block's busy reply, the first without a wait, is polled at once.
+    EXPECT_EQ(device.request_count("getstatus"), 14u);
+    EXPECT_EQ(clock.waits(), std::vector<std::chrono::milliseconds>(10, std::chrono::seconds(1)));
 }
 
-// Busy for ever after a block, asking for a second each time: given up at the deadline.
-TEST_F(RunInProcess, APartBusyForEverAfterABlockIsGivenUpAtTheDeadline)
+// Busy for ever after a block, asking for a second each time: given up after ten.
+TEST_F(RunInProcess, APartBusyForEverAfterABlockIsGivenUpAfterTenOfItsWaits)
 {
     emulator::emulated_device& device = add_device("dfu,transfer=16,mps0=8,fault=busy=1000@dnload");
     folder.write("image.bin", pattern(16));
     const fake_device_clock clock;
     const entry_result result = enter({"-D", folder.file("image.bin")});
     EXPECT_EQ(result.status, 74);
-    EXPECT_STREQ(engine_last_error(),
-                 "Device stuck in dfuDNBUSY during download: asked for 1000 ms each time, still there after 180 s");
-    // The preparation's poll, then one a second from 0 s to 180 s.
-    EXPECT_EQ(device.request_count("getstatus"), 1u + 181u);
-    EXPECT_EQ(clock.waited(), request_deadline);
+    EXPECT_STREQ(engine_last_error(), "Device stopped answering: stuck in dfuDNBUSY during download, asked for 1000 ms "
+                                      "each time, still there after 10 s");
+    EXPECT_EQ(engine_last_failure().kind, engine_failure_kind::device_stopped_answering);
+    // The preparation's poll, then one a second from 0 s to 10 s.
+    EXPECT_EQ(device.request_count("getstatus"), 1u + 11u);
+    EXPECT_EQ(clock.waited(), std::chrono::seconds(10));
 }
 
 TEST_F(RunInProcess, DownloadOfOneTransferSize)

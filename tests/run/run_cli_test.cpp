@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ TEST_P(Run, StatusStreamsAndWireOfTheRealBinary)
     const run_case& given = GetParam();
     scratch_folder folder;
     write_case_files(folder);
+    std::vector<std::string> names_before = folder.names();
 
     std::vector<std::string> command = {DFU_EMULATOR, "--timing", "zero"};
     for (std::size_t index = 0; index < given.devices.size(); ++index) {
@@ -48,6 +50,12 @@ TEST_P(Run, StatusStreamsAndWireOfTheRealBinary)
     if (!given.output_file.empty()) {
         EXPECT_EQ(folder.read(given.output_file), given.output);
     }
+    names_before.push_back("wire.log");
+    if (given.status == 0 && !given.output_file.empty())
+        names_before.push_back(given.output_file);
+    std::sort(names_before.begin(), names_before.end());
+    names_before.erase(std::unique(names_before.begin(), names_before.end()), names_before.end());
+    EXPECT_EQ(folder.names(), names_before) << "the run left other files than its output";
 }
 
 INSTANTIATE_TEST_SUITE_P(RunTime, Run, testing::ValuesIn(runtime_cases()));

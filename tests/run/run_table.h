@@ -127,8 +127,9 @@ struct run_case {
     std::string out;  // without the progress bar's drawings
     std::string err;
     std::vector<std::string> wire;  // of the first device
-    std::string output_file = "";    // a file the run writes in {dir} ...
-    bytes output = {};               // ... and what it must hold afterwards
+    // The one file a run that succeeds may add to {dir} (a run that fails adds none) ...
+    std::string output_file = "";
+    bytes output = {};  // ... and what it must hold afterwards
 };
 
 void PrintTo(const run_case& given, std::ostream* out)
@@ -400,7 +401,8 @@ std::vector<run_case> download_cases()
         // Busy after the block for ever, asking for no wait: polled a hundred times.
         run_case{"a part that stays busy after a block", {plain + ",fault=busy=0@dnload"}, {"-D", "{dir}/one_block.bin"}, 74,
                  plain_ready + "Copying data from PC to DFU device\n",
-                 no_suffix_warning + "Device stuck in dfuDNBUSY during download: 100 replies in a row asked for no wait\n",
+                 no_suffix_warning + "Device stopped answering: stuck in dfuDNBUSY during download, 100 replies in a row "
+                                     "asked for no wait\n",
                  joined(plain_prepared, std::vector<std::string>{dnload_line(0, one_block)},
                         repeated_lines({getstatus_line(4)}, 100))},
         // The part waits for its reset with a bad status: it gets the reset, the run fails.
@@ -478,16 +480,15 @@ std::vector<run_case> upload_cases()
                  "upload.bin", three_blocks},
         run_case{"nothing to upload is a failure", {plain}, {"-U", "{dir}/upload.bin", "-Z", "100"}, 74,
                  upload_start + "\nFailed.\n", "Unexpected number of bytes uploaded from device\nNothing was uploaded\n",
-                 joined(plain_prepared, std::vector<std::string>{upload_line(0, 16, {})}), "upload.bin", {}},
+                 joined(plain_prepared, std::vector<std::string>{upload_line(0, 16, {})})},
         run_case{"an existing file is never overwritten", {plain + ",image={dir}/three_blocks.bin"},
                  {"-U", "{dir}/existing.bin"}, 73, plain_ready,
                  "File exists: Cannot open file {dir}/existing.bin for writing\n", plain_prepared, "existing.bin", {1, 2, 3}},
-        run_case{"a failed request keeps what came before", {plain + ",image={dir}/three_blocks.bin,fault=stall@upload#2"},
+        run_case{"a failed request leaves no file", {plain + ",image={dir}/three_blocks.bin,fault=stall@upload#2"},
                  {"-U", "{dir}/upload.bin"}, 74, upload_start + "\nReceived a total of 16 bytes\n",
                  "\nError during upload (LIBUSB_ERROR_PIPE)\n",
                  joined(plain_prepared, std::vector<std::string>{upload_line(0, 16, slice(three_blocks, 0, 16)),
-                                                                 "upload a1 02 0001 0000 0010 - stall"}),
-                 "upload.bin", slice(three_blocks, 0, 16)}};
+                                                                 "upload a1 02 0001 0000 0010 - stall"})}};
 }
 
 // The other operations, the file identifier check and the final reset.

@@ -1,6 +1,7 @@
 #include "scratch_folder.h"
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -61,4 +62,13 @@ std::vector<std::uint8_t> scratch_folder::read(const std::string& name) const
 bool scratch_folder::holds(const std::string& name) const
 {
     return std::filesystem::exists(file(name));
+}
+
+std::vector<std::string> scratch_folder::names() const
+{
+    std::vector<std::string> found;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(path_))
+        found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
 }

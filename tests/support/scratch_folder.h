@@ -19,6 +19,8 @@ public:
     std::string write(const std::string& name, const std::vector<std::uint8_t>& content) const;
     std::vector<std::uint8_t> read(const std::string& name) const;
     bool holds(const std::string& name) const;
+    // The names of the entries in the folder, in order.
+    std::vector<std::string> names() const;
 
 private:
     std::string path_;
