@@ -183,14 +183,15 @@ private slots:
         QCOMPARE(deviceCheckArguments(false), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-l"}));
         QCOMPARE(deviceCheckArguments(true), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-l", "-q"}));
         QCOMPARE(updateArguments("D:/fw/firmware.bin", false),
-                 QStringList({"vornix", "-a", "0", "-d", "0483:df11", "--dfuse-address",
+                 QStringList({"vornix", "-a", "0", "-d", "0483:5740,0483:df11", "--dfuse-address",
                               "0x08000000:492000:reverse-erase:verify:changed-only", "-D", "D:/fw/firmware.bin"}));
         QCOMPARE(updateArguments("D:/fw/firmware.bin", true),
-                 QStringList({"vornix", "-a", "0", "-d", "0483:df11", "--dfuse-address",
+                 QStringList({"vornix", "-a", "0", "-d", "0483:5740,0483:df11", "--dfuse-address",
                               "0x08000000:492000:mass-erase:force:verify", "-D", "D:/fw/firmware.bin"}));
-        QCOMPARE(eraseArguments(), QStringList({"vornix", "-a", "0", "-d", "0483:df11", "--dfuse-address",
+        QCOMPARE(eraseArguments(), QStringList({"vornix", "-a", "0", "-d", "0483:5740,0483:df11", "--dfuse-address",
                                                 "0x08000000:mass-erase:force"}));
-        QCOMPARE(restartArguments(), QStringList({"vornix", "-a", "0", "--dfuse-address", "0x08000000", "-L"}));
+        QCOMPARE(restartArguments(),
+                 QStringList({"vornix", "-a", "0", "-d", "0483:5740,0483:df11", "--dfuse-address", "0x08000000", "-L"}));
         QCOMPARE(detachArguments(), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-e"}));
     }
 

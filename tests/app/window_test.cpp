@@ -423,6 +423,51 @@ private slots:
         QTRY_VERIFY(!window.popupShown("installerNotice"));
     }
 
+    // Another DFU device of its own identifiers, in DFU mode and running an older
+    // firmware with its flag: attached beside the instrument, or swapped in for it after
+    // the device check that made Start possible. The window's update never writes it.
+    void updateWritesOnlyTheInstrument_data()
+    {
+        QTest::addColumn<bool>("swappedIn");
+        QTest::newRow("attached beside the instrument") << false;
+        QTest::newRow("swapped in after the check") << true;
+    }
+
+    void updateWritesOnlyTheInstrument()
+    {
+        QFETCH(bool, swappedIn);
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage();
+        const QString path = writeFile(directory.filePath("firmware.bin"), image);
+        emulator::emulated_device& loader = bench->add(instrument().toStdString());
+        const std::string strangerDescription = instrument("vid=1209,pid=2002,serial=OTHER1").toStdString();
+        emulator::emulated_device* stranger = swappedIn ? nullptr : &bench->add(strangerDescription);
+
+        Window window;
+        QVERIFY(window.chooseFile(path));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
+        if (swappedIn) {
+            // Right after a check, so that the next one comes a second after the click.
+            QSignalSpy checked(&window.updater, &DFUUpdater::deviceChecked);
+            QVERIFY(checked.wait(3000));
+            QCOMPARE(window.phase(), DFUUpdater::FileAccepted);
+            loader.unplug();
+            stranger = &bench->add(strangerDescription);
+        }
+        QVERIFY(window.click("updateButton"));
+        QVERIFY(waitUntilEnded(window));
+
+        QCOMPARE(requestsBeyondChecks(*stranger), QStringList());
+        QCOMPARE(flashStart(*stranger, olderFirmwareFlash().size()), olderFirmwareFlash());
+        if (swappedIn) {
+            QCOMPARE(window.phase(), DFUUpdater::Failed);
+            QCOMPARE(flashStart(loader, olderFirmwareFlash().size()), olderFirmwareFlash());
+        } else {
+            QCOMPARE(window.phase(), DFUUpdater::Complete);
+            QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        }
+    }
+
     // File chosen, Start, the stages in order on one bar that never goes back, complete.
     // During the update Start is hidden and disabled: a click where it was, Space and
     // Return on it start no second update; the erase switch is disabled; the window
