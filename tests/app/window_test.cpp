@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -363,11 +366,61 @@ private slots:
         QCOMPARE(flashStart(loader, olderFirmwareFlash().size()), olderFirmwareFlash());
     }
 
-    void missingInstallerWritesAConsoleMessage()
+    // Hardware > Install Driver, clicked in the menu bar that Windows shows: an installer
+    // that is missing or that the system will not start is named in a message that the
+    // user closes; one that starts runs and the window says nothing.
+    void installDriverFromTheMenu_data()
     {
-        Window window;
-        QTest::ignoreMessage(QtDebugMsg, "Failed to launch KorvelinDfuDriverInstaller.exe");
-        QMetaObject::invokeMethod(window.root, "installDriver");
+        QTest::addColumn<QByteArray>("installer");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        const QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+        QTest::newRow("missing")
+            << QByteArray() << false << "Driver installer not found"
+            << "TessaroUpdate looks for \"KorvelinDfuDriverInstaller.exe\" in " + folder +
+                   ", but it is not there. That program installs the WinUSB driver for the instrument's boot loader "
+                   "(USB\\VID_0483&PID_DF11) and for the DFU interface of the running instrument. Place it beside "
+                   "TessaroUpdate.exe and choose Hardware > Install Driver again.";
+        QTest::newRow("start refused") << QByteArray("#!/bin/sh\n") << false << "Driver installer could not be started"
+                                       << "\"KorvelinDfuDriverInstaller.exe\" is in " + folder +
+                                              ", but the system refused to start it. Check that the file is complete "
+                                              "and that programs may be run from that folder, then choose Hardware > "
+                                              "Install Driver again.";
+        QTest::newRow("started") << QByteArray("#!/bin/sh\ntouch \"$0.ran\"\n") << true << QString() << QString();
+    }
+
+    void installDriverFromTheMenu()
+    {
+        QFETCH(QByteArray, installer);
+        QFETCH(bool, executable);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        const QString path = QCoreApplication::applicationDirPath() + "/KorvelinDfuDriverInstaller.exe";
+        const auto removeInstaller = qScopeGuard([&] {
+            QFile::remove(path);
+            QFile::remove(path + ".ran");
+        });
+        if (!installer.isNull()) {
+            writeFile(path, installer);
+            if (executable)
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+
+        Window window(true);
+        if (!title.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, "Failed to launch KorvelinDfuDriverInstaller.exe");
+        QVERIFY(window.chooseMenuItem("hardwareMenu", "installDriverItem"));
+        if (title.isEmpty()) {
+            QTRY_VERIFY(QFile::exists(path + ".ran"));
+            QVERIFY(!window.popupShown("installerNotice"));
+            return;
+        }
+        QTRY_VERIFY(window.popupShown("installerNotice"));
+        QCOMPARE(window.root->findChild<QObject*>("installerNotice")->property("title").toString(), title);
+        QCOMPARE(window.text("installerNoticeText"), message);
+        QVERIFY(window.click("installerNoticeButton"));
+        QTRY_VERIFY(!window.popupShown("installerNotice"));
     }
 
     // File chosen, Start, the stages in order on one bar that never goes back, complete.
