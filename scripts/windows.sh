@@ -201,6 +201,7 @@ trap '"$wine_dir/wineserver" -k 2>/dev/null || true' EXIT
 ctest --test-dir "$out/engine" --output-on-failure --timeout 600 -j "$(nproc)"
 cp "$prefix/bin/libusb-1.0.dll" "$out/engine/cli/"
 tests/windows/compare_cli.sh "$out/linux-vornix/cli/vornix" "$vornix_exe"
+tests/windows/window_tests.sh "$qt" "$toolchain" "$prefix" "$out/window-tests"
 
 step "zip"
 zip_root=$out/zip/vornix-$version-win64
