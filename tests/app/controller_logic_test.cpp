@@ -373,6 +373,39 @@ private slots:
         }
     }
 
+    // With no instrument: the check's answer gives the not-detected phase, an accepted
+    // file cannot be started, and an update asked for anyway fails with the engine's
+    // reason and the advice that nothing was written.
+    void phasesAndTextsWithoutAnInstrument()
+    {
+        QTemporaryDir directory;
+        const QString file = QUrl::fromLocalFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())).toString();
+        DFUUpdater updater;
+        QSignalSpy checked(&updater, &DFUUpdater::deviceChecked);
+        QTest::ignoreMessage(QtDebugMsg, "checkForDevice: Not Detected");
+        updater.checkForDevice();
+        QVERIFY(checked.wait(10000));
+        QCOMPARE(updater.phase(), DFUUpdater::NoInstrument);
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: Not Detected..."));
+
+        QVERIFY(updater.chooseFirmware(file)["accepted"].toBool());
+        QCOMPARE(updater.phase(), DFUUpdater::NoInstrument);
+        QVERIFY(!updater.canStart());
+        QTest::ignoreMessage(QtWarningMsg, "startUpdate: refused, no accepted file or not exactly one instrument ready");
+        updater.startUpdate(false);
+        QVERIFY(!updater.updateRunning());
+        QVERIFY(updater.engineOutput().isEmpty());
+
+        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
+        QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
+        updater.updateFirmware(file, false);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(updater.phase(), DFUUpdater::Failed);
+        QCOMPARE(updater.failureCode(), 74);
+        QCOMPARE(updater.failureReason(), QString("No DFU capable USB device available"));
+        QVERIFY2(updater.failureAdvice().startsWith("Nothing was written"), qPrintable(updater.failureAdvice()));
+    }
+
     void eraseWithoutDeviceFails()
     {
         DFUUpdater updater;

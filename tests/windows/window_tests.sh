@@ -4,7 +4,7 @@
 # the texts of the engine's answers), the process entry with the translations, and the
 # QML components. The emulated instrument is Linux-only; its tests stay there.
 #   window_tests.sh QT_FOR_WINDOWS TOOLCHAIN_FILE WINDOWS_PREFIX BUILD_DIRECTORY
-# Expects the Wine environment of scripts/windows.sh (WINEPREFIX, a running wineserver).
+# Expects the Wine environment of scripts/windows.sh (WINEPREFIX and the rest).
 set -euo pipefail
 qt=$1
 toolchain=$2
@@ -25,6 +25,9 @@ cmake --build "$build" --target "${tests[@]}"
 runtime=$(dirname "$($host-g++-posix -print-file-name=libstdc++-6.dll)")
 pthread=$(dirname "$(readlink -f "$($host-g++-posix -print-file-name=libwinpthread-1.dll)")")
 export WINEPATH="Z:$qt/bin;Z:$runtime;Z:$pthread;Z:$prefix/bin"
+# Wine's background services started first, with their output going nowhere: started by
+# a test, one would hold that test's output pipe open and ctest would wait for it.
+/usr/lib/wine/wine64 wineboot >/dev/null 2>&1
 # The tests' own environment (tests/app/CMakeLists.txt) holds what Wine needs to show
 # their results and to end them.
 ctest --test-dir "$build" -R "^($(IFS='|'; echo "${tests[*]}"))\$" --output-on-failure --timeout 300 -j 3
