@@ -130,6 +130,20 @@ private slots:
         QVERIFY2(style.contains("/Controls/Fusion/"), qPrintable(style));
     }
 
+    // The driver installer is a Windows program: the window offers it there only.
+    void hardwareMenuOnWindowsOnly()
+    {
+        const Window window;
+        const auto* bar = window.root->property("menuBar").value<QObject*>();
+#ifdef Q_OS_WIN
+        QVERIFY(bar);
+        QCOMPARE(window.root->findChild<QObject*>("hardwareMenu")->property("title").toString(), QString("Hardware"));
+        QCOMPARE(window.text("installDriverItem"), QString("Install Driver"));
+#else
+        QVERIFY(!bar);
+#endif
+    }
+
     void windowThatFailsToLoadExitsWithMinusOne()
     {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("missing\\.qml"));
