@@ -33,15 +33,17 @@ ApplicationWindow {
         }
     }
 
-    menuBar: Qt.platform.os === "windows" ? hardwareMenuBar.createObject(window) : null
+    menuBar: hardwareMenuShown ? hardwareMenuBar.createObject(window) : null
 
     Component {
         id: hardwareMenuBar
         MenuBar {
             Menu {
+                objectName: "hardwareMenu"
                 //: Menu of the instrument's hardware, which holds the driver installation.
                 title: qsTr("Hardware")
-                Action {
+                MenuItem {
+                    objectName: "installDriverItem"
                     text: qsTr("Install Driver")
                     onTriggered: window.installDriver()
                 }
@@ -50,8 +52,11 @@ ApplicationWindow {
     }
 
     function installDriver() {
-        if (!driverInstallerLauncher.launch())
-            console.log("Failed to launch KorvelinDfuDriverInstaller.exe")
+        if (driverInstallerLauncher.launch())
+            return
+        console.log("Failed to launch KorvelinDfuDriverInstaller.exe")
+        installerNotice.installerMissing = !driverInstallerLauncher.installerPresent
+        installerNotice.open()
     }
 
     function stageName(stage) {
@@ -138,6 +143,42 @@ ApplicationWindow {
             width: window.width * 0.7
             wrapMode: Text.Wrap
             text: qsTr("Closing now would leave the instrument half-written. Please wait until the update has ended.")
+        }
+    }
+
+    // Without the installer the menu item would do nothing a user can see: say what is
+    // looked for, where, and what it is for.
+    Dialog {
+        id: installerNotice
+        objectName: "installerNotice"
+        property bool installerMissing: true
+        anchors.centerIn: parent
+        // A width of its own: the two titles differ in length, and the text wraps to it.
+        width: window.width * 0.8
+        modal: true
+        title: installerMissing
+            //: Title of the message shown when Hardware > Install Driver finds no installer beside the program.
+            ? qsTr("Driver installer not found")
+            //: Title of the message shown when the installer is there but the system would not start it.
+            : qsTr("Driver installer could not be started")
+        footer: DialogButtonBox {
+            DialogButton {
+                objectName: "installerNoticeButton"
+                text: qsTr("OK")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        Label {
+            objectName: "installerNoticeText"
+            width: installerNotice.availableWidth
+            wrapMode: Text.Wrap
+            // The identifier goes in as an argument, since lupdate drops a backslash
+            // written in the text; the folder goes in last, so no marker in it is replaced.
+            text: installerNotice.installerMissing
+                //: %1 is the boot loader's device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu's path as they are.
+                ? qsTr("TessaroUpdate looks for \"KorvelinDfuDriverInstaller.exe\" in %2, but it is not there. That program installs the WinUSB driver for the instrument's boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware > Install Driver again.").arg("USB\\VID_0483&PID_DF11").arg(driverInstallerLauncher.installerFolder)
+                //: %1 is the folder that holds the program and the installer.
+                : qsTr("\"KorvelinDfuDriverInstaller.exe\" is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware > Install Driver again.").arg(driverInstallerLauncher.installerFolder)
         }
     }
 

@@ -11,7 +11,8 @@
 #include "driver_installer_launcher.h"
 #include "translation.h"
 
-void prepareWindowEngine(QQmlApplicationEngine& engine, DFUUpdater& updater, DriverInstallerLauncher& launcher)
+void prepareWindowEngine(QQmlApplicationEngine& engine, DFUUpdater& updater, DriverInstallerLauncher& launcher,
+                         bool hardwareMenu)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral(TESSARO_VERSION));
     // The window compares the controller's phase and stage with their names.
@@ -19,6 +20,7 @@ void prepareWindowEngine(QQmlApplicationEngine& engine, DFUUpdater& updater, Dri
                                            QStringLiteral("The window's controller is given, not made"));
     engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
     engine.rootContext()->setContextProperty(QStringLiteral("driverInstallerLauncher"), &launcher);
+    engine.rootContext()->setContextProperty(QStringLiteral("hardwareMenuShown"), hardwareMenu);
 }
 
 int runApplication(QApplication& application, const QUrl& windowUrl)

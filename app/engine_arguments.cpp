@@ -5,8 +5,9 @@
 namespace {
 
 const QString commandName = QStringLiteral("vornix");
-const QString bootLoaderId = QStringLiteral("0483:df11");
-// The instrument as it runs its firmware, then as its boot loader.
+// The instrument as it runs its firmware, then as its boot loader. Every run names both:
+// a lone pair would filter only running devices, and a different DFU device plugged in
+// after the check could be the one written.
 const QString instrumentIds = QStringLiteral("0483:5740,0483:df11");
 
 }  // namespace
@@ -24,17 +25,17 @@ QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory)
     // Without the erase-all choice, only the pages that differ from the file are rewritten.
     const QString target = eraseAllMemory ? QStringLiteral("0x08000000:492000:mass-erase:force:verify")
                                           : QStringLiteral("0x08000000:492000:reverse-erase:verify:changed-only");
-    return {commandName, "-a", "0", "-d", bootLoaderId, "--dfuse-address", target, "-D", localFilePath};
+    return {commandName, "-a", "0", "-d", instrumentIds, "--dfuse-address", target, "-D", localFilePath};
 }
 
 QStringList eraseArguments()
 {
-    return {commandName, "-a", "0", "-d", bootLoaderId, "--dfuse-address", "0x08000000:mass-erase:force"};
+    return {commandName, "-a", "0", "-d", instrumentIds, "--dfuse-address", "0x08000000:mass-erase:force"};
 }
 
 QStringList restartArguments()
 {
-    return {commandName, "-a", "0", "--dfuse-address", "0x08000000", "-L"};
+    return {commandName, "-a", "0", "-d", instrumentIds, "--dfuse-address", "0x08000000", "-L"};
 }
 
 QStringList detachArguments()

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# vornix for Windows x64: cross-built with MinGW-w64, tested under Wine, packed as
-# build-windows/vornix-<version>-win64.zip. Everything it makes lives in build-windows/:
+# TessaroUpdate for Windows x64: vornix.exe and the window, cross-built with MinGW-w64
+# (the window against Qt 6.8.2 for MinGW-w64 from ../shared/toolchains), tested under
+# Wine, packed as build-windows/vornix-<version>-win64.zip. Everything it makes lives in
+# build-windows/:
 #   apt/            a private apt state for libusb's source (the system's is left alone)
 #   libusb/         libusb's Debian source, built as a DLL; reused while the source is the same
 #   googletest/     GoogleTest from /usr/src/googletest
 #   prefix/         the two installed, for the engine's build
 #   engine/         the engine, vornix.exe and the portable tests (engine-only configuration)
+#   window/         TessaroUpdate.exe, built against Qt for Windows
 #   linux-vornix/   the Linux vornix, to compare the two command lines
 #   wine/           the Wine prefix the tests run in
 # Runs as root or with sudo, without a display and without reading standard input.
@@ -16,15 +19,19 @@ out=$root/build-windows
 prefix=$out/prefix
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 host=x86_64-w64-mingw32
+qt_root=/opt/tessaro-qt
+qt=$qt_root/6.8.2/mingw-w64
+qt_archives=$root/../shared/toolchains
 exec </dev/null
 
-step() { echo "=== windows: $*"; }
+# Each stage's heading carries the time of day, so that a log tells what each one took.
+step() { echo "=== windows: $* ($(date +%H:%M:%S))"; }
 
 step "packages"
 packages=(
   build-essential cmake ninja-build pkg-config make dpkg-dev libusb-1.0-0-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
-  wine64 zip librsvg2-bin imagemagick
+  wine64 zip librsvg2-bin imagemagick zstd jq
 )
 scripts/setup.sh "${packages[@]}"
 mkdir -p "$out" "$prefix"
@@ -96,8 +103,35 @@ cmake -S . -B "$out/engine" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORNI
 cmake --build "$out/engine"
 vornix_exe=$out/engine/cli/vornix.exe
 
+step "Qt for Windows"
+# The SDK's two archives, unpacked once: the stamp holds the sums they were unpacked from.
+qt_stamp=$qt_root/SHA256SUMS.unpacked
+if [ -f "$qt_archives/SHA256SUMS" ]; then
+  if ! cmp -s "$qt_archives/SHA256SUMS" "$qt_stamp" || [ ! -x "$qt/bin/qt-cmake" ]; then
+    (cd "$qt_archives" && sha256sum --quiet -c SHA256SUMS)
+    rm -rf "$qt_root/6.8.2"
+    mkdir -p "$qt_root"
+    for archive in $(awk '{print $2}' "$qt_archives/SHA256SUMS"); do
+      tar --zstd -xf "$qt_archives/$archive" -C "$qt_root"
+    done
+    cp "$qt_archives/SHA256SUMS" "$qt_stamp"
+  fi
+elif [ ! -x "$qt/bin/qt-cmake" ]; then
+  echo "windows: no Qt for Windows in $qt and no $qt_archives: build it with scripts/build-qt-sdk.sh" >&2
+  exit 1
+fi
+
+step "TessaroUpdate.exe"
+# Qt's toolchain file chain-loads ours, for the compilers and libusb's pkg-config. The
+# window shares one MinGW C++ runtime, as DLLs, with the Qt DLLs.
+"$qt/bin/qt-cmake" -S . -B "$out/window" -G Ninja -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
+      -DVORNIX_WINDOWS_PREFIX="$prefix" -DVORNIX_WINDOWS_STATIC_RUNTIME=OFF \
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$out/window" --target TessaroUpdate
+window_exe=$out/window/TessaroUpdate.exe
+
 step "ASLR and DEP"
-for binary in "$vornix_exe" "$prefix/bin/libusb-1.0.dll"; do
+for binary in "$vornix_exe" "$window_exe" "$prefix/bin/libusb-1.0.dll"; do
   headers=$($host-objdump -p "$binary")
   for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
     grep -qw "$flag" <<<"$headers" || { echo "windows: $(basename "$binary") lacks $flag" >&2; exit 1; }
@@ -106,27 +140,41 @@ done
 # Only system DLLs and libusb: the MinGW runtime is linked in.
 imports=$(sed -n 's/^\tDLL Name: //p' <<<"$($host-objdump -p "$vornix_exe")" | sort | tr '\n' ' ')
 [ "$imports" = "KERNEL32.dll libusb-1.0.dll msvcrt.dll " ] || { echo "windows: vornix.exe imports $imports" >&2; exit 1; }
+# The window uses the MinGW runtime DLLs that the Qt DLLs use, and is a GUI program.
+window_headers=$($host-objdump -p "$window_exe")
+for runtime in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+  grep -qx "	DLL Name: $runtime" <<<"$window_headers" ||
+    { echo "windows: TessaroUpdate.exe does not use $runtime" >&2; exit 1; }
+done
+grep -q '^Subsystem.*(Windows GUI)' <<<"$window_headers" ||
+  { echo "windows: TessaroUpdate.exe is not a GUI program" >&2; exit 1; }
 
 step "the window's resources"
-# Checked here since Qt for Windows is not available on this machine.
-resources=$out/window-resources
-mkdir -p "$resources"
-manifest=$root/resources/windows/TessaroUpdate.manifest
-# The element in the namespace Windows reads it from.
-grep -qF '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>' "$manifest" ||
-  { echo "windows: TessaroUpdate.manifest does not ask for the UTF-8 code page" >&2; exit 1; }
-rsvg-convert -w 128 -h 128 "$root/resources/images/TessaroUpdate-icon.svg" -o "$resources/TessaroUpdate-icon.png"
-convert "$resources/TessaroUpdate-icon.png" "$resources/TessaroUpdate.ico"
+# Read back from the built exe: the icon (one 128 x 128 image, 32 bits), the version
+# record and the manifest.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/engine/CMakeCache.txt")
 IFS=. read -r major minor patch <<<"$version"
-sed -e "s|@TESSARO_ICON_FILE@|$resources/TessaroUpdate.ico|" -e "s|@PROJECT_SOURCE_DIR@|$root|" \
-    -e "s|@PROJECT_VERSION@|$version|" -e "s|@PROJECT_VERSION_MAJOR@|$major|" \
-    -e "s|@PROJECT_VERSION_MINOR@|$minor|" -e "s|@PROJECT_VERSION_PATCH@|$patch|" \
-    "$root/resources/windows/TessaroUpdate.rc.in" >"$resources/TessaroUpdate.rc"
-$host-windres --input "$resources/TessaroUpdate.rc" --output "$resources/TessaroUpdate.res.o" -O coff
-# The manifest is in the compiled resources, not only beside them.
-$host-objdump -s -j .rsrc "$resources/TessaroUpdate.res.o" | tr -d '\n' | grep -q 'activeCodePa' ||
-  { echo "windows: the compiled resources hold no UTF-8 manifest" >&2; exit 1; }
+window_resources=$($host-windres -i "$window_exe" -J coff -O rc | sed 's/""/"/g')
+expected_resources=(
+  '0, 1, 1,	 /* Has 1 elements.  */'
+  '"\200\200\000\000", 1, 32,'
+  " FILEVERSION $major, $minor, $patch, 0"
+  " PRODUCTVERSION $major, $minor, $patch, 0"
+  "VALUE \"FileVersion\", \"$version.0\""
+  "VALUE \"ProductVersion\", \"$version.0\""
+  'VALUE "OriginalFilename", "TessaroUpdate.exe"'
+  'VALUE "ProductName", "TessaroUpdate"'
+  'VALUE "Translation", 0x409, 1200'
+  '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>'
+  '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>'
+  '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>'
+  '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>'
+  'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'
+)
+for expected in "${expected_resources[@]}"; do
+  grep -qF -- "$expected" <<<"$window_resources" ||
+    { echo "windows: TessaroUpdate.exe's resources lack: $expected" >&2; exit 1; }
+done
 
 step "Linux vornix"
 cmake -S . -B "$out/linux-vornix" -G Ninja -DVORNIX_ENGINE_ONLY=ON -DBUILD_TESTING=OFF \
@@ -153,6 +201,7 @@ trap '"$wine_dir/wineserver" -k 2>/dev/null || true' EXIT
 ctest --test-dir "$out/engine" --output-on-failure --timeout 600 -j "$(nproc)"
 cp "$prefix/bin/libusb-1.0.dll" "$out/engine/cli/"
 tests/windows/compare_cli.sh "$out/linux-vornix/cli/vornix" "$vornix_exe"
+tests/windows/window_tests.sh "$qt" "$toolchain" "$prefix" "$out/window-tests"
 
 step "zip"
 zip_root=$out/zip/vornix-$version-win64

@@ -358,5 +358,25 @@
         <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
         <translation>Geprüft: %1 von %2 Seiten wurden neu geschrieben</translation>
     </message>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>Treiberinstallationsprogramm nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>Treiberinstallationsprogramm konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>„KorvelinDfuDriverInstaller.exe“ liegt in %1, aber das System hat den Start verweigert. Prüfen Sie, ob die Datei vollständig ist und ob Programme aus diesem Ordner ausgeführt werden dürfen, und wählen Sie dann erneut Hardware &gt; Treiber installieren.</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate sucht „KorvelinDfuDriverInstaller.exe“ in %2, findet es dort aber nicht. Dieses Programm installiert den WinUSB-Treiber für den Bootloader des Instruments (%1) und für die DFU-Schnittstelle des laufenden Instruments. Legen Sie es neben TessaroUpdate.exe und wählen Sie erneut Hardware &gt; Treiber installieren.</translation>
+    </message>
 </context>
 </TS>

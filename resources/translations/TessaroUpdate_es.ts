@@ -358,5 +358,25 @@
         <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
         <translation>Verificado: se reescribieron %1 de %2 páginas</translation>
     </message>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>No se encontró el instalador del controlador</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>No se pudo iniciar el instalador del controlador</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>«KorvelinDfuDriverInstaller.exe» está en %1, pero el sistema se negó a iniciarlo. Compruebe que el archivo esté completo y que se puedan ejecutar programas desde esa carpeta; después elija de nuevo Hardware &gt; Instalar controlador.</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate busca «KorvelinDfuDriverInstaller.exe» en %2, pero no está allí. Ese programa instala el controlador WinUSB para el cargador de arranque del instrumento (%1) y para la interfaz DFU del instrumento en funcionamiento. Colóquelo junto a TessaroUpdate.exe y elija de nuevo Hardware &gt; Instalar controlador.</translation>
+    </message>
 </context>
 </TS>

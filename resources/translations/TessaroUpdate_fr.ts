@@ -358,5 +358,25 @@
         <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
         <translation>Vérifié&#xa0;: %1 pages sur %2 ont été réécrites</translation>
     </message>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>Programme d’installation du pilote introuvable</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>Impossible de lancer le programme d’installation du pilote</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>«&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» se trouve dans %1, mais le système a refusé de le lancer. Vérifiez que le fichier est complet et que les programmes de ce dossier peuvent être exécutés, puis choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate cherche «&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» dans %2, mais il n’y est pas. Ce programme installe le pilote WinUSB pour le chargeur d’amorçage de l’instrument (%1) et pour l’interface DFU de l’instrument en marche. Placez-le à côté de TessaroUpdate.exe et choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
+    </message>
 </context>
 </TS>

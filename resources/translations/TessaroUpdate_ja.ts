@@ -358,5 +358,25 @@
         <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
         <translation>検証済み: %2 ページ中 %1 ページを書き換えました</translation>
     </message>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>ドライバーのインストーラーが見つかりません</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>ドライバーのインストーラーを起動できませんでした</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>「KorvelinDfuDriverInstaller.exe」は %1 にありますが、システムが起動を拒否しました。ファイルが完全であること、そのフォルダーからプログラムを実行できることを確認してから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate は「KorvelinDfuDriverInstaller.exe」を %2 で探しましたが、見つかりませんでした。このプログラムは、装置のブートローダー (%1) と動作中の装置の DFU インターフェイスに WinUSB ドライバーをインストールします。TessaroUpdate.exe と同じフォルダーに置いてから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
+    </message>
 </context>
 </TS>

@@ -358,5 +358,25 @@
         <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
         <translation>已校验：%2 页中重写了 %1 页</translation>
     </message>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>未找到驱动程序安装程序</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>无法启动驱动程序安装程序</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>“KorvelinDfuDriverInstaller.exe”位于 %1，但系统拒绝启动它。请检查该文件是否完整，以及是否允许从该文件夹运行程序，然后再次选择 硬件 &gt; 安装驱动程序。</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate 在 %2 中查找“KorvelinDfuDriverInstaller.exe”，但它不在那里。该程序为仪器的引导加载程序 (%1) 以及运行中仪器的 DFU 接口安装 WinUSB 驱动程序。请将它放在 TessaroUpdate.exe 旁边，然后再次选择 硬件 &gt; 安装驱动程序。</translation>
+    </message>
 </context>
 </TS>

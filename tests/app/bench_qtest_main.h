@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QTest>
 
-// Qt Test programs that host emulated devices run themselves again under the umockdev
-// preload library (the engine's libusb must see the testbed), before Qt starts.
+// Qt Test programs of the window. Where the emulator exists (Linux) they run themselves
+// again under the umockdev preload library before Qt starts, so that the engine's libusb
+// sees the testbed and never the machine's own bus; under Wine no USB device reaches a
+// program. Both draw offscreen unless told otherwise.
 void prepareBenchProcess(char** argv);
 
 #define BENCH_QTEST_MAIN(TestClass)                     \

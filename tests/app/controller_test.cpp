@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QScopeGuard>
 #include <QSet>
@@ -34,6 +33,7 @@
 #include "device_check.h"
 #include "engine_progress_bridge.h"
 #include "firmware_image.h"
+#include "temporary_folder.h"
 #include "usb_bench.h"
 
 namespace {
@@ -100,43 +100,10 @@ QString readText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-QStringList signatures(const QMetaObject& meta)
-{
-    QStringList list;
-    for (int index = meta.methodOffset(); index < meta.methodCount(); ++index) {
-        const QMetaMethod method = meta.method(index);
-        const char* kind = method.methodType() == QMetaMethod::Signal ? "signal"
-                           : method.methodType() == QMetaMethod::Slot ? "slot"
-                                                                     : "method";
-        list << QStringLiteral("%1 %2 %3").arg(kind, method.typeName(), method.methodSignature());
-    }
-    return list;
-}
-
 QByteArray flashStart(const emulator::emulated_device& device, qsizetype size)
 {
     const std::vector<std::uint8_t> flash = device.memory();
     return QByteArray(reinterpret_cast<const char*>(flash.data()), std::min<qsizetype>(size, flash.size()));
-}
-
-// Where the controller makes its private copies, for the length of one scope.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const QString& path) : saved(qgetenv("TMPDIR")) { qputenv("TMPDIR", path.toLocal8Bit()); }
-    ~TemporaryFolder() { saved.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", saved); }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-private:
-    QByteArray saved;
-};
-
-QByteArray littleEndianWords(std::uint32_t first, std::uint32_t second, qsizetype size)
-{
-    QByteArray bytes = firmwareImage(static_cast<std::size_t>(size));
-    const std::uint32_t words[] = {first, second};
-    std::memcpy(bytes.data(), words, sizeof words);
-    return bytes;
 }
 
 }  // namespace
@@ -148,51 +115,6 @@ private slots:
     void initTestCase() { writeFile(fixtures.filePath("older.bin"), olderFirmwareFlash()); }
     void init() { bench = std::make_unique<emulator::usb_bench>("zero"); }
     void cleanup() { bench.reset(); }
-
-    void metaObjectInterfaces()
-    {
-        QCOMPARE(signatures(DFUUpdater::staticMetaObject),
-                 QStringList({"signal void deviceStatusChanged()",
-                              "signal void progressUpdated(QString,qulonglong,qulonglong)",
-                              "signal void updateFinished(int,QString)", "signal void engineOutputChanged()",
-                              "signal void deviceChecked()", "signal void phaseChanged()",
-                              "signal void stageChanged()", "signal void progressChanged()",
-                              "signal void firmwareChanged()", "signal void pagesChanged()",
-                              "method QVariantMap updateFirmware(QString,bool)",
-                              "method QVariantMap chooseFirmware(QString)", "method void startUpdate(bool)",
-                              "method void updateAnotherInstrument()", "method void switchToUpdateMode()",
-                              "method void restartDevice()", "method void checkForDevice()",
-                              "method void eraseAllMemory()", "method QVariantMap inspectFirmware(QString)"}));
-        for (const char* name : {"phase", "stage", "progress", "canStart", "runningInstrumentFound", "firmware",
-                                 "pagesCompared", "pagesRewritten"}) {
-            const QMetaProperty property =
-                DFUUpdater::staticMetaObject.property(DFUUpdater::staticMetaObject.indexOfProperty(name));
-            QVERIFY2(property.isReadable() && property.hasNotifySignal() && !property.isWritable(), name);
-        }
-        const QMetaProperty status = DFUUpdater::staticMetaObject.property(
-            DFUUpdater::staticMetaObject.indexOfProperty("deviceStatus"));
-        QCOMPARE(status.typeName(), "QString");
-        QVERIFY(status.isReadable() && status.hasNotifySignal() && !status.isWritable() && !status.isResettable());
-        QCOMPARE(signatures(DFUWorker::staticMetaObject),
-                 QStringList({"signal void firmwareUpdateCompleted(int)", "slot void run()"}));
-        QCOMPARE(signatures(DriverInstallerLauncher::staticMetaObject), QStringList({"method bool launch()"}));
-    }
-
-    void argumentLists()
-    {
-        QCOMPARE(deviceCheckArguments(false), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-l"}));
-        QCOMPARE(deviceCheckArguments(true), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-l", "-q"}));
-        QCOMPARE(updateArguments("D:/fw/firmware.bin", false),
-                 QStringList({"vornix", "-a", "0", "-d", "0483:df11", "--dfuse-address",
-                              "0x08000000:492000:reverse-erase:verify:changed-only", "-D", "D:/fw/firmware.bin"}));
-        QCOMPARE(updateArguments("D:/fw/firmware.bin", true),
-                 QStringList({"vornix", "-a", "0", "-d", "0483:df11", "--dfuse-address",
-                              "0x08000000:492000:mass-erase:force:verify", "-D", "D:/fw/firmware.bin"}));
-        QCOMPARE(eraseArguments(), QStringList({"vornix", "-a", "0", "-d", "0483:df11", "--dfuse-address",
-                                                "0x08000000:mass-erase:force"}));
-        QCOMPARE(restartArguments(), QStringList({"vornix", "-a", "0", "--dfuse-address", "0x08000000", "-L"}));
-        QCOMPARE(detachArguments(), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-e"}));
-    }
 
     // The phases of one instrument's update: found, file chosen, updating, complete, and
     // the next instrument with the same file. The bar is the whole update's: it never
@@ -239,40 +161,6 @@ private slots:
         QVERIFY(stages.contains(DFUUpdater::Programming) && stages.contains(DFUUpdater::Verifying));
     }
 
-    // The advice after a failed update follows what the run did to the instrument and
-    // why it failed.
-    void adviceAfterAFailure_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("deviceChanged");
-        QTest::addColumn<QString>("advice");
-        QTest::newRow("no instrument") << int(engine_failure_kind::no_device) << false
-                                       << "Nothing was written: the instrument is unchanged and safe to unplug.";
-        QTest::newRow("several instruments") << int(engine_failure_kind::several_devices) << false
-                                             << "Nothing was written: the instrument is unchanged and safe to unplug.";
-        QTest::newRow("stopped part way") << int(engine_failure_kind::other) << true
-                                          << "The instrument stays in update mode and it is safe to try again";
-        QTest::newRow("lost part way") << int(engine_failure_kind::no_device) << true
-                                       << "The instrument stays in update mode and it is safe to try again";
-        QTest::newRow("access") << int(engine_failure_kind::device_access_denied) << false
-                                << "This user may not open the instrument, and nothing was written.";
-        QTest::newRow("busy") << int(engine_failure_kind::device_busy) << false
-                              << "Another program holds the instrument, and nothing was written";
-        QTest::newRow("file") << int(engine_failure_kind::file) << false << "The firmware file could not be used";
-    }
-
-    void adviceAfterAFailure()
-    {
-        QFETCH(int, kind);
-        QFETCH(bool, deviceChanged);
-        QFETCH(QString, advice);
-        EngineRun run;
-        run.status = 74;
-        run.failureKind = static_cast<engine_failure_kind>(kind);
-        run.deviceChanged = deviceChanged;
-        QVERIFY2(adviceAfterFailure(run).contains(advice), qPrintable(adviceAfterFailure(run)));
-    }
-
     // An instrument running its firmware is offered the switch; the switch restarts it
     // in its boot loader, which the next checks find ready.
     void runningInstrumentSwitchesToUpdateMode()
@@ -288,108 +176,6 @@ private slots:
         QCOMPARE(updater.deviceStatus(), QString("Switching to update mode..."));
         QTRY_COMPARE_WITH_TIMEOUT(updater.phase(), DFUUpdater::InstrumentReady, 15000);
         QCOMPARE(updater.deviceStatus(), QString("DFU Device: Detected"));
-    }
-
-    // What the window hands over is its file URL as QML turns it into text.
-    void localFilePaths_data()
-    {
-        QTest::addColumn<QString>("given");
-        QTest::addColumn<QString>("path");
-#ifdef Q_OS_WIN
-        QTest::newRow("drive URL") << "file:///D:/fw/firmware.bin" << "D:/fw/firmware.bin";
-        QTest::newRow("network share") << "file://server/share/fw/firmware.bin" << "//server/share/fw/firmware.bin";
-        QTest::newRow("upper-case scheme") << "FILE:///D:/fw/firmware.bin" << "D:/fw/firmware.bin";
-#else
-        QTest::newRow("drive URL") << "file:///D:/fw/firmware.bin" << "/D:/fw/firmware.bin";
-        QTest::newRow("network share") << "file://server/share/fw/firmware.bin" << "//server/share/fw/firmware.bin";
-        QTest::newRow("upper-case scheme") << "FILE:///D:/fw/firmware.bin" << "/D:/fw/firmware.bin";
-#endif
-        QTest::newRow("plain path") << "D:/fw/firmware.bin" << "D:/fw/firmware.bin";
-        QTest::newRow("plain path with #") << "/home/ana/fw #2.bin" << "/home/ana/fw #2.bin";
-        for (const QString& name : {QString("fw v2/firmware.bin"), QString("fw #2/firmware.bin"),
-                                    QString("100% done/firmware.bin"), QString("Müller/ファーム.bin"),
-                                    QString("a %20 b/c#d%e f.bin")}) {
-            const QString local = "/home/ana/" + name;
-            const QUrl url = QUrl::fromLocalFile(local);
-            QTest::newRow(qPrintable("as shown: " + name)) << url.toString() << local;
-            QTest::newRow(qPrintable("encoded: " + name)) << QString::fromLatin1(url.toEncoded()) << local;
-        }
-    }
-
-    void localFilePaths()
-    {
-        QFETCH(QString, given);
-        QFETCH(QString, path);
-        QCOMPARE(localFilePath(given), path);
-    }
-
-    // The image check: size against the application area, then the vector table.
-    void firmwareFileChecks_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("accepted");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("usual image") << firmwareImage() << true << "";
-        QTest::newRow("fills the area") << firmwareImage(507904) << true << "";
-        QTest::newRow("smallest") << littleEndianWords(0x20000000, 0x08000001, 8) << true << "";
-        QTest::newRow("stack at the end of RAM, handler at the area's end")
-            << littleEndianWords(0x20020000, 0x0807BFFF, 4096) << true << "";
-        QTest::newRow("empty") << QByteArray() << false << "The file is empty.";
-        QTest::newRow("one byte too large") << firmwareImage(507905) << false
-                                            << "The file has 507905 bytes, more than the instrument's application "
-                                               "area holds (507904 bytes).";
-        QTest::newRow("512 000 bytes") << firmwareImage(512000) << false << "512000 bytes";
-        QTest::newRow("too short") << QByteArray("\x00\x00\x02\x20", 4) << false << "too short";
-        QTest::newRow("random bytes") << QByteArray(4096, '\x5a') << false << "initial stack pointer 0x5A5A5A5A";
-        QTest::newRow("stack unaligned") << littleEndianWords(0x2001FFFE, 0x08000101, 64) << false
-                                         << "initial stack pointer 0x2001FFFE";
-        QTest::newRow("stack above RAM") << littleEndianWords(0x20020004, 0x08000101, 64) << false
-                                         << "initial stack pointer 0x20020004";
-        QTest::newRow("stack below RAM") << littleEndianWords(0x1FFFFFFC, 0x08000101, 64) << false
-                                         << "initial stack pointer 0x1FFFFFFC";
-        QTest::newRow("handler even") << littleEndianWords(0x20020000, 0x08000100, 64) << false
-                                      << "reset handler 0x08000100";
-        QTest::newRow("handler in the flag page") << littleEndianWords(0x20020000, 0x0807C001, 64) << false
-                                                  << "reset handler 0x0807C001";
-        QTest::newRow("handler below the area") << littleEndianWords(0x20020000, 0x07FFFFFF, 64) << false
-                                                << "reset handler 0x07FFFFFF";
-    }
-
-    void firmwareFileChecks()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(bool, accepted);
-        QFETCH(QString, message);
-        QTemporaryDir directory;
-        const QString path = writeFile(directory.filePath("fw #1 ü.bin"), bytes);
-        DFUUpdater updater;
-        const QVariantMap check = updater.inspectFirmware(QUrl::fromLocalFile(path).toString());
-        QCOMPARE(check["accepted"].toBool(), accepted);
-        QVERIFY2(message.isEmpty() ? check["message"].toString().isEmpty() : check["message"].toString().contains(message),
-                 qPrintable(check["message"].toString()));
-        QCOMPARE(check["fileName"].toString(), QString("fw #1 ü.bin"));
-        QCOMPARE(check["size"].toLongLong(), bytes.size());
-        if (accepted)
-            QCOMPARE(check["sha256"].toString(),
-                     QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
-    }
-
-    void missingFileIsRefused()
-    {
-        DFUUpdater updater;
-        const QVariantMap check = updater.inspectFirmware("file:///nowhere/firmware.bin");
-        QVERIFY(!check["accepted"].toBool());
-        QVERIFY(check["message"].toString().contains("/nowhere/firmware.bin"));
-    }
-
-    void sameStatusNotifiesOnce()
-    {
-        DFUUpdater updater;
-        QSignalSpy changes(&updater, &DFUUpdater::deviceStatusChanged);
-        updater.setDeviceStatus("Erasing all memory...");
-        updater.setDeviceStatus("Erasing all memory...");
-        QCOMPARE(changes.count(), 1);
-        QCOMPARE(updater.deviceStatus(), QString("Erasing all memory..."));
     }
 
     // Absent, appears, stays, disappears, comes back: the texts, the notifications
@@ -482,47 +268,6 @@ private slots:
                                                  "Unplug the instrument, plug it in again and check the cable."));
     }
 
-    // The bench runs as root and cannot refuse access or be busy: the texts for those
-    // causes, from the engine's kind and libusb's name for the cause (its message when
-    // no libusb call caused it).
-    void unopenableCausesGiveTheirAdvice_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("libusbName");
-        QTest::addColumn<QString>("error");
-        QTest::addColumn<QString>("status");
-        const QString message = "Cannot open DFU device 0483:df11 found on devnum 5 (%1)";
-        QTest::newRow("access denied") << int(engine_failure_kind::device_access_denied) << "LIBUSB_ERROR_ACCESS"
-                                       << message.arg("LIBUSB_ERROR_ACCESS")
-                                       << "DFU Device: Found but access was denied (LIBUSB_ERROR_ACCESS).\nThe udev rule "
-                                          "/usr/lib/udev/rules.d/70-tessarostation-dfu.rules gives the user logged in "
-                                          "at the machine access: check that it is installed, then plug the instrument "
-                                          "in again.";
-        QTest::newRow("busy") << int(engine_failure_kind::device_busy) << "LIBUSB_ERROR_BUSY"
-                              << message.arg("LIBUSB_ERROR_BUSY")
-                              << "DFU Device: Found but busy (LIBUSB_ERROR_BUSY).\nAnother program holds the "
-                                 "instrument: close it and the update can go on.";
-        QTest::newRow("message without a libusb name") << int(engine_failure_kind::device_unopenable) << "" << "lost"
-                                                       << "DFU Device: Found but cannot be opened (lost).\nUnplug the "
-                                                          "instrument, plug it in again and check the cable.";
-        QTest::newRow("other failure") << int(engine_failure_kind::other) << ""
-                                       << "No DFU capable USB device available"
-                                       << "";
-        QTest::newRow("none") << int(engine_failure_kind::none) << "" << "" << "";
-    }
-
-    void unopenableCausesGiveTheirAdvice()
-    {
-        QFETCH(int, kind);
-        QFETCH(QString, libusbName);
-        QFETCH(QString, error);
-        DeviceCheckResult result;
-        result.failureKind = static_cast<engine_failure_kind>(kind);
-        result.libusbName = libusbName;
-        result.error = error;
-        QTEST(unopenableDeviceStatus(result), "status");
-    }
-
     // A running instrument and one in its boot loader, told apart by the listing's
     // typed records, with or without the listing's lines. (How many alternate settings
     // are listed depends on the alternate setting an earlier update chose.)
@@ -540,43 +285,6 @@ private slots:
         const DeviceCheckResult two = runDeviceCheck(true);
         QCOMPARE(two.devices, 2);
         QCOMPARE(two.runningInstruments, 1);
-    }
-
-    void bridgeReports_data()
-    {
-        QTest::addColumn<QByteArray>("description");
-        QTest::addColumn<qulonglong>("done");
-        QTest::addColumn<qulonglong>("total");
-        QTest::addColumn<QString>("desc");
-        QTest::newRow("half") << QByteArray("Download") << 2048ull << 4096ull << "Download";
-        QTest::newRow("flag") << QByteArray("Success flag written!") << 100ull << 100ull << "Success flag written!";
-        QTest::newRow("UTF-8") << QByteArray("Schreiben \xc3\xbc") << 0ull << 1ull << "Schreiben \u00fc";
-    }
-
-    void bridgeReports()
-    {
-        QFETCH(QByteArray, description);
-        QFETCH(qulonglong, done);
-        QFETCH(qulonglong, total);
-        DFUUpdater updater;
-        QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
-        engineProgressBridge(&updater, {description.constData(), done, total, engine_stage::programming, 0.5});
-        QCOMPARE(reports.count(), 0);  // queued: delivered by the event loop
-        QVERIFY(reports.wait(1000));
-        QTEST(reports[0][0].toString(), "desc");
-        QCOMPARE(reports[0][2].toULongLong(), done);
-    }
-
-    // The page count is queued like a report and reaches the controller's properties.
-    void bridgePageCount()
-    {
-        DFUUpdater updater;
-        QSignalSpy changed(&updater, &DFUUpdater::pagesChanged);
-        enginePageCountBridge(&updater, {241, 12});
-        QCOMPARE(changed.count(), 0);
-        QVERIFY(changed.wait(1000));
-        QCOMPARE(updater.pagesCompared(), 241);
-        QCOMPARE(updater.pagesRewritten(), 12);
     }
 
     // The engine's failure notices ("FAIL ...", at 50 of 100 whatever was done) are no
@@ -614,26 +322,6 @@ private slots:
         QCOMPARE(pageCounts.count(), 0);
     }
 
-    // Each report reaches the controller it was posted to, and one posted to a controller
-    // that then goes is dropped with it.
-    void reportsReachTheirOwnControllerOnly()
-    {
-        const engine_progress report{"Download", 1, 2, engine_stage::programming, 0.5};
-        DFUUpdater other;
-        DFUUpdater current;
-        QSignalSpy otherReports(&other, &DFUUpdater::progressUpdated);
-        QSignalSpy reports(&current, &DFUUpdater::progressUpdated);
-        engineProgressBridge(&current, report);
-        QVERIFY(reports.wait(1000));
-        {
-            DFUUpdater gone;
-            engineProgressBridge(&gone, report);
-        }
-        QCoreApplication::processEvents();
-        QCOMPARE(reports.count(), 1);
-        QCOMPARE(otherReports.count(), 0);
-    }
-
     // The window refuses to close during an update, but should the controller go
     // anyway, it waits for the engine's run: no progress report or result can reach it
     // afterwards, and the instrument is not left half-written.
@@ -651,21 +339,6 @@ private slots:
         updater.reset();
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
         QCoreApplication::processEvents();
-    }
-
-    // A fatal engine error (here: no instrument) does not end the process: its status
-    // reaches the worker's signal, and the engine's words are kept.
-    void workerPassesFailuresOn()
-    {
-        DFUWorker worker(firmwareImage(), false);
-        QSignalSpy completed(&worker, &DFUWorker::firmwareUpdateCompleted);
-        QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
-        worker.run();
-        QCOMPARE(completed.count(), 1);
-        QCOMPARE(completed[0][0].toInt(), 74);
-        QCOMPARE(worker.outcome().status, 74);
-        QCOMPARE(worker.outcome().error, QString("No DFU capable USB device available"));
-        QVERIFY(worker.outcome().output.contains("No DFU capable USB device available"));
     }
 
     // The file is checked where the update starts, whoever calls: a file that fails the
@@ -929,22 +602,6 @@ private slots:
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
     }
 
-    // A retry that fails exactly as the run before (no instrument) still announces its
-    // result.
-    void sameFailureTwiceIsAnnouncedTwice()
-    {
-        QTemporaryDir directory;
-        const QString file = QUrl::fromLocalFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())).toString();
-        DFUUpdater updater;
-        QSignalSpy finished(&updater, &DFUUpdater::updateFinished);
-        for (int run = 1; run <= 2; ++run) {
-            QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
-            updater.updateFirmware(file, false);
-            QVERIFY(finished.wait(5000));
-            QCOMPARE(finished.count(), run);
-        }
-    }
-
     void eraseAndRestartOnTheInstrument()
     {
         QTemporaryDir directory;
@@ -962,22 +619,6 @@ private slots:
         updater.restartDevice();
         QTRY_COMPARE(updater.deviceStatus(), QString("Device restart successful!"));
         QTRY_VERIFY(!loader.present());
-    }
-
-    void eraseWithoutDeviceFails()
-    {
-        DFUUpdater updater;
-        updater.eraseAllMemory();
-        QTRY_COMPARE(updater.deviceStatus(), QString("Memory erase failed with error code: 74"));
-        updater.restartDevice();
-        QTRY_COMPARE(updater.deviceStatus(), QString("Device restart failed with error code: 74"));
-    }
-
-    void launcherWithoutInstallerReturnsFalse()
-    {
-        QVERIFY(!QFile::exists(installerPath()));
-        DriverInstallerLauncher launcher;
-        QVERIFY(!launcher.launch());
     }
 
     // A stand-in installer records where it ran and how many arguments it got.

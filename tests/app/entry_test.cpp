@@ -1,5 +1,6 @@
 // The process entry: translation walk, resources, the window's load and its closing.
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QQmlContext>
@@ -47,26 +48,38 @@ private slots:
         QTest::addColumn<QString>("catalogue");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("installerNotice");
         QTest::newRow("German then American English")
-            << QStringList{"de-DE", "en-US"} << "de" << "firmware.bin auswählen" << "DFU-Gerät: Nicht erkannt";
+            << QStringList{"de-DE", "en-US"} << "de" << "firmware.bin auswählen" << "DFU-Gerät: Nicht erkannt"
+            << "Treiberinstallationsprogramm nicht gefunden";
         QTest::newRow("American English first")
-            << QStringList{"en-US", "de-DE"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected";
+            << QStringList{"en-US", "de-DE"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected"
+            << "Driver installer not found";
         QTest::newRow("Austrian German") << QStringList{"de-AT"} << "de" << "firmware.bin auswählen"
-                                         << "DFU-Gerät: Nicht erkannt";
+                                         << "DFU-Gerät: Nicht erkannt"
+            << "Treiberinstallationsprogramm nicht gefunden";
         QTest::newRow("Canadian French") << QStringList{"fr-CA"} << "fr" << "Choisir le fichier firmware.bin"
-                                         << "Périphérique DFU\u00a0: non détecté";
+                                         << "Périphérique DFU\u00a0: non détecté"
+            << "Programme d’installation du pilote introuvable";
         QTest::newRow("Mexican Spanish") << QStringList{"es-MX"} << "es" << "Seleccionar firmware.bin"
-                                         << "Dispositivo DFU: no detectado";
-        QTest::newRow("Japanese") << QStringList{"ja-JP"} << "ja" << "firmware.bin を選択" << "DFU デバイス: 未検出";
+                                         << "Dispositivo DFU: no detectado"
+            << "No se encontró el instalador del controlador";
+        QTest::newRow("Japanese") << QStringList{"ja-JP"} << "ja" << "firmware.bin を選択" << "DFU デバイス: 未検出"
+            << "ドライバーのインストーラーが見つかりません";
         QTest::newRow("Simplified Chinese")
-            << QStringList{"zh-Hans-CN"} << "zh_CN" << "选择 firmware.bin" << "DFU 设备：未检测到";
+            << QStringList{"zh-Hans-CN"} << "zh_CN" << "选择 firmware.bin" << "DFU 设备：未检测到"
+            << "未找到驱动程序安装程序";
         QTest::newRow("Traditional Chinese, then French")
-            << QStringList{"zh-TW", "fr-FR"} << "fr" << "Choisir le fichier firmware.bin" << "Périphérique DFU\u00a0: non détecté";
+            << QStringList{"zh-TW", "fr-FR"} << "fr" << "Choisir le fichier firmware.bin" << "Périphérique DFU\u00a0: non détecté"
+            << "Programme d’installation du pilote introuvable";
         QTest::newRow("British English then German")
-            << QStringList{"en-GB", "de-DE"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected";
+            << QStringList{"en-GB", "de-DE"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected"
+            << "Driver installer not found";
         QTest::newRow("British English only")
-            << QStringList{"en-GB"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected";
-        QTest::newRow("none") << QStringList{} << QString() << "Locate firmware.bin" << "DFU Device: Not Detected";
+            << QStringList{"en-GB"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected"
+            << "Driver installer not found";
+        QTest::newRow("none") << QStringList{} << QString() << "Locate firmware.bin" << "DFU Device: Not Detected"
+            << "Driver installer not found";
     }
 
     void translationWalk()
@@ -75,6 +88,7 @@ private slots:
         QFETCH(QString, catalogue);
         QFETCH(QString, button);
         QFETCH(QString, status);
+        QFETCH(QString, installerNotice);
         QTranslator translator;
         QCOMPARE(installTranslation(*qApp, translator, languages), !catalogue.isEmpty());
         QCOMPARE(translator.filePath(), catalogue.isEmpty() ? QString() : ":/i18n/TessaroUpdate_" + catalogue + ".qm");
@@ -83,6 +97,13 @@ private slots:
             const Window window;
             QCOMPARE(window.button(), button);
             QCOMPARE(window.status(), status);
+            // The missing installer's message, with what it fills in: the folder and the
+            // device identifier, in every catalogue.
+            QCOMPARE(window.root->findChild<QObject*>("installerNotice")->property("title").toString(), installerNotice);
+            const QString notice = window.text("installerNoticeText");
+            QVERIFY2(notice.contains(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())), qPrintable(notice));
+            QVERIFY2(notice.contains("USB\\VID_0483&PID_DF11"), qPrintable(notice));
+            QVERIFY2(!notice.contains('%'), qPrintable(notice));
         }
         QCoreApplication::removeTranslator(&translator);
     }
@@ -107,6 +128,20 @@ private slots:
         QVERIFY(background);
         const QString style = qmlContext(background)->baseUrl().toString();
         QVERIFY2(style.contains("/Controls/Fusion/"), qPrintable(style));
+    }
+
+    // The driver installer is a Windows program: the window offers it there only.
+    void hardwareMenuOnWindowsOnly()
+    {
+        const Window window;
+        const auto* bar = window.root->property("menuBar").value<QObject*>();
+#ifdef Q_OS_WIN
+        QVERIFY(bar);
+        QCOMPARE(window.root->findChild<QObject*>("hardwareMenu")->property("title").toString(), QString("Hardware"));
+        QCOMPARE(window.text("installDriverItem"), QString("Install Driver"));
+#else
+        QVERIFY(!bar);
+#endif
     }
 
     void windowThatFailsToLoadExitsWithMinusOne()

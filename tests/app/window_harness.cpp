@@ -9,9 +9,9 @@
 
 #include "application.h"
 
-Window::Window()
+Window::Window(bool hardwareMenu)
 {
-    prepareWindowEngine(engine, updater, launcher);
+    prepareWindowEngine(engine, updater, launcher, hardwareMenu);
     engine.load(mainWindowUrl);
     root = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (root && !QTest::qWaitForWindowExposed(root))
@@ -42,6 +42,26 @@ bool Window::click(const char* name)
         return false;
     clickAt(name);
     return true;
+}
+
+bool Window::chooseMenuItem(const char* menu, const char* menuItem)
+{
+    QObject* wanted = root->findChild<QObject*>(menu);
+    auto* bar = root->property("menuBar").value<QQuickItem*>();
+    if (!wanted || !bar)
+        return false;
+    // The menu bar draws each menu's title as an item of its own that names the menu.
+    QQuickItem* title = nullptr;
+    for (QQuickItem* candidate : bar->findChildren<QQuickItem*>())
+        if (candidate->inherits("QQuickMenuBarItem") && candidate->property("menu").value<QObject*>() == wanted)
+            title = candidate;
+    if (!title || !title->isVisible())
+        return false;
+    const QPointF centre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2));
+    QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    if (!QTest::qWaitFor([wanted] { return wanted->property("opened").toBool(); }, 2000))
+        return false;
+    return click(menuItem);
 }
 
 void Window::pressKey(Qt::Key key)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "application.h"
 #include "dfu_updater.h"
 #include "driver_installer_launcher.h"
 
@@ -13,7 +14,8 @@
 // a user's hand: mouse clicks and key presses on the window, typing into the file dialog.
 class Window {
 public:
-    Window();
+    // With the Hardware menu where the platform shows it, or as asked.
+    explicit Window(bool hardwareMenu = hardwareMenuByDefault);
 
     QQuickItem* item(const char* name) const;
     QString text(const char* name) const { return item(name)->property("text").toString(); }
@@ -31,6 +33,9 @@ public:
     void pressKey(Qt::Key key);
     // Presses Tab until the named item has the focus; false when it never gets it.
     bool tabTo(const char* name);
+    // Clicks the menu's title in the menu bar, then the item in the open menu; false when
+    // either cannot be clicked.
+    bool chooseMenuItem(const char* menu, const char* menuItem);
     // Opens the file dialog with the window's own button, types the path, presses Return.
     bool chooseFile(const QString& path);
     DFUUpdater::Phase phase() const { return updater.phase(); }

@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -363,11 +366,106 @@ private slots:
         QCOMPARE(flashStart(loader, olderFirmwareFlash().size()), olderFirmwareFlash());
     }
 
-    void missingInstallerWritesAConsoleMessage()
+    // Hardware > Install Driver, clicked in the menu bar that Windows shows: an installer
+    // that is missing or that the system will not start is named in a message that the
+    // user closes; one that starts runs and the window says nothing.
+    void installDriverFromTheMenu_data()
     {
+        QTest::addColumn<QByteArray>("installer");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        const QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+        QTest::newRow("missing")
+            << QByteArray() << false << "Driver installer not found"
+            << "TessaroUpdate looks for \"KorvelinDfuDriverInstaller.exe\" in " + folder +
+                   ", but it is not there. That program installs the WinUSB driver for the instrument's boot loader "
+                   "(USB\\VID_0483&PID_DF11) and for the DFU interface of the running instrument. Place it beside "
+                   "TessaroUpdate.exe and choose Hardware > Install Driver again.";
+        QTest::newRow("start refused") << QByteArray("#!/bin/sh\n") << false << "Driver installer could not be started"
+                                       << "\"KorvelinDfuDriverInstaller.exe\" is in " + folder +
+                                              ", but the system refused to start it. Check that the file is complete "
+                                              "and that programs may be run from that folder, then choose Hardware > "
+                                              "Install Driver again.";
+        QTest::newRow("started") << QByteArray("#!/bin/sh\ntouch \"$0.ran\"\n") << true << QString() << QString();
+    }
+
+    void installDriverFromTheMenu()
+    {
+        QFETCH(QByteArray, installer);
+        QFETCH(bool, executable);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        const QString path = QCoreApplication::applicationDirPath() + "/KorvelinDfuDriverInstaller.exe";
+        const auto removeInstaller = qScopeGuard([&] {
+            QFile::remove(path);
+            QFile::remove(path + ".ran");
+        });
+        if (!installer.isNull()) {
+            writeFile(path, installer);
+            if (executable)
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+
+        Window window(true);
+        if (!title.isEmpty())
+            QTest::ignoreMessage(QtDebugMsg, "Failed to launch KorvelinDfuDriverInstaller.exe");
+        QVERIFY(window.chooseMenuItem("hardwareMenu", "installDriverItem"));
+        if (title.isEmpty()) {
+            QTRY_VERIFY(QFile::exists(path + ".ran"));
+            QVERIFY(!window.popupShown("installerNotice"));
+            return;
+        }
+        QTRY_VERIFY(window.popupShown("installerNotice"));
+        QCOMPARE(window.root->findChild<QObject*>("installerNotice")->property("title").toString(), title);
+        QCOMPARE(window.text("installerNoticeText"), message);
+        QVERIFY(window.click("installerNoticeButton"));
+        QTRY_VERIFY(!window.popupShown("installerNotice"));
+    }
+
+    // Another DFU device of its own identifiers, in DFU mode and running an older
+    // firmware with its flag: attached beside the instrument, or swapped in for it after
+    // the device check that made Start possible. The window's update never writes it.
+    void updateWritesOnlyTheInstrument_data()
+    {
+        QTest::addColumn<bool>("swappedIn");
+        QTest::newRow("attached beside the instrument") << false;
+        QTest::newRow("swapped in after the check") << true;
+    }
+
+    void updateWritesOnlyTheInstrument()
+    {
+        QFETCH(bool, swappedIn);
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage();
+        const QString path = writeFile(directory.filePath("firmware.bin"), image);
+        emulator::emulated_device& loader = bench->add(instrument().toStdString());
+        const std::string strangerDescription = instrument("vid=1209,pid=2002,serial=OTHER1").toStdString();
+        emulator::emulated_device* stranger = swappedIn ? nullptr : &bench->add(strangerDescription);
+
         Window window;
-        QTest::ignoreMessage(QtDebugMsg, "Failed to launch KorvelinDfuDriverInstaller.exe");
-        QMetaObject::invokeMethod(window.root, "installDriver");
+        QVERIFY(window.chooseFile(path));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
+        if (swappedIn) {
+            // Right after a check, so that the next one comes a second after the click.
+            QSignalSpy checked(&window.updater, &DFUUpdater::deviceChecked);
+            QVERIFY(checked.wait(3000));
+            QCOMPARE(window.phase(), DFUUpdater::FileAccepted);
+            loader.unplug();
+            stranger = &bench->add(strangerDescription);
+        }
+        QVERIFY(window.click("updateButton"));
+        QVERIFY(waitUntilEnded(window));
+
+        QCOMPARE(requestsBeyondChecks(*stranger), QStringList());
+        QCOMPARE(flashStart(*stranger, olderFirmwareFlash().size()), olderFirmwareFlash());
+        if (swappedIn) {
+            QCOMPARE(window.phase(), DFUUpdater::Failed);
+            QCOMPARE(flashStart(loader, olderFirmwareFlash().size()), olderFirmwareFlash());
+        } else {
+            QCOMPARE(window.phase(), DFUUpdater::Complete);
+            QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        }
     }
 
     // File chosen, Start, the stages in order on one bar that never goes back, complete.
