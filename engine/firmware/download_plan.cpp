@@ -311,8 +311,8 @@ private:
 
     // A part may acknowledge an erase it did not do, and its old flag would then stand
     // over the pages rewritten after it. The first erase of the flag page is read back
-    // before any image page is touched; later ones only precede the flag's own write,
-    // whose read-back checks them. A page the layout calls unreadable cannot be checked.
+    // before any image page is touched; a later one finds the page still erased from the
+    // first. A page the layout calls unreadable cannot be checked.
     void check_flag_erase()
     {
         if (flag_erase_checked_)
