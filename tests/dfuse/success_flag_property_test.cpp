@@ -101,6 +101,7 @@ enum class landmark {
     first_address,
     last_image_write,
     first_read,
+    first_read_after_the_image,  // the image's read-back (the first read checks the flag page's erase)
     last_read,
     flag_address,
     last_request
@@ -139,6 +140,9 @@ const fault_point points[] = {
     {"ReadBackAddress", landmark::first_read, -5},
     {"FirstRead", landmark::first_read, 0},
     {"SecondRead", landmark::first_read, 1},
+    {"ImageReadBackAddress", landmark::first_read_after_the_image, -5},
+    {"FirstImageReadBack", landmark::first_read_after_the_image, 0},
+    {"SecondImageReadBack", landmark::first_read_after_the_image, 1},
     {"LastRead", landmark::last_read, 0},
     {"FlagPageEraseAgain", landmark::flag_address, -3},
     {"FlagAddress", landmark::flag_address, 0},
@@ -204,6 +208,8 @@ std::map<landmark, int> landmarks_in(const std::vector<std::string>& log)
             at[landmark::last_image_write] = number;
         if (line.rfind("read ", 0) == 0) {
             at.try_emplace(landmark::first_read, number);
+            if (at.contains(landmark::last_image_write))
+                at.try_emplace(landmark::first_read_after_the_image, number);
             at[landmark::last_read] = number;
         }
     }
