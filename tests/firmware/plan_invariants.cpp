@@ -73,6 +73,10 @@ public:
                 broken = erase(index, step);
             else if (step.action == plan_action::write_block)
                 broken = write(index, step);
+            else if (step.action == plan_action::check_erased_flag)
+                flag_erase_checked_ = true;
+            else if (step.action == plan_action::verify_image && !flag_written_)
+                read_back_.insert(read_back_.end(), step.regions.begin(), step.regions.end());
             else if (step.action == plan_action::verify_flag && !flag_written_)
                 broken = at("the flag is read back before it is written", index, flag_page_address);
             if (broken)
@@ -111,6 +115,19 @@ private:
         return mass_erased_.contains(alt) || erased_.contains({alt, flag_page().first});
     }
 
+    // The flag page was erased on its own, it can be read, and no read has shown that
+    // the part did erase it.
+    bool flag_erase_unchecked() const
+    {
+        const int alt = request_.images.front().alt_setting;
+        if (!request_.raw_image || flag_erase_checked_ || mass_erased_.contains(alt) ||
+            !erased_.contains({alt, flag_page().first}))
+            return false;
+        const memory_segments* layout = layout_of(request_, alt);
+        const memory_segment* segment = layout ? memory_layout_find(*layout, flag_page_address) : nullptr;
+        return segment != nullptr && (segment->access & SEGMENT_READABLE);
+    }
+
     layout_page flag_page() const
     {
         const memory_segments* layout = layout_of(request_, request_.images.front().alt_setting);
@@ -132,6 +149,8 @@ private:
             return at("an image page erased before the flag page", index, step.address);
         if (written_pages_.contains({step.alt_setting, page.first}))
             return at("a page erased after it was written", index, step.address);
+        if (page.first != flag_page().first && flag_erase_unchecked())
+            return at("an image page erased before the flag page's erase was read back", index, step.address);
         if (request_.raw_image && request_.rewritten_pages && page.first != flag_page().first &&
             !listed_.contains(page.first))
             return at("an erase of a page not listed to be rewritten", index, step.address);
@@ -148,6 +167,8 @@ private:
         const bool flag = flag_step(step);
         if (request_.raw_image && !flag && !flag_page_cleared())
             return at("an image block written before the flag page was erased", index, step.address);
+        if (!flag && flag_erase_unchecked())
+            return at("an image block written before the flag page's erase was read back", index, step.address);
         const memory_segments* layout = layout_of(request_, step.alt_setting);
         if (layout == nullptr)
             return at("a block for a setting the device lacks", index, step.address);
@@ -206,6 +227,26 @@ private:
         if (request_.verify && request_.raw_image &&
             std::ranges::none_of(plan.steps, [](const plan_step& step) { return step.action == plan_action::verify_flag; }))
             return at("the flag is not read back", plan.steps.size(), flag_page_address);
+        if (request_.verify && request_.raw_image && request_.rewritten_pages)
+            return image_not_read_back_whole(plan.steps.size());
+        return std::nullopt;
+    }
+
+    // Pages left alone were read once only: before the flag, the whole image is read
+    // back, rewritten or not.
+    std::optional<std::string> image_not_read_back_whole(std::size_t steps) const
+    {
+        const region_bytes& image = request_.images.front().regions.front();
+        for (std::uint32_t offset = 0; offset < image.size; ++offset) {
+            const std::uint32_t address = image.address + offset;
+            const auto covering = std::ranges::find_if(read_back_, [&](const region_bytes& region) {
+                return address >= region.address && address - region.address < region.size;
+            });
+            if (covering == read_back_.end())
+                return at("an image byte not read back before the flag", steps, address);
+            if (covering->data[address - covering->address] != image.data[offset])
+                return at("an image byte read back against another value", steps, address);
+        }
         return std::nullopt;
     }
 
@@ -218,6 +259,8 @@ private:
     std::vector<wanted_region> wanted_;
     std::set<int> mass_erased_;
     std::set<page_key> erased_;
+    bool flag_erase_checked_ = false;
+    std::vector<region_bytes> read_back_;  // image read-backs before the flag
     std::set<page_key> written_pages_;
     std::set<std::uint32_t> listed_;  // starts of the pages to rewrite
     bool flag_written_ = false;
