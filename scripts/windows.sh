@@ -228,11 +228,12 @@ step "the installed window under Wine"
 stand_in=$out/window-test-stand-in/KorvelinDfuDriverInstaller.exe
 mkdir -p "$(dirname "$stand_in")"
 $host-gcc-posix -O2 -Wall -Wextra -Werror -mwindows -static -o "$stand_in" "$root/tests/windows/stand_in_installer.c"
-# A display of its own, on the first free number.
+# A display of its own, on the first free number, which Xvfb writes once it is ready.
+rm -f "$out/xvfb-display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/xvfb-display" 2>"$out/xvfb.log" &
 xvfb_pid=$!
 trap '"$wine_dir/wineserver" -k 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
-until [ -s "$out/xvfb-display" ]; do
+until grep -qx '[0-9]\+' "$out/xvfb-display" 2>/dev/null; do
   kill -0 $xvfb_pid 2>/dev/null || { cat "$out/xvfb.log" >&2; exit 1; }
   sleep 0.1
 done
