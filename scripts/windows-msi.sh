@@ -5,6 +5,7 @@
 #
 #   windows-msi.sh FOLDER ICON VERSION OUTPUT.msi
 set -euo pipefail
+shopt -s nullglob
 (($# == 4)) || { echo "usage: $0 FOLDER ICON VERSION OUTPUT.msi" >&2; exit 64; }
 folder=$(readlink -f "$1") icon=$2 version=$3 msi=$(readlink -f "$4")
 template=$(dirname "$0")/../resources/windows/TessaroUpdate.wxs.in

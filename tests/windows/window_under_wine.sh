@@ -165,6 +165,9 @@ session() {
   local status=0
   wait "$pid" || status=$?
   ((status == 0)) || fail "closing the window ended the process with status $status"
+  # A missing plugin or module shows in the window's documents' warnings (a picture that
+  # cannot be decoded, an import not found) rather than in the loader's errors.
+  ! grep -F 'qrc:/TessaroUpdate/' "$log" || fail "the window's documents reported the warnings above"
   "$wine_dir/wineserver" -w
 }
 
