@@ -119,7 +119,8 @@ if [ -f "$qt_archives/SHA256SUMS" ]; then
     cp "$qt_archives/SHA256SUMS" "$qt_stamp"
   fi
 elif [ ! -x "$qt/bin/qt-cmake" ]; then
-  echo "windows: no Qt for Windows in $qt and no $qt_archives: build it with scripts/build-qt-sdk.sh" >&2
+  echo "windows: no Qt for Windows in $qt and no $qt_archives: build it once with" \
+       "sudo scripts/build-qt-sdk.sh (about 25 minutes on 15 cores)" >&2
   exit 1
 fi
 
