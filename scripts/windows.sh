@@ -226,6 +226,10 @@ scripts/windows-msi.sh "$deployment" "$out/window/app/TessaroUpdate.ico" "$versi
 echo "$msi_file"
 
 step "the installed window under Wine"
+# The same package as a later version, which must replace this one.
+later_msi=$out/window-test-later/TessaroUpdate-$major.$minor.$((patch + 1))-win64.msi
+mkdir -p "$(dirname "$later_msi")"
+scripts/windows-msi.sh "$deployment" "$out/window/app/TessaroUpdate.ico" "$major.$minor.$((patch + 1))" "$later_msi"
 stand_in=$out/window-test-stand-in/KorvelinDfuDriverInstaller.exe
 mkdir -p "$(dirname "$stand_in")"
 $host-gcc-posix -O2 -Wall -Wextra -Werror -mwindows -static -o "$stand_in" "$root/tests/windows/stand_in_installer.c"
@@ -238,4 +242,4 @@ until grep -qx '[0-9]\+' "$out/xvfb-display" 2>/dev/null; do
   kill -0 $xvfb_pid 2>/dev/null || { cat "$out/xvfb.log" >&2; exit 1; }
   sleep 0.1
 done
-DISPLAY=:$(cat "$out/xvfb-display") tests/windows/window_under_wine.sh "$msi_file" "$out/window/app/TessaroUpdate.ico" "$deployment" "$stand_in" "$out/window-test"
+DISPLAY=:$(cat "$out/xvfb-display") tests/windows/window_under_wine.sh "$msi_file" "$later_msi" "$out/window/app/TessaroUpdate.ico" "$deployment" "$stand_in" "$out/window-test"

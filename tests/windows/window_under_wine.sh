@@ -2,7 +2,7 @@
 # The installed Windows window under Wine, driven with real mouse and key events on the
 # X display in DISPLAY (Xvfb, no window manager):
 #
-#   window_under_wine.sh MSI ICON DEPLOYMENT_FOLDER STAND_IN_INSTALLER.exe OUTPUT_FOLDER
+#   window_under_wine.sh MSI LATER_MSI ICON DEPLOYMENT_FOLDER STAND_IN_INSTALLER.exe OUTPUT_FOLDER
 #
 # In a fresh Wine prefix it installs the MSI with msiexec /qn and checks the installed
 # files, the Start-menu shortcut and the Add/Remove Programs entry with ICON. It then runs
@@ -12,13 +12,16 @@
 # Install Driver starts an installer placed beside the exe, in that folder and without
 # arguments, and names the missing one in a message; that closing the window ends the
 # process with status 0; and that every DLL it loads comes from the installed folder
-# and no DLL is shipped that nothing loads. Finally msiexec /x removes it all.
+# and no DLL is shipped that nothing loads. Then LATER_MSI, the same package with a
+# higher version, replaces it, MSI no longer installs over that, and msiexec /x removes
+# it all.
 #
 # What the window shows is read from its own log of shown texts (the logging category
 # tessaro.window.shown) and from screenshots, left in OUTPUT_FOLDER with the logs.
 set -euo pipefail
-(($# == 5)) || { echo "usage: $0 MSI ICON DEPLOYMENT_FOLDER STAND_IN_INSTALLER.exe OUTPUT_FOLDER" >&2; exit 64; }
-msi=$(readlink -f "$1") icon=$(readlink -f "$2") deployment=$(readlink -f "$3") stand_in=$(readlink -f "$4") out=$5
+(($# == 6)) || { echo "usage: $0 MSI LATER_MSI ICON DEPLOYMENT_FOLDER STAND_IN_INSTALLER.exe OUTPUT_FOLDER" >&2; exit 64; }
+msi=$(readlink -f "$1") later_msi=$(readlink -f "$2") icon=$(readlink -f "$3") deployment=$(readlink -f "$4")
+stand_in=$(readlink -f "$5") out=$6
 : "${DISPLAY:?a display is needed}"
 wine_dir=/usr/lib/wine
 wine=$wine_dir/wine64
@@ -46,16 +49,16 @@ installed_exe='C:\Program Files\TessaroUpdate\TessaroUpdate.exe'
 common_shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/TessaroUpdate.lnk
 user_shortcut=$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/TessaroUpdate.lnk
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-properties=$(msiinfo export "$msi" Property | tr -d '\r')
-product_code=$(sed -n 's/^ProductCode\t//p' <<<"$properties")
-version=$(sed -n 's/^ProductVersion\t//p' <<<"$properties")
-grep -qx $'ALLUSERS\t1' <<<"$properties" || fail "the MSI does not install per machine"
+property() { msiinfo export "$1" Property | tr -d '\r' | sed -n "s/^$2\t//p"; }
+product_code=$(property "$msi" ProductCode)
+version=$(property "$msi" ProductVersion)
+[ "$(property "$msi" ALLUSERS)" = 1 ] || fail "the MSI does not install per machine"
 
 "$wine" wineboot >/dev/null 2>&1
 
 echo "install"
-"$wine" msiexec /i "Z:${msi//\//\\}" /qn >"$out/msiexec-install.log" 2>&1 ||
-  fail "msiexec /i ended with status $?"
+msiexec_install() { "$wine" msiexec /i "Z:${1//\//\\}" /qn >>"$out/msiexec.log" 2>&1; }
+msiexec_install "$msi" || fail "msiexec /i ended with status $?"
 # Every file of the deployment, at its place.
 diff <(cd "$deployment" && find . -type f | sort) <(cd "$install_dir" && find . -type f | sort) >"$out/installed-files.diff" ||
   fail "the installed files differ from the deployment: $(cat "$out/installed-files.diff")"
@@ -64,6 +67,12 @@ diff <(cd "$deployment" && find . -type f | sort) <(cd "$install_dir" && find . 
 # with the product's registration.
 registry_values() { "$wine" reg query "$@" 2>/dev/null | tr -d '\r' | sed 's/^ *//; s/    /\t/g'; }
 arp=$(registry_values "$uninstall_key\\$product_code") || fail "no Add/Remove Programs entry"
+# The entries of every TessaroUpdate that is installed.
+installed_versions() {
+  registry_values "$uninstall_key" /s | awk -F '\t' '
+    /^HKEY_/ { key = $0 } $1 == "DisplayName" { name[key] = $3 } $1 == "DisplayVersion" { version[key] = $3 }
+    END { for (k in name) if (name[k] == "TessaroUpdate") print version[k] }' | sort
+}
 for value in $'DisplayName\tREG_SZ\tTessaroUpdate' $'DisplayVersion\tREG_SZ\t'"$version" \
              $'Publisher\tREG_SZ\tThe TessaroUpdate developers'; do
   grep -qxF "$value" <<<"$arp" || fail "the Add/Remove Programs entry lacks $value: $arp"
@@ -207,9 +216,17 @@ for dll in $unused; do
 done
 echo "loaded: $(wc -l <<<"$loaded") DLLs of the folder; not loaded on these paths: ${unused//$'\n'/ }"
 
+echo "upgrade"
+later_version=$(property "$later_msi" ProductVersion)
+msiexec_install "$later_msi" || fail "msiexec /i of $later_version over $version ended with status $?"
+[ "$(installed_versions)" = "$later_version" ] || fail "after the upgrade, installed: $(installed_versions)"
+[ -f "$install_dir/TessaroUpdate.exe" ] || fail "the upgrade left no TessaroUpdate.exe"
+if msiexec_install "$msi"; then fail "$version installed over the later $later_version"; fi
+[ "$(installed_versions)" = "$later_version" ] || fail "after refusing $version, installed: $(installed_versions)"
+
 echo "uninstall"
-"$wine" msiexec /x "$product_code" /qn >"$out/msiexec-uninstall.log" 2>&1 || fail "msiexec /x ended with status $?"
+"$wine" msiexec /x "$(property "$later_msi" ProductCode)" /qn >>"$out/msiexec.log" 2>&1 || fail "msiexec /x ended with status $?"
 [ ! -e "$install_dir" ] || fail "after uninstalling, $install_dir holds: $(cd "$install_dir" && find . | head)"
 [ ! -e "$common_shortcut" ] && [ ! -e "$user_shortcut" ] || fail "the Start-menu shortcut is left after uninstalling"
-if "$wine" reg query "$uninstall_key\\$product_code" >/dev/null 2>&1; then fail "the Add/Remove Programs entry is left"; fi
+[ -z "$(installed_versions)" ] || fail "Add/Remove Programs still lists TessaroUpdate $(installed_versions)"
 echo "window under Wine: all checks passed"
