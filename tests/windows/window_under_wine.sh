@@ -171,7 +171,11 @@ session() {
   echo "$language: closing the window"
   xdotool windowfocus --sync "$window"
   xdotool key alt+F4
-  local status=0
+  local status=0 deadline=$((SECONDS + 30))
+  while kill -0 "$pid" 2>/dev/null; do
+    ((SECONDS < deadline)) || fail "the window did not end within 30 s of being closed"
+    sleep 0.2
+  done
   wait "$pid" || status=$?
   ((status == 0)) || fail "closing the window ended the process with status $status"
   # A missing plugin or module shows in the window's documents' warnings (a picture that
