@@ -33,6 +33,40 @@ ApplicationWindow {
         }
     }
 
+    // What the window shows, as it shows it, for a watcher that cannot look at the screen
+    // (the test of the installed program under Wine): silent unless the logging rules
+    // turn on tessaro.window.shown.info.
+    LoggingCategory {
+        id: shownLog
+        name: "tessaro.window.shown"
+        defaultLogLevel: LoggingCategory.Warning
+    }
+
+    // The category is usable once the window is complete; its first texts are recorded
+    // then.
+    property bool recording: false
+
+    function recordShown(what, text) {
+        if (recording)
+            console.info(shownLog, what + ": " + text)
+    }
+
+    function recordDialog(dialog) {
+        const texts = [dialog.title]
+        for (const child of dialog.contentChildren) {
+            if (child.text !== undefined)
+                texts.push(child.text)
+        }
+        recordShown("dialog", texts.join(" | "))
+    }
+
+    Component.onCompleted: {
+        recording = true
+        recordShown("window", title)
+        recordShown("status", deviceStatus.text)
+    }
+    onPhaseChanged: recordShown("phase", phase)
+
     menuBar: hardwareMenuShown ? hardwareMenuBar.createObject(window) : null
 
     Component {
@@ -129,6 +163,7 @@ ApplicationWindow {
     Dialog {
         id: closeRefusal
         objectName: "closeRefusal"
+        onOpened: window.recordDialog(closeRefusal)
         anchors.centerIn: parent
         modal: true
         title: qsTr("Update in progress")
@@ -151,6 +186,7 @@ ApplicationWindow {
     Dialog {
         id: installerNotice
         objectName: "installerNotice"
+        onOpened: window.recordDialog(installerNotice)
         property bool installerMissing: true
         anchors.centerIn: parent
         // A width of its own: the two titles differ in length, and the text wraps to it.
@@ -185,6 +221,7 @@ ApplicationWindow {
     Dialog {
         id: eraseConfirmation
         objectName: "eraseConfirmation"
+        onOpened: window.recordDialog(eraseConfirmation)
         anchors.centerIn: parent
         modal: true
         //: Title of the question asked before an update that erases the whole flash.
@@ -213,6 +250,7 @@ ApplicationWindow {
     DetailsDialog {
         id: detailsDialog
         objectName: "detailsDialog"
+        onOpened: window.recordDialog(detailsDialog)
         x: (parent.width - width) / 2
         y: parent.height - height - 10
         width: parent.width * 0.94
@@ -265,6 +303,7 @@ ApplicationWindow {
         Label {
             id: deviceStatus
             objectName: "deviceStatus"
+            onTextChanged: window.recordShown("status", deviceStatus.text)
             text: updating ? qsTr("Updating firmware...")
                 : phase === Updater.Complete ? qsTr("Update success! Please power cycle your device.")
                 : dfuUpdater.deviceStatus
@@ -278,6 +317,7 @@ ApplicationWindow {
         Label {
             id: fileInfo
             objectName: "fileInfo"
+            onTextChanged: window.recordShown("file", fileInfo.text)
             visible: fileChosen
             text: !fileChosen ? ""
                 : fileAccepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.size).arg(dfuUpdater.firmware.sha256.substring(0, 16))
@@ -451,6 +491,7 @@ ApplicationWindow {
         Platform.FileDialog {
             id: fileDialog
             objectName: "fileDialog"
+            onVisibleChanged: window.recordShown("file dialog", visible ? title : "closed")
             title: qsTr("Choose a firmware file")
             nameFilters: [qsTr("Firmware Files (*.bin)")]
             onAccepted: {

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # TessaroUpdate for Windows x64: vornix.exe and the window, cross-built with MinGW-w64
 # (the window against Qt 6.8.2 for MinGW-w64 from ../shared/toolchains), tested under
-# Wine, packed as build-windows/vornix-<version>-win64.zip. Everything it makes lives in
-# build-windows/:
+# Wine, packed as build-windows/TessaroUpdate-<version>-win64.zip and .msi; the MSI is
+# installed, run and removed again under Wine. Everything it makes lives in build-windows/:
 #   apt/            a private apt state for libusb's source (the system's is left alone)
 #   libusb/         libusb's Debian source, built as a DLL; reused while the source is the same
 #   googletest/     GoogleTest from /usr/src/googletest
 #   prefix/         the two installed, for the engine's build
 #   engine/         the engine, vornix.exe and the portable tests (engine-only configuration)
 #   window/         TessaroUpdate.exe, built against Qt for Windows
+#   deployment/     the two programs with everything they load: the zip's and the MSI's files
+#   window-test/    the installed window's test: its Wine prefix, logs and screenshots
 #   linux-vornix/   the Linux vornix, to compare the two command lines
 #   wine/           the Wine prefix the tests run in
 # Runs as root or with sudo, without a display and without reading standard input.
@@ -31,7 +33,7 @@ step "packages"
 packages=(
   build-essential cmake ninja-build pkg-config make dpkg-dev libusb-1.0-0-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
-  wine64 zip librsvg2-bin imagemagick zstd jq
+  wine64 zip librsvg2-bin imagemagick zstd jq msitools wixl xvfb xauth xdotool
 )
 scripts/setup.sh "${packages[@]}"
 mkdir -p "$out" "$prefix"
@@ -117,7 +119,8 @@ if [ -f "$qt_archives/SHA256SUMS" ]; then
     cp "$qt_archives/SHA256SUMS" "$qt_stamp"
   fi
 elif [ ! -x "$qt/bin/qt-cmake" ]; then
-  echo "windows: no Qt for Windows in $qt and no $qt_archives: build it with scripts/build-qt-sdk.sh" >&2
+  echo "windows: no Qt for Windows in $qt and no $qt_archives: build it once with" \
+       "sudo scripts/build-qt-sdk.sh (about 25 minutes on 15 cores)" >&2
   exit 1
 fi
 
@@ -203,17 +206,41 @@ cp "$prefix/bin/libusb-1.0.dll" "$out/engine/cli/"
 tests/windows/compare_cli.sh "$out/linux-vornix/cli/vornix" "$vornix_exe"
 tests/windows/window_tests.sh "$qt" "$toolchain" "$prefix" "$out/window-tests"
 
+step "deployment"
+# The folder the zip and the MSI are made of: the two programs, what they load, the
+# notes and libusb's licence (Windows line ends, for Notepad).
+deployment=$out/deployment/TessaroUpdate-$version-win64
+scripts/windows-deploy.sh "$qt" "$prefix/bin" "$root/TessaroUpdate" "$deployment" "$window_exe" "$vornix_exe"
+sed 's/$/\r/' "$out/libusb/source/COPYING" >"$deployment/libusb-COPYING.txt"
+sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/resources/windows/README-windows.txt" >"$deployment/README-windows.txt"
+echo "$(find "$deployment" -type f | wc -l) files, $(du -sh "$deployment" | cut -f1)"
+
 step "zip"
-zip_root=$out/zip/vornix-$version-win64
-rm -rf "$out/zip"
-mkdir -p "$zip_root"
-$host-strip -o "$zip_root/vornix.exe" "$vornix_exe"
-$host-strip -o "$zip_root/libusb-1.0.dll" "$prefix/bin/libusb-1.0.dll"
-# Windows line ends, for Notepad.
-sed 's/$/\r/' "$out/libusb/source/COPYING" >"$zip_root/libusb-COPYING.txt"
-sed -e "s/@VERSION@/$version/" -e 's/$/\r/' "$root/resources/windows/README-windows.txt" >"$zip_root/README-windows.txt"
-zip_file=$out/vornix-$version-win64.zip
+zip_file=$out/TessaroUpdate-$version-win64.zip
 rm -f "$zip_file"
-(cd "$out/zip" && zip -q -X -r "$zip_file" "vornix-$version-win64")
-unzip -l "$zip_file"
+(cd "$(dirname "$deployment")" && zip -q -X -r "$zip_file" "$(basename "$deployment")")
 echo "$zip_file"
+
+step "MSI"
+msi_file=$out/TessaroUpdate-$version-win64.msi
+scripts/windows-msi.sh "$deployment" "$out/window/app/TessaroUpdate.ico" "$version" "$msi_file"
+echo "$msi_file"
+
+step "the installed window under Wine"
+# The same package as a later version, which must replace this one.
+later_msi=$out/window-test-later/TessaroUpdate-$major.$minor.$((patch + 1))-win64.msi
+mkdir -p "$(dirname "$later_msi")"
+scripts/windows-msi.sh "$deployment" "$out/window/app/TessaroUpdate.ico" "$major.$minor.$((patch + 1))" "$later_msi"
+stand_in=$out/window-test-stand-in/KorvelinDfuDriverInstaller.exe
+mkdir -p "$(dirname "$stand_in")"
+$host-gcc-posix -O2 -Wall -Wextra -Werror -mwindows -static -o "$stand_in" "$root/tests/windows/stand_in_installer.c"
+# A display of its own, on the first free number, which Xvfb writes once it is ready.
+rm -f "$out/xvfb-display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/xvfb-display" 2>"$out/xvfb.log" &
+xvfb_pid=$!
+trap '"$wine_dir/wineserver" -k 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
+until grep -qx '[0-9]\+' "$out/xvfb-display" 2>/dev/null; do
+  kill -0 $xvfb_pid 2>/dev/null || { cat "$out/xvfb.log" >&2; exit 1; }
+  sleep 0.1
+done
+DISPLAY=:$(cat "$out/xvfb-display") tests/windows/window_under_wine.sh "$msi_file" "$later_msi" "$out/window/app/TessaroUpdate.ico" "$deployment" "$stand_in" "$out/window-test"
