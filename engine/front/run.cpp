@@ -196,7 +196,7 @@ void prepare_dfu_interface(open_device& device, dfu_interface& record)
     if (result < 0)
         fatal_usb_error(status_io_error, result, "Cannot claim interface - %s", libusb_error_name(result));
     if ((record.flags & select_alt) != 0)
-        select_alternate_setting(record);
+        select_alternate_setting(device, record);
 
     dfu_status status;
     for (int round = 0;; ++round) {

@@ -40,6 +40,19 @@ void open_device::close(dfu_interface& record)
     record.handle = nullptr;
 }
 
+int open_device::select_alternate_setting(const dfu_interface& record)
+{
+    const int result = libusb_set_interface_alt_setting(handle.get(), record.interface_number, record.alt_setting);
+    // libusb 1.0.26 answers a device that has left by unlocking the handle's lock without
+    // having taken it, so closing the handle afterwards aborts the process. The handle
+    // is left open instead: a small leak, once per lost device.
+    if (result == LIBUSB_ERROR_NO_DEVICE) {
+        claim.abandon();
+        static_cast<void>(handle.release());
+    }
+    return result;
+}
+
 engine_failure_kind open_failure_kind(int libusb_result)
 {
     switch (libusb_result) {
@@ -52,10 +65,10 @@ engine_failure_kind open_failure_kind(int libusb_result)
     }
 }
 
-void select_alternate_setting(const dfu_interface& record)
+void select_alternate_setting(open_device& device, const dfu_interface& record)
 {
     out_printf("Setting Alternate Interface #%d ...\n", record.alt_setting);
-    const int result = libusb_set_interface_alt_setting(record.handle, record.interface_number, record.alt_setting);
+    const int result = device.select_alternate_setting(record);
     if (result < 0)
         fatal_usb_error(status_io_error, result, "Cannot set alternate interface: %s", libusb_error_name(result));
 }
