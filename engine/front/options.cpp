@@ -392,9 +392,7 @@ std::optional<int> read_options(engine_options& settings, int argc, char** argv,
     // The part erases itself whole and resets on a read unprotect, so a file given with
     // it would never be written, yet the run would end as if it had been.
     if (settings.mode == run_mode::download && settings.dfuse_string != nullptr) {
-        dfuse_target target;
-        dfuse_parse_target(target, settings.dfuse_string);
-        if (target.unprotect)
+        if (dfuse_target_of(settings.dfuse_string).unprotect)
             fatal_error(status_usage, "The read unprotect command erases the whole flash and cannot be used with a file "
                                       "to download");
     }

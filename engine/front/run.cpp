@@ -5,6 +5,7 @@
 #include "dfu_names.h"
 #include "dfu_requests.h"
 #include "diagnostics.h"
+#include "dfuse_target.h"
 #include "firmware_file.h"
 #include "open_device.h"
 #include "operations.h"
@@ -42,6 +43,31 @@ usb_context start_libusb()
     return usb_context(context);
 }
 
+const char* name_of(const dfu_file& file)
+{
+    return std::strcmp(file.path, "-") == 0 ? "standard input" : file.path;
+}
+
+// The TI Stellaris and NXP LPC prefixes belong to plain DFU parts. At a DfuSe address,
+// first bytes that look like one are the image's own, and taking them for a prefix would
+// write the image shifted; with force the whole file is written.
+void keep_prefix_bytes(dfu_file& file, const dfuse_target& target)
+{
+    if (!target.address_present || file.prefix_kind == PREFIX_NONE)
+        return;
+    const char* kind = file.prefix_kind == PREFIX_TI_STELLARIS ? "a TI Stellaris" : "an NXP LPC";
+    if (!target.force)
+        fatal_error(status_usage,
+                    "%s begins like %s DFU prefix, which DfuSe parts do not use: add force to write the whole "
+                    "file at 0x%08x",
+                    name_of(file), kind, target.address);
+    out_printf("Writing the whole file at 0x%08x: its first bytes are not taken for %s DFU prefix\n",
+               target.address, kind);
+    file.prefix_length = 0;
+    file.prefix_kind = PREFIX_NONE;
+    file.prefix_address = 0;
+}
+
 // Loads the download file and matches the vendor and product of its suffix unless -d
 // chose them. A DfuSe target string alone makes a download without a file.
 void prepare_download(run_context& run, dfu_file& file)
@@ -53,11 +79,12 @@ void prepare_download(run_context& run, dfu_file& file)
         {
             const failure_kind_scope loading(engine_failure_kind::file);
             load_firmware_file(file, SUFFIX_OPTIONAL, PREFIX_OPTIONAL);
+            if (settings.dfuse_string != nullptr)
+                keep_prefix_bytes(file, dfuse_target_of(settings.dfuse_string));
             // A DfuSe download of nothing would still erase; it is refused before the
             // device is touched. (A plain device gets the completion packet alone.)
             if (settings.dfuse_string != nullptr && file.total_size - file.suffix_length - file.prefix_length == 0)
-                fatal_error(status_usage, "Nothing to download: %s holds no image bytes",
-                            std::strcmp(file.path, "-") == 0 ? "standard input" : file.path);
+                fatal_error(status_usage, "Nothing to download: %s holds no image bytes", name_of(file));
         }
         if (filters.filter_vendor < 0 && file.idVendor != suffix_id_any) {
             filters.filter_vendor = file.idVendor;

@@ -481,6 +481,27 @@ const std::vector<flash_region> two_adjacent_elements = {{0x08000000, image_of_s
 const std::vector<flash_region> container_into_the_flag_page = {{0x08000000, image_of_size(3000)},
                                                                 {flag_address, image_of_size(16)}};
 
+// Firmware whose first bytes happen to read as a TI Stellaris prefix (01 00, then the
+// length of the rest) or as an NXP LPC one (low six bits 1A and 3F).
+flash_bytes image_starting_like_a_ti_prefix()
+{
+    flash_bytes image = image_of_size(3000);
+    const std::uint32_t rest = 3000 - 8;
+    image[0] = 0x01;
+    image[1] = 0x00;
+    for (int index = 0; index < 4; ++index)
+        image[4 + index] = static_cast<std::uint8_t>(rest >> (8 * index));
+    return image;
+}
+
+flash_bytes image_starting_like_an_nxp_prefix()
+{
+    flash_bytes image = image_of_size(3000);
+    image[0] = 0x5A;
+    image[1] = 0xBF;
+    return image;
+}
+
 // The third element comes back to the first one's page after the second moved on.
 const std::vector<flash_region> shared_page_elements = {
     {0x08000000, image_of_size(100)}, {0x08000600, image_of_size(2500)}, {0x08000100, image_of_size(300)}};
@@ -533,6 +554,19 @@ INSTANTIATE_TEST_SUITE_P(
         // The empty element's page holds the older firmware's vector table: it stays.
         request_case{"EmptyElementIsSkipped", nullptr, {{flash_start, {}}, {0x08004000, image_of_size(3000)}}, "", 0,
                      "Skipping the element at 0x08000000: it holds no bytes\n"},
+        // Those prefixes are plain DFU's: at a DfuSe address nothing is cut off the image.
+        request_case{"ImageStartingLikeATiPrefix", "0x08000000:reverse-erase",
+                     {{flash_start, image_starting_like_a_ti_prefix()}}, "", 64,
+                     "FILE begins like a TI Stellaris DFU prefix, which DfuSe parts do not use: add force to write the "
+                     "whole file at 0x08000000\n"},
+        request_case{"ImageStartingLikeAnNxpPrefix", "0x08000000", {{flash_start, image_starting_like_an_nxp_prefix()}},
+                     "", 64,
+                     "FILE begins like an NXP LPC DFU prefix, which DfuSe parts do not use: add force to write the "
+                     "whole file at 0x08000000\n"},
+        request_case{"ImageStartingLikeATiPrefixWithForce", "0x08000000:reverse-erase:force",
+                     {{flash_start, image_starting_like_a_ti_prefix()}}, "", 0, ""},
+        request_case{"ImageStartingLikeAnNxpPrefixWithForce", "0x08000000:force:verify",
+                     {{flash_start, image_starting_like_an_nxp_prefix()}}, "", 0, ""},
         // A container for the flash keeps the raw image's rules and its flag.
         request_case{"ContainerElementIntoTheFlagPage", nullptr, container_into_the_flag_page, "", 64,
                      "Cannot write 0x0807c000-0x0807c00f: it overlaps the success flag's page 0x0807c000-0x0807c7ff\n"},
