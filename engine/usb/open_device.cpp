@@ -42,11 +42,11 @@ void open_device::close(dfu_interface& record)
 
 int open_device::select_alternate_setting(const dfu_interface& record)
 {
-    const int result = libusb_set_interface_alt_setting(handle.get(), record.interface_number, record.alt_setting);
+    const int result = libusb_set_interface_alt_setting(record.handle, record.interface_number, record.alt_setting);
     // libusb 1.0.26 answers a device that has left by unlocking the handle's lock without
     // having taken it, so closing the handle afterwards aborts the process. The handle
     // is left open instead: a small leak, once per lost device.
-    if (result == LIBUSB_ERROR_NO_DEVICE) {
+    if (result == LIBUSB_ERROR_NO_DEVICE && record.handle == handle.get()) {
         claim.abandon();
         static_cast<void>(handle.release());
     }

@@ -36,7 +36,8 @@ struct open_device {
     // Opens the record's device; returns the libusb result.
     int open(dfu_interface& record);
     void close(dfu_interface& record);
-    // Selects the record's alternate setting on this handle; returns the libusb result.
+    // Selects the record's alternate setting on the record's handle; returns the libusb
+    // result.
     int select_alternate_setting(const dfu_interface& record);
 };
 
