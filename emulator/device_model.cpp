@@ -11,6 +11,8 @@ std::string device_model::request_detail(const setup_packet&, std::span<const ui
 
 void device_model::inject_error(uint8_t) {}
 
+void device_model::leave_undone() {}
+
 std::vector<uint8_t> device_model::memory() const
 {
     return {};

@@ -86,6 +86,11 @@ public:
     // state at once. Models without a DFU state ignore it.
     virtual void inject_error(uint8_t status);
 
+    // The operation that the last request started is reported done, but the device
+    // does not carry it out: an erase acknowledged and not done. Models without such
+    // operations ignore it.
+    virtual void leave_undone();
+
     // The device's memory as a flat image (flash for a boot loader), or nothing.
     virtual std::vector<uint8_t> memory() const;
 

@@ -121,6 +121,13 @@ void dfuse_bootloader::drop_operation()
 {
     pending_ = operation::none;
     pending_data_.clear();
+    pending_undone_ = false;
+}
+
+void dfuse_bootloader::leave_undone()
+{
+    if (pending_ != operation::none)
+        pending_undone_ = true;
 }
 
 bus_change dfuse_bootloader::reset(bench_clock::time_point)
@@ -313,13 +320,15 @@ control_answer dfuse_bootloader::execute(bench_clock::time_point now)
     milliseconds poll{0};
     microseconds busy{0};
     bus_change then;
+    // The part answers as it would, with its own timing, and leaves everything as it was.
+    const bool carried_out = !pending_undone_;
     switch (pending_) {
     case operation::set_address:
         poll = timing_.set_address_poll;
-        if (region_holding(pending_address_))
-            pointer_ = pending_address_;
-        else
+        if (!region_holding(pending_address_))
             outcome = status_target;
+        else if (carried_out)
+            pointer_ = pending_address_;
         break;
     case operation::erase_page:
         poll = timing_.erase_poll;
@@ -327,7 +336,8 @@ control_answer dfuse_bootloader::execute(bench_clock::time_point now)
             outcome = status_vendor;
         } else if (pending_address_ >= flash_start && pending_address_ - flash_start < flash_size) {
             const uint32_t page = (pending_address_ - flash_start) / erase_unit_ * erase_unit_;
-            std::fill_n(flash_.begin() + page, erase_unit_, 0xFF);
+            if (carried_out)
+                std::fill_n(flash_.begin() + page, erase_unit_, 0xFF);
             busy = timing_.erase_busy;
         } else {
             outcome = status_target;
@@ -338,7 +348,8 @@ control_answer dfuse_bootloader::execute(bench_clock::time_point now)
         if (read_protected()) {
             outcome = status_vendor;
         } else {
-            mass_erase(pending_alternate_);
+            if (carried_out)
+                mass_erase(pending_alternate_);
             busy = timing_.mass_erase_busy;
         }
         break;
@@ -360,8 +371,9 @@ control_answer dfuse_bootloader::execute(bench_clock::time_point now)
             outcome = status_target;
             busy = {};
         } else if (memory->bytes == &flash_) {
-            outcome = program_flash(pending_address_ - flash_start, pending_data_);
-        } else {
+            if (carried_out)
+                outcome = program_flash(pending_address_ - flash_start, pending_data_);
+        } else if (carried_out) {
             // New option bytes take effect through a system reset.
             std::copy(pending_data_.begin(), pending_data_.end(),
                       option_bytes_.begin() + (pending_address_ - option_bytes_start));

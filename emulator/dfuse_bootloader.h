@@ -36,6 +36,7 @@ public:
     std::string request_detail(const setup_packet& setup, std::span<const uint8_t> data) const override;
     std::vector<uint8_t> memory() const override;
     void write_state(std::ostream& out) const override;
+    void leave_undone() override;
 
     bool read_protected() const;
     bool success_flag_present() const;
@@ -73,6 +74,7 @@ private:
     uint32_t pending_address_ = 0;
     uint8_t pending_alternate_ = 0;
     std::vector<uint8_t> pending_data_;
+    bool pending_undone_ = false;  // acknowledged and reported done, not carried out
     after_leave after_leave_ = after_leave::gone;
     milliseconds leave_delay_{0};
 };

@@ -108,6 +108,11 @@ std::vector<uint8_t> shaped_reply(std::vector<uint8_t> reply, const setup_packet
     return reply;
 }
 
+bool leaves_undone(const std::optional<fault_rule>& fault)
+{
+    return fires(fault, fault_action::undone);
+}
+
 bool drops_after(const std::optional<fault_rule>& fault)
 {
     return fires(fault, fault_action::drop_after);

@@ -44,6 +44,10 @@ std::vector<uint8_t> shaped_reply(std::vector<uint8_t> reply, const setup_packet
                                   const std::optional<fault_rule>& fault,
                                   const std::optional<fault_rule>& lasting_state, bool getstatus);
 
+// undone: the device acknowledges the operation the request starts, and reports it
+// done, without carrying it out.
+bool leaves_undone(const std::optional<fault_rule>& fault);
+
 // drop-after: the device answers, then leaves the bus.
 bool drops_after(const std::optional<fault_rule>& fault);
 

@@ -27,6 +27,7 @@ const action_name actions[] = {
     {"delay", fault_action::delay, value_use::required},
     {"hang", fault_action::hang, value_use::none},
     {"ignore", fault_action::ignore, value_use::none},
+    {"undone", fault_action::undone, value_use::none},
     {"poll", fault_action::poll, value_use::required},
     {"busy", fault_action::busy, value_use::optional},
     {"sync", fault_action::sync, value_use::optional},

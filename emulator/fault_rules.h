@@ -17,6 +17,7 @@ enum class fault_action {
     delay,        // the answer comes `value` ms later
     hang,         // no answer at all; the host's timeout ends the request
     ignore,       // the request is acknowledged, but the device never sees it
+    undone,       // the operation the request starts is reported done, but not carried out
     poll,         // a GETSTATUS reply says `value` ms as its poll timeout
     busy,         // a GETSTATUS reply says dfuDNBUSY (and `value` ms, when given); on any
                   // other request: every later GETSTATUS reply does

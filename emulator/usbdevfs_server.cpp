@@ -393,6 +393,8 @@ usbdevfs_server::urb_outcome usbdevfs_server::carry_out(const std::shared_ptr<at
 {
     served_device& device = *attached->served;
     control_answer answer = answer_with_status_fault(device.model(), setup, data, start, fault, getstatus);
+    if (leaves_undone(fault))
+        device.model().leave_undone();
 
     urb_outcome outcome;
     outcome.ready = start + answer.delay + added_delay(fault);

@@ -146,6 +146,7 @@ public:
             return;
         }
         erase(flag_page_address, page_of(flag_page_address));
+        check_flag_erase();
         say("Successfully erased FLAG PAGE\n");
     }
 
@@ -317,6 +318,21 @@ private:
         return bytes;
     }
 
+    // A part may acknowledge an erase it did not do, and its old flag would then stand
+    // over the pages rewritten after it. The first erase of the flag page is read back
+    // before any image page is touched; later ones only precede the flag's own write,
+    // whose read-back checks them. A page the layout calls unreadable cannot be checked.
+    void check_flag_erase()
+    {
+        if (flag_erase_checked_)
+            return;
+        flag_erase_checked_ = true;
+        const memory_segment* segment = memory_layout_find(*layout_, flag_page_address);
+        if (segment != nullptr && (segment->access & SEGMENT_READABLE))
+            add(plan_action::check_erased_flag, engine_stage::erasing, sizeof success_flag).address =
+                flag_page_address;
+    }
+
     const memory_segment* erasable_segment(std::uint32_t address) const
     {
         const memory_segment* segment = memory_layout_find(*layout_, address);
@@ -411,6 +427,7 @@ private:
     int alt_setting_ = 0;
     std::optional<int> on_device_;  // the setting the plan has selected on the device
     bool mass_erased_ = false;
+    bool flag_erase_checked_ = false;
 };
 
 std::vector<region_bytes> with_bytes(const std::vector<region_bytes>& regions)

@@ -1,7 +1,9 @@
 #include "dfuse_plan_run.h"
 
 #include "diagnostics.h"
+#include "dfu_requests.h"
 #include "dfuse_commands.h"
+#include "dfuse_read.h"
 #include "dfuse_verify.h"
 #include "hooks.h"
 #include "open_device.h"
@@ -11,6 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
+
+#include <libusb.h>
 
 namespace vornix {
 
@@ -81,6 +86,43 @@ operation_result failed_read_back(operation_result checked, plan_action action)
     return report_failure(std::move(checked));
 }
 
+// The flag word read back after its page's erase: the flag still there means the part
+// acknowledged an erase it did not do, and nothing more may be erased or written. A read
+// that fails proves nothing, so it fails the run too.
+operation_result check_erased_flag(run_context& run, const dfu_interface& record, const plan_step& step,
+                                   int transfer_size)
+{
+    std::vector<unsigned char> read;
+    const auto keep = [&](std::span<const unsigned char> block, bool) {
+        read.insert(read.end(), block.begin(), block.end());
+        return true;
+    };
+    const operation_result uploaded =
+        dfuse_read_memory(run, record, step.address, sizeof success_flag, transfer_size, keep, transfer_failure::detail);
+    if (!uploaded.ok()) {
+        if (uploaded.libusb_code != LIBUSB_ERROR_PIPE)
+            fatal_usb_error(status_io_error, uploaded.libusb_code, "Could not read back 0x%08x after its erase",
+                            step.address);
+        dfuse_idle_after_refused_read(record);
+        notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
+        return fail(status_io_error, engine_failure_kind::other, uploaded.libusb_code,
+                    "The device refused to read back 0x%08x after its erase: nothing more is erased",
+                    step.address);
+    }
+    dfu_return_to_idle(record);
+    const bool whole = read.size() == sizeof success_flag;
+    if (whole && !std::ranges::equal(read, std::span(success_flag)))
+        return operation_result::success();
+    notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
+    if (!whole)
+        return fail(status_io_error, engine_failure_kind::other, 0,
+                    "The device read back %u of 4 bytes of 0x%08x after its erase: nothing more is erased",
+                    static_cast<unsigned>(read.size()), step.address);
+    return fail(status_io_error, engine_failure_kind::other, 0,
+                "The device did not erase the flag page: 0x%08x still holds the success flag, nothing more is erased",
+                step.address);
+}
+
 }  // namespace
 
 plan_outcome run_download_plan(run_context& run, std::span<dfu_interface> chain, int transfer_size,
@@ -119,6 +161,10 @@ plan_outcome run_download_plan(run_context& run, std::span<dfu_interface> chain,
             break;
         case plan_action::erase_page:
             dfuse_command(run, *record, step.address, dfuse_special_command::erase_page);
+            break;
+        case plan_action::check_erased_flag:
+            if (operation_result checked = check_erased_flag(run, *record, step, transfer_size); !checked.ok())
+                return {std::move(checked)};
             break;
         case plan_action::write_block:
             write_block(run, *record, step);

@@ -90,9 +90,12 @@ TEST(DfuseCli, WillResetSkipsTheReturnToIdle)
         run_vornix("", with_instrument({"-s", "0x08000000:will-reset", "-D", files.write("image.bin", image)}));
     EXPECT_EQ(run.result.status, 0) << run.result.err;
     EXPECT_TRUE(std::equal(image.begin(), image.end(), run.flash.begin()));
+    // The check of the flag page's erase returns to dfuIDLE; nothing after the flag does.
     const std::vector<std::string> from_erase = run.log_from("erase");
-    ASSERT_FALSE(from_erase.empty());
-    EXPECT_TRUE(std::none_of(from_erase.begin(), from_erase.end(),
+    const auto last_write = std::find_if(from_erase.rbegin(), from_erase.rend(),
+                                         [](const std::string& line) { return line.rfind("write ", 0) == 0; });
+    ASSERT_NE(last_write, from_erase.rend());
+    EXPECT_TRUE(std::none_of(from_erase.rbegin(), last_write,
                              [](const std::string& line) { return line.rfind("abort ", 0) == 0; }));
 }
 

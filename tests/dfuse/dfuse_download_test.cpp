@@ -182,7 +182,8 @@ TEST_F(DfuseDownload, VerifyReadsTheImageBackBeforeTheFlag)
               flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true));
 
     // The flag page is erased first and again for the flag; the image's last block comes
-    // between, and the read-back after it.
+    // between, and the read-back after it (the read of the flag word after its erase
+    // comes before the first block).
     const std::vector<std::string> log = loader.log_lines();
     const std::string flag_page_erase = "erase 21 01 0000 0000 0005 4100c00708 ok";
     const auto first_flag_erase = std::ranges::find(log, flag_page_erase);
@@ -191,7 +192,8 @@ TEST_F(DfuseDownload, VerifyReadsTheImageBackBeforeTheFlag)
     ASSERT_NE(second_flag_erase, log.end());
     const auto is_read = [](const std::string& line) { return line.rfind("read ", 0) == 0; };
     const auto is_write = [](const std::string& line) { return line.rfind("write ", 0) == 0; };
-    const auto first_read = std::find_if(first_flag_erase, second_flag_erase, is_read);
+    const auto first_write = std::find_if(first_flag_erase, second_flag_erase, is_write);
+    const auto first_read = std::find_if(first_write, second_flag_erase, is_read);
     ASSERT_NE(first_read, second_flag_erase) << "no read-back before the flag";
     EXPECT_TRUE(std::none_of(first_read, second_flag_erase, is_write)) << "the image was read back before its end";
 
@@ -202,12 +204,75 @@ TEST_F(DfuseDownload, VerifyReadsTheImageBackBeforeTheFlag)
     EXPECT_LT(verify_stage, flag_report);
 }
 
-// Read protection stalls every read: asked twice, the part still refuses, and the
-// update fails without a flag, its image in place but unchecked.
+// The first erase of the flag page is read back before any image page is touched: a
+// part that acknowledged it without erasing, or that will not show the flag word, ends
+// the run with 74, the older firmware whole behind its flag page, nothing else erased.
+struct flag_erase_case {
+    const char* name;
+    const char* target;
+    const char* fault;
+    const char* err;  // the run's last error
+    bool flag_left;   // the erase was not done: the older firmware keeps its flag
+};
+
+void PrintTo(const flag_erase_case& given, std::ostream* out)
+{
+    *out << given.name;
+}
+
+class FlagPageErase : public dfuse_bench_test, public testing::WithParamInterface<flag_erase_case> {};
+
+TEST_P(FlagPageErase, IsCheckedBeforeAnyImagePage)
+{
+    const flag_erase_case& given = GetParam();
+    const flash_bytes older = older_firmware();
+    const temporary_file older_file(older);
+    emulator::emulated_device& loader = add_device("tessaro,image=" + older_file.path() + ",fault=" + given.fault);
+    const temporary_file file(pattern(3 * 2048 + 480));
+    reset_process_settings();
+    recorded_progress progress;
+    const entry_result run = enter({"-a", "0", "-d", "0483:df11", "-s", given.target, "-D", file.path()});
+
+    EXPECT_EQ(run.status, 74) << run.err;
+    EXPECT_NE(run.err.find(std::string(given.err) + "\n"), std::string::npos) << run.err;
+    EXPECT_EQ(std::string(engine_last_error()), given.err);
+    const std::vector<std::string> log = loader.log_lines();
+    EXPECT_EQ(erased_pages(log), std::vector<std::uint32_t>{flag_address});
+    EXPECT_EQ(written_addresses(log), std::vector<std::uint32_t>{});
+    flash_bytes expected = older;
+    if (!given.flag_left)
+        std::fill_n(expected.begin() + (flag_address - flash_start), 2048, 0xFF);
+    EXPECT_EQ(loader.memory(), expected);
+    EXPECT_NE(std::ranges::find(progress.calls(), "FAIL Writing firmware, aborting, success flag has not been written! ",
+                                &progress_call::description),
+              progress.calls().end());
+}
+
+const char* const flag_left_standing =
+    "The device did not erase the flag page: 0x0807c000 still holds the success flag, nothing more is erased";
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, FlagPageErase,
+    testing::Values(
+        flag_erase_case{"NotDoneInReverseOrder", "0x08000000:reverse-erase", "undone@erase#1", flag_left_standing,
+                        true},
+        flag_erase_case{"NotDoneInStandardOrder", "0x08000000", "undone@erase#1", flag_left_standing, true},
+        // The comparison finds every page changed; the flag page goes first all the same.
+        flag_erase_case{"NotDoneBeforeChangedPages", "0x08000000:reverse-erase:changed-only", "undone@erase#1",
+                        flag_left_standing, true},
+        flag_erase_case{"ReadRefused", "0x08000000:reverse-erase", "stall@read#1",
+                        "The device refused to read back 0x0807c000 after its erase: nothing more is erased", false},
+        flag_erase_case{"ReadCutShort", "0x08000000:reverse-erase", "short=2@read#1",
+                        "The device read back 2 of 4 bytes of 0x0807c000 after its erase: nothing more is erased",
+                        false}),
+    [](const testing::TestParamInfo<flag_erase_case>& named) { return std::string(named.param.name); });
+
+// Every read after the check of the flag page's erase stalls: asked twice, the part
+// still refuses, and the update fails without a flag, its image in place but unchecked.
 TEST_F(DfuseDownload, AnImageThatCannotBeReadBackFailsWithoutAFlag)
 {
     const temporary_file older(older_firmware());
-    emulator::emulated_device& loader = add_device("tessaro,image=" + older.path() + ",fault=stall@read#1+");
+    emulator::emulated_device& loader = add_device("tessaro,image=" + older.path() + ",fault=stall@read#2+");
     const bytes image = pattern(3 * 2048 + 480);
     const temporary_file file(image);
     reset_process_settings();
@@ -218,7 +283,7 @@ TEST_F(DfuseDownload, AnImageThatCannotBeReadBackFailsWithoutAFlag)
         << run.err;
     EXPECT_EQ(std::string(engine_last_error()), "Verification failed: the device refused to read back 0x08000000");
     EXPECT_EQ(std::ranges::count_if(loader.log_lines(), [](const std::string& line) { return line.rfind("read ", 0) == 0; }),
-              2);
+              3);
     EXPECT_EQ(loader.memory(), flash_after(older_firmware(), {{flash_start, image}}, true));
 }
 

@@ -532,9 +532,10 @@ INSTANTIATE_TEST_SUITE_P(
         request_case{"DroppedWriteWithVerify", "0x08000000:492000:reverse-erase:verify",
                      {{flash_start, image_of_size(3 * 2048 + 480)}}, ",fault=ignore@write#2", 74,
                      "Verification failed at 0x08000800\n"},
-        // The refused read is asked again, and the second answer shows the dropped block.
+        // The refused read is asked again, and the second answer shows the dropped block
+        // (the first read is the flag word's after its page's erase).
         request_case{"DroppedWriteAndRefusedFirstRead", "0x08000000:492000:reverse-erase:verify",
-                     {{flash_start, image_of_size(3 * 2048 + 480)}}, ",fault=ignore@write#2,fault=stall@read#1", 74,
+                     {{flash_start, image_of_size(3 * 2048 + 480)}}, ",fault=ignore@write#2,fault=stall@read#2", 74,
                      "Verification failed at 0x08000800\n"},
         request_case{"DroppedWriteInStandardOrder", "0x08000000:verify", {{flash_start, image_of_size(3 * 2048 + 480)}},
                      ",fault=ignore@write#2", 74, "Verification failed at 0x08000800\n"},

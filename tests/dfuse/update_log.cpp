@@ -84,19 +84,33 @@ void expect_block(std::vector<std::string>& log, const std::uint8_t* data, std::
     expect_polls(log);
 }
 
+void expect_return_to_idle(std::vector<std::string>& log)
+{
+    log.push_back("abort 21 06 0000 0000 0000 - ok");
+    log.push_back("getstatus a1 03 0000 0000 0006 000000000200 ok");
+}
+
+void expect_flag_page_erase(std::vector<std::string>& log)
+{
+    expect_command(log, "erase", 0x41, flag_address);
+    expect_command(log, "set-address", 0x21, flag_address);
+    expect_return_to_idle(log);
+    log.push_back("read a1 02 0002 0000 0004 ffffffff ok");
+    expect_return_to_idle(log);
+}
+
 std::vector<std::string> desktop_update_log(const std::vector<std::uint8_t>& image)
 {
     std::vector<std::string> log;
     const std::uint32_t pages = static_cast<std::uint32_t>((image.size() + page - 1) / page);
-    expect_command(log, "erase", 0x41, flag_address);
+    expect_flag_page_erase(log);
     for (std::uint32_t number = pages; number >= 1; --number)
         expect_command(log, "erase", 0x41, flash_start + (number - 1) * page);
     expect_region(log, flash_start, image.data(), image.size());
     // The flag's own page is the one erased last, so it is not erased twice.
     expect_command(log, "erase", 0x41, flag_address);
     expect_region(log, flag_address, flag.data(), flag.size());
-    log.push_back("abort 21 06 0000 0000 0000 - ok");
-    log.push_back("getstatus a1 03 0000 0000 0006 000000000200 ok");
+    expect_return_to_idle(log);
     return log;
 }
 

@@ -13,6 +13,13 @@ void expect_command(std::vector<std::string>& log, const char* kind, std::uint8_
 // One data block with block number 2 and its two polls.
 void expect_block(std::vector<std::string>& log, const std::uint8_t* data, std::size_t size);
 
+// ABORT and the GETSTATUS that finds dfuIDLE.
+void expect_return_to_idle(std::vector<std::string>& log);
+
+// The flag page's first erase and the read of the flag word that checks it, which finds
+// it erased.
+void expect_flag_page_erase(std::vector<std::string>& log);
+
 // The requests of the desktop update of an image at 0x08000000: the flag page, the
 // image pages from the top down, the pages upward with an address each, then the
 // success flag and the return to dfuIDLE.

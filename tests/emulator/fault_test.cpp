@@ -1,5 +1,6 @@
 // Injected faults as a libusb client sees them.
 
+#include <algorithm>
 #include <chrono>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,28 @@ TEST_F(Fault, IgnoreAcknowledgesWhatTheDeviceNeverSeesAndPollRewritesTheTimeout)
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[log.size() - 2], "abort 21 06 0000 0000 0000 - ok");
     EXPECT_EQ(log[log.size() - 4], "getstatus a1 03 0000 0000 0006 001027000400 ok");
+}
+
+// The part answers as if it had erased or programmed, with the same states and status,
+// and its flash keeps what it held; the next erase and block of the kind are done.
+TEST_F(Fault, UndoneAcknowledgesAnOperationItNeverCarriesOut)
+{
+    emulator::emulated_device& loader = add_device("tessaro,fault=undone@erase#1,fault=undone@write#2");
+    dfu_link link(0x0483, 0xDF11);
+    const std::vector<uint8_t> block(2048, 0x5A);
+    ASSERT_EQ(link.set_address(0x08000000).state, 5);
+    ASSERT_EQ(link.write_block(2, block).state, 5);
+    const dfu_link::status undone_erase = link.erase_page(0x08000000);
+    EXPECT_EQ(undone_erase.state, 5);
+    EXPECT_EQ(undone_erase.code, 0);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), loader.memory().begin()));
+    EXPECT_EQ(link.erase_page(0x08000000).state, 5);
+    EXPECT_EQ(loader.memory()[0], 0xFF);
+    ASSERT_EQ(link.set_address(0x08000000).state, 5);
+    const dfu_link::status undone_write = link.write_block(2, block);
+    EXPECT_EQ(undone_write.state, 5);
+    EXPECT_EQ(undone_write.code, 0);
+    EXPECT_EQ(loader.memory(), std::vector<uint8_t>(512 * 1024, 0xFF));
 }
 
 TEST_F(Fault, DropTakesTheDeviceOffTheBusBeforeOrAfterAnswering)

@@ -74,6 +74,8 @@ public:
                 broken = erase(index, step);
             else if (step.action == plan_action::write_block)
                 broken = write(index, step);
+            else if (step.action == plan_action::check_erased_flag)
+                flag_erase_checked_ = true;
             else if (step.action == plan_action::verify_flag && !flag_written_)
                 broken = at("the flag is read back before it is written", index, flag_page_address);
             else if (step.action == plan_action::verify_image && flag_written_ && step.alt_setting == flag_setting_)
@@ -112,6 +114,19 @@ private:
         return mass_erased_.contains(*flag_setting_) || erased_.contains({*flag_setting_, flag_page().first});
     }
 
+    // The flag page was erased on its own, it can be read, and no read has shown that
+    // the part did erase it.
+    bool flag_erase_unchecked() const
+    {
+        const int alt = request_.images.front().alt_setting;
+        if (!request_.raw_image || flag_erase_checked_ || mass_erased_.contains(alt) ||
+            !erased_.contains({alt, flag_page().first}))
+            return false;
+        const memory_segments* layout = layout_of(request_, alt);
+        const memory_segment* segment = layout ? memory_layout_find(*layout, flag_page_address) : nullptr;
+        return segment != nullptr && (segment->access & SEGMENT_READABLE);
+    }
+
     layout_page flag_page() const
     {
         const memory_segments* layout = layout_of(request_, *flag_setting_);
@@ -133,6 +148,8 @@ private:
             return at("an image page erased before the flag page", index, step.address);
         if (written_pages_.contains({step.alt_setting, page.first}))
             return at("a page erased after it was written", index, step.address);
+        if (page.first != flag_page().first && flag_erase_unchecked())
+            return at("an image page erased before the flag page's erase was read back", index, step.address);
         if (request_.raw_image && request_.rewritten_pages && page.first != flag_page().first &&
             !listed_.contains(page.first))
             return at("an erase of a page not listed to be rewritten", index, step.address);
@@ -149,6 +166,8 @@ private:
         const bool flag = flag_step(step);
         if (flag_setting_ && !flag && !flag_page_cleared())
             return at("an image block written before the flag page was erased", index, step.address);
+        if (!flag && flag_erase_unchecked())
+            return at("an image block written before the flag page's erase was read back", index, step.address);
         const memory_segments* layout = layout_of(request_, step.alt_setting);
         if (layout == nullptr)
             return at("a block for a setting the device lacks", index, step.address);
@@ -220,6 +239,7 @@ private:
     std::vector<wanted_region> wanted_;
     std::set<int> mass_erased_;
     std::set<page_key> erased_;
+    bool flag_erase_checked_ = false;
     std::set<page_key> written_pages_;
     std::set<std::uint32_t> listed_;  // starts of the pages to rewrite
     bool flag_written_ = false;
