@@ -461,6 +461,10 @@ TEST_P(SuccessFlagRequest, IsWrittenWholeOrRefusedBeforeTheFirstErase)
         std::vector<flash_region> written = given.regions;
         written.push_back({flag_address, success_flag_bytes});
         EXPECT_EQ(first_difference(outcome.flash, flash_after(mass_erased, written, true)), "");
+    } else if (std::string(given.err).find("did not erase the flag page") != std::string::npos) {
+        // The earlier firmware stays whole behind its flag: no other page was erased.
+        EXPECT_EQ(first_difference(outcome.flash, earlier), "");
+        EXPECT_EQ(erased_pages(outcome.log), std::vector<std::uint32_t>{flag_address});
     } else {
         EXPECT_FALSE(outcome.success_flag());
     }
@@ -579,6 +583,10 @@ INSTANTIATE_TEST_SUITE_P(
                      ",fault=drop@write#3", 74, "Error during download: -4 (LIBUSB_ERROR_NO_DEVICE)\n"},
         request_case{"DroppedWriteInAContainerWithVerify", ":verify", two_adjacent_elements, ",fault=ignore@write#2", 74,
                      "Verification failed at 0x08000800\n"},
+        // The part acknowledges the flag page's erase and keeps its flag: nothing more is erased.
+        request_case{"FlagPageEraseNotDoneForAContainer", ":reverse-erase", two_adjacent_elements, ",fault=undone@erase#1",
+                     74, "The device did not erase the flag page: 0x0807c000 still holds the success flag, nothing more "
+                     "is erased\n"},
         // The elements' four blocks are taken; the fifth, the flag, is acknowledged and dropped.
         request_case{"DroppedFlagWriteOfAContainer", ":reverse-erase:verify", two_adjacent_elements,
                      ",fault=ignore@write#5", 74, "Writing the success flag failed at 0x0807c000\n"},

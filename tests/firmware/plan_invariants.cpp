@@ -118,8 +118,10 @@ private:
     // the part did erase it.
     bool flag_erase_unchecked() const
     {
-        const int alt = request_.images.front().alt_setting;
-        if (!request_.raw_image || flag_erase_checked_ || mass_erased_.contains(alt) ||
+        if (!flag_setting_)
+            return false;
+        const int alt = *flag_setting_;
+        if (flag_erase_checked_ || mass_erased_.contains(alt) ||
             !erased_.contains({alt, flag_page().first}))
             return false;
         const memory_segments* layout = layout_of(request_, alt);
