@@ -254,6 +254,17 @@ TEST(DownloadPlanOrder, MassEraseLeavesOtherSettingsToPageErases)
     EXPECT_EQ(device_order, expected_order);
 }
 
+// Memory whose layout lacks the flag page gets the container's elements and nothing else.
+TEST(DownloadPlanOrder, AContainerForMemoryWithoutTheFlagPageWritesNoFlag)
+{
+    const download_plan plan = accepted(container({{0, &lower_flash, {region(0x08000000, 5000)}}}, "v"));
+    EXPECT_EQ(erases(plan), (std::vector<std::pair<int, std::uint32_t>>{{0, 0x08000000}, {0, 0x08000800}, {0, 0x08001000}}));
+    EXPECT_TRUE(std::ranges::none_of(plan.steps, [](const plan_step& step) {
+        return step.action == plan_action::verify_flag || step.action == plan_action::report_to_hook ||
+               step.address == flag_page_address;
+    }));
+}
+
 // An empty element among others is passed over with a warning, and its page is left
 // as it was (only the flag page around the other element is erased).
 TEST(DownloadPlanOrder, AnEmptyElementIsSkippedWithoutAnErase)
