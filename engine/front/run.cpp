@@ -216,14 +216,14 @@ dfu_interface& find_boot_loader(run_context& run)
 }
 
 // Claims the DFU interface and brings the device to a state with a clean status.
-void prepare_dfu_interface(open_device& device, dfu_interface& record)
+void prepare_dfu_interface(usb_session& usb, dfu_interface& record)
 {
     out_printf("Claiming USB DFU Interface...\n");
-    int result = device.claim.claim(record.handle, record.interface_number);
+    int result = usb.device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
         fatal_usb_error(status_io_error, result, "Cannot claim interface - %s", libusb_error_name(result));
     if ((record.flags & select_alt) != 0)
-        select_alternate_setting(device, record);
+        select_alternate_setting(usb.context.get(), usb.device, record);
 
     dfu_status status;
     for (int round = 0;; ++round) {
@@ -336,7 +336,7 @@ int run_sequence(run_context& run)
         record = &find_boot_loader(run);
     }
 
-    prepare_dfu_interface(usb.device, *record);
+    prepare_dfu_interface(usb, *record);
     const std::uint16_t version = record->functional_descriptor.bcdDFUVersion;
     out_printf("DFU mode device DFU version %04x\n", version);
     const bool dfuse = version == dfuse_version;

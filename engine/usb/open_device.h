@@ -36,15 +36,15 @@ struct open_device {
     // Opens the record's device; returns the libusb result.
     int open(dfu_interface& record);
     void close(dfu_interface& record);
-    // Selects the record's alternate setting on the record's handle; returns the libusb
-    // result.
-    int select_alternate_setting(const dfu_interface& record);
+    // Selects the record's alternate setting on the record's handle, opened in context;
+    // returns the libusb result.
+    int select_alternate_setting(libusb_context* context, const dfu_interface& record);
 };
 
 // Why a device could not be opened, from libusb_open's result.
 engine_failure_kind open_failure_kind(int libusb_result);
 
-// Selects the record's alternate setting on the device's handle; failure ends the run.
-void select_alternate_setting(open_device& device, const dfu_interface& record);
+// Selects the record's alternate setting on its handle; failure ends the run.
+void select_alternate_setting(libusb_context* context, open_device& device, const dfu_interface& record);
 
 }  // namespace vornix
