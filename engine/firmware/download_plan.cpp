@@ -507,9 +507,10 @@ void plan_container(plan_builder& plan, const write_request& request)
     // The flag follows the last image of its memory, each element written and, with
     // verify, read back. It does not wait for the images of other memories: writing
     // option bytes resets the part, so no flag could follow them.
-    const auto flag_image = std::ranges::find_if(request.images.rbegin(), request.images.rend(), [&](const image_request& image) {
-        return image.alt_setting == flag_setting && image.layout != nullptr;
-    });
+    const auto flag_image =
+        std::ranges::find_if(request.images.rbegin(), request.images.rend(), [&](const image_request& image) {
+            return image.alt_setting == flag_setting && image.layout != nullptr;
+        });
     // The flag page goes before anything of the images: before the first pre-erase, and
     // before a mass erase of another memory.
     const bool flag_page_first = flag_setting && flag_setting != request.mass_erased_setting;

@@ -581,12 +581,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "Error during download: -4 (LIBUSB_ERROR_NO_DEVICE)\n"},
         request_case{"UnplugDuringAContainerInReverseOrder", ":reverse-erase", two_adjacent_elements,
                      ",fault=drop@write#3", 74, "Error during download: -4 (LIBUSB_ERROR_NO_DEVICE)\n"},
-        request_case{"DroppedWriteInAContainerWithVerify", ":verify", two_adjacent_elements, ",fault=ignore@write#2", 74,
-                     "Verification failed at 0x08000800\n"},
+        request_case{"DroppedWriteInAContainerWithVerify", ":verify", two_adjacent_elements, ",fault=ignore@write#2",
+                     74, "Verification failed at 0x08000800\n"},
         // The part acknowledges the flag page's erase and keeps its flag: nothing more is erased.
-        request_case{"FlagPageEraseNotDoneForAContainer", ":reverse-erase", two_adjacent_elements, ",fault=undone@erase#1",
-                     74, "The device did not erase the flag page: 0x0807c000 still holds the success flag, nothing more "
-                     "is erased\n"},
+        request_case{"FlagPageEraseNotDoneForAContainer", ":reverse-erase", two_adjacent_elements,
+                     ",fault=undone@erase#1", 74,
+                     "The device did not erase the flag page: 0x0807c000 still holds the success flag, nothing more is "
+                     "erased\n"},
         // The elements' four blocks are taken; the fifth, the flag, is acknowledged and dropped.
         request_case{"DroppedFlagWriteOfAContainer", ":reverse-erase:verify", two_adjacent_elements,
                      ",fault=ignore@write#5", 74, "Writing the success flag failed at 0x0807c000\n"},

@@ -258,7 +258,8 @@ TEST(DownloadPlanOrder, MassEraseLeavesOtherSettingsToPageErases)
 TEST(DownloadPlanOrder, AContainerForMemoryWithoutTheFlagPageWritesNoFlag)
 {
     const download_plan plan = accepted(container({{0, &lower_flash, {region(0x08000000, 5000)}}}, "v"));
-    EXPECT_EQ(erases(plan), (std::vector<std::pair<int, std::uint32_t>>{{0, 0x08000000}, {0, 0x08000800}, {0, 0x08001000}}));
+    EXPECT_EQ(erases(plan),
+              (std::vector<std::pair<int, std::uint32_t>>{{0, 0x08000000}, {0, 0x08000800}, {0, 0x08001000}}));
     EXPECT_TRUE(std::ranges::none_of(plan.steps, [](const plan_step& step) {
         return step.action == plan_action::verify_flag || step.action == plan_action::report_to_hook ||
                step.address == flag_page_address;

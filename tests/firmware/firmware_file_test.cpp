@@ -237,7 +237,8 @@ public:
     {
         feeder_ = std::thread([this, content = std::move(content)] {
             for (std::size_t at = 0; at < content.size();) {
-                const ssize_t written = write(writer_, content.data() + at, std::min<std::size_t>(content.size() - at, 10000));
+                const std::size_t piece = std::min<std::size_t>(content.size() - at, 10000);
+                const ssize_t written = write(writer_, content.data() + at, piece);
                 if (written <= 0)
                     break;
                 at += static_cast<std::size_t>(written);
