@@ -9,6 +9,11 @@ std::string device_model::request_detail(const setup_packet&, std::span<const ui
     return {};
 }
 
+std::optional<memory_span> device_model::request_memory(const setup_packet&, std::span<const uint8_t>) const
+{
+    return std::nullopt;
+}
+
 void device_model::inject_error(uint8_t) {}
 
 void device_model::leave_undone() {}

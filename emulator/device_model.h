@@ -2,12 +2,21 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace emulator {
+
+// The device memory a request reads, writes or points at: [first, first + size).
+struct memory_span {
+    uint32_t first = 0;
+    uint32_t size = 0;
+
+    bool holds(uint32_t address) const { return address >= first && address - first < size; }
+};
 
 using bench_clock = std::chrono::steady_clock;
 using milliseconds = std::chrono::milliseconds;
@@ -80,6 +89,10 @@ public:
     // A name for the request that is more specific than its bRequest, for the request
     // log and for fault rules ("set-address" for a DfuSe command, for example), or "".
     virtual std::string request_detail(const setup_packet& setup, std::span<const uint8_t> data) const;
+
+    // The memory the request reads, writes or points the device at, for fault rules
+    // that name an address; nothing for requests without one.
+    virtual std::optional<memory_span> request_memory(const setup_packet& setup, std::span<const uint8_t> data) const;
 
     // Makes the device report the DFU status code: the operation that the last request
     // started fails with it, or, when nothing is pending, the device enters its error

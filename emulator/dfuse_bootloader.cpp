@@ -184,6 +184,17 @@ std::string dfuse_bootloader::request_detail(const setup_packet& setup, std::spa
     return {};
 }
 
+std::optional<memory_span> dfuse_bootloader::request_memory(const setup_packet& setup,
+                                                          std::span<const uint8_t> data) const
+{
+    const std::string kind = request_detail(setup, data);
+    if (kind == "read" || kind == "write")
+        return memory_span{pointer_ + (setup.value - 2u) * setup.length, setup.length};
+    if (kind == "set-address" || kind == "erase")
+        return memory_span{read_le32(data.subspan(1)), 1};
+    return std::nullopt;
+}
+
 control_answer dfuse_bootloader::on_dnload(const setup_packet& setup, std::span<const uint8_t> data,
                                            bench_clock::time_point)
 {

@@ -34,6 +34,7 @@ public:
     bus_change reset(bench_clock::time_point now) override;
     void restarted() override;
     std::string request_detail(const setup_packet& setup, std::span<const uint8_t> data) const override;
+    std::optional<memory_span> request_memory(const setup_packet& setup, std::span<const uint8_t> data) const override;
     std::vector<uint8_t> memory() const override;
     void write_state(std::ostream& out) const override;
     void leave_undone() override;

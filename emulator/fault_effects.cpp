@@ -1,5 +1,6 @@
 #include "fault_effects.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "dfu_protocol.h"
@@ -105,7 +106,14 @@ std::vector<uint8_t> shaped_reply(std::vector<uint8_t> reply, const setup_packet
         reply.resize(setup.length);
     if (fires(fault, fault_action::short_reply) && reply.size() > fault->value)
         reply.resize(fault->value);
+    if (fires(fault, fault_action::wrong))
+        std::fill(reply.begin(), reply.end(), static_cast<uint8_t>(fault->value));
     return reply;
+}
+
+bool answers_stale(const std::optional<fault_rule>& fault)
+{
+    return fires(fault, fault_action::stale);
 }
 
 bool leaves_undone(const std::optional<fault_rule>& fault)

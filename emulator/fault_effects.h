@@ -39,10 +39,14 @@ milliseconds added_delay(const std::optional<fault_rule>& fault);
 void rewrite_status_reply(const fault_rule& rule, std::vector<uint8_t>& reply);
 
 // The bytes the host receives: the device's reply with the rewrites of the rule and of a
-// lasting busy or sync rule (GETSTATUS only), cut to wLength and then by a short rule.
+// lasting busy or sync rule (GETSTATUS only), cut to wLength and then by a short rule,
+// every byte replaced by a wrong rule.
 std::vector<uint8_t> shaped_reply(std::vector<uint8_t> reply, const setup_packet& setup,
                                   const std::optional<fault_rule>& fault,
                                   const std::optional<fault_rule>& lasting_state, bool getstatus);
+
+// stale: the answer repeats the bytes of the UPLOAD answered before.
+bool answers_stale(const std::optional<fault_rule>& fault);
 
 // undone: the device acknowledges the operation the request starts, and reports it
 // done, without carrying it out.

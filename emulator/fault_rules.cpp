@@ -32,6 +32,8 @@ const action_name actions[] = {
     {"busy", fault_action::busy, value_use::optional},
     {"sync", fault_action::sync, value_use::optional},
     {"reply-status", fault_action::reply_status, value_use::required},
+    {"wrong", fault_action::wrong, value_use::required},
+    {"stale", fault_action::stale, value_use::none},
 };
 
 bool is_getstatus(const std::vector<std::string>& kinds)
@@ -64,9 +66,10 @@ fault_rule fault_rule::parse(const std::string& text)
     if (known->value == value_use::none && value)
         throw description_error("fault " + action + " takes no value");
     rule.action = known->action;
-    const bool takes_status = rule.action == fault_action::status || rule.action == fault_action::reply_status;
+    const bool takes_byte = rule.action == fault_action::status || rule.action == fault_action::reply_status ||
+                            rule.action == fault_action::wrong;
     if (value) {
-        rule.value = parse_number(*value, takes_status ? 0xFF : 0xFFFFFF, text);
+        rule.value = parse_number(*value, takes_byte ? 0xFF : 0xFFFFFF, text);
         rule.value_given = true;
     }
 
@@ -81,18 +84,23 @@ fault_rule fault_rule::parse(const std::string& text)
         if (rule.nth == 0)
             throw description_error("fault \"" + text + "\": requests are counted from 1");
     }
+    if (const size_t colon = target.find(':'); colon != std::string::npos) {
+        rule.address = parse_number(target.substr(colon + 1), 0xFFFFFFFF, text);
+        target.resize(colon);
+    }
     if (target.empty())
         throw description_error("fault \"" + text + "\" names no request kind");
     rule.kind = target;
     return rule;
 }
 
-std::optional<fault_rule> match_fault(std::vector<fault_rule>& rules, const std::vector<std::string>& kinds)
+std::optional<fault_rule> match_fault(std::vector<fault_rule>& rules, const std::vector<std::string>& kinds,
+                                      const std::optional<memory_span>& memory)
 {
     std::optional<fault_rule> fired;
     for (fault_rule& rule : rules) {
         const bool matches = rule.kind == "any" || std::find(kinds.begin(), kinds.end(), rule.kind) != kinds.end();
-        if (!matches)
+        if (!matches || (rule.address && !(memory && memory->holds(*rule.address))))
             continue;
         ++rule.seen;
         const bool fires = rule.seen == rule.nth || (rule.onwards && rule.seen > rule.nth);
@@ -104,13 +112,25 @@ std::optional<fault_rule> match_fault(std::vector<fault_rule>& rules, const std:
 
 fault_plan::fault_plan(std::vector<fault_rule> rules) : rules_(std::move(rules)) {}
 
-std::optional<fault_rule> fault_plan::fire(const std::vector<std::string>& kinds)
+std::optional<fault_rule> fault_plan::fire(const std::vector<std::string>& kinds,
+                                           const std::optional<memory_span>& memory)
 {
-    std::optional<fault_rule> fired = match_fault(rules_, kinds);
+    std::optional<fault_rule> fired = match_fault(rules_, kinds, memory);
     const bool keeps_state = fired && (fired->action == fault_action::busy || fired->action == fault_action::sync);
     if (keeps_state && !is_getstatus(kinds))
         lasting_state_ = fired;
     return fired;
+}
+
+std::vector<uint8_t> fault_plan::upload_answer(std::vector<uint8_t> reply, uint16_t length, bool stale)
+{
+    if (stale) {
+        reply = previous_upload_;
+        if (reply.size() > length)
+            reply.resize(length);
+    }
+    previous_upload_ = reply;
+    return reply;
 }
 
 }  // namespace emulator

@@ -19,6 +19,7 @@
 #include <umockdev.h>
 
 #include "attachment.h"
+#include "dfu_protocol.h"
 #include "glib_error.h"
 #include "usb_descriptors.h"
 #include "usbdevfs_host.h"
@@ -354,7 +355,7 @@ usbdevfs_server::urb_outcome usbdevfs_server::control_transfer(client_session& s
     const std::shared_ptr<attachment> attached = session.attached;
     served_device& device = *attached->served;
     const std::vector<std::string> kinds = request_kinds(setup, device.model().request_detail(setup, data));
-    const std::optional<fault_rule> fault = device.faults().fire(kinds);
+    const std::optional<fault_rule> fault = device.faults().fire(kinds, device.model().request_memory(setup, data));
 
     logged_request entry;
     entry.kind = kinds.back();
@@ -405,6 +406,9 @@ usbdevfs_server::urb_outcome usbdevfs_server::carry_out(const std::shared_ptr<at
     } else if (setup.device_to_host()) {
         outcome.in_data =
             shaped_reply(std::move(answer.data), setup, fault, device.faults().lasting_state(), getstatus);
+        if (setup.request == dfu_upload && (setup.request_type & 0x60) == 0x20)
+            outcome.in_data = device.faults().upload_answer(std::move(outcome.in_data), setup.length,
+                                                            answers_stale(fault));
         outcome.actual_length = static_cast<int>(outcome.in_data.size());
         entry.data = outcome.in_data;
         entry.outcome = "ok";

@@ -1,6 +1,7 @@
 #include "download_plan.h"
 
 #include "output.h"
+#include "page_comparison.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -185,6 +186,14 @@ public:
                            engine_stage::erasing);
             }
         }
+        program_erased(region, transfer_size);
+    }
+
+    // Programs the region into pages that this run erased and has not written since.
+    void program_erased(const region_bytes& region, std::uint32_t transfer_size)
+    {
+        const unit_region area{region.address, region.size,
+                               static_cast<std::uint32_t>((std::uint64_t{region.size} + page_unit - 1) / page_unit)};
         program(area, region.data, transfer_size);
         memory_->programmed.emplace_back(region.address, region.address + (region.size - 1));
         report("Download", area.size, area.size, engine_stage::programming);
@@ -194,10 +203,8 @@ public:
     // image. The flag page is erased first in either order, even when no page is listed,
     // so that an update that stops part-way leaves no flag; a mass erase has cleared it
     // already, and may have left it unerasable. Reports are numbered by the
-    // 2048-byte units of the whole image, as a full update numbers them. Returns the runs
-    // of adjacent programmed bytes, one read-back each.
-    std::vector<region_bytes> write_pages(const region_bytes& image, const std::vector<layout_page>& pages,
-                                          std::uint32_t transfer_size)
+    // 2048-byte units of the whole image, as a full update numbers them.
+    void write_pages(const region_bytes& image, const std::vector<layout_page>& pages, std::uint32_t transfer_size)
     {
         std::vector<region_bytes> clipped;
         std::uint64_t total = 0;
@@ -242,15 +249,19 @@ public:
         }
         if (total != 0)
             report("Download", total, total, engine_stage::programming);
+    }
 
-        std::vector<region_bytes> runs;
-        for (const region_bytes& page : clipped) {
-            if (!runs.empty() && std::uint64_t{runs.back().address} + runs.back().size == page.address)
-                runs.back().size += page.size;
-            else
-                runs.push_back(page);
-        }
-        return runs;
+    // What a read-back of every page the image touches must find: the image, 0xFF in the
+    // pages' bytes around it; the image alone when a page cannot be named.
+    std::vector<region_bytes> pages_as_a_full_update_leaves(const image_request& image)
+    {
+        const region_bytes& region = image.regions.front();
+        const std::optional<std::vector<layout_page>> pages = pages_touched(*image.layout, region);
+        if (!pages)
+            return {region};
+        auto bytes = std::make_shared<const std::vector<unsigned char>>(bytes_after_full_update(*pages, region));
+        plan_.held_bytes = bytes;
+        return {{pages->front().first, static_cast<std::uint32_t>(bytes->size()), bytes->data()}};
     }
 
     // Erases the page at the start of each region, the last region first in reverse
@@ -320,8 +331,8 @@ private:
 
     // A part may acknowledge an erase it did not do, and its old flag would then stand
     // over the pages rewritten after it. The first erase of the flag page is read back
-    // before any image page is touched; later ones only precede the flag's own write,
-    // whose read-back checks them. A page the layout calls unreadable cannot be checked.
+    // before any image page is touched; a later one finds the page still erased from the
+    // first. A page the layout calls unreadable cannot be checked.
     void check_flag_erase()
     {
         if (flag_erase_checked_)
@@ -463,13 +474,20 @@ download_request checked_request(const write_request& request)
     return checked;
 }
 
+// Whether the flag's page is erased again right before the flag, as a full update does
+// after the image's pages, or programmed as it was erased first.
+enum class flag_page { erased_again, erased_first };
+
 // Erasing, programming and reading back the flag's page all serve the flag.
-void plan_flag(plan_builder& plan, const write_request& request)
+void plan_flag(plan_builder& plan, const write_request& request, flag_page erase)
 {
     plan.set_stage(engine_stage::writing_flag);
     plan.report_to_hook("Writing success flag: ", 1);
     const region_bytes flag{flag_page_address, sizeof success_flag, success_flag};
-    plan.write_region(flag, sizeof success_flag, false);
+    if (erase == flag_page::erased_again)
+        plan.write_region(flag, sizeof success_flag, false);
+    else
+        plan.program_erased(flag, sizeof success_flag);
     if (request.verify)
         plan.verify({flag}, plan_action::verify_flag);
     plan.say("Flag written successfully after firmware update.\n");
@@ -487,18 +505,20 @@ void plan_raw_image(plan_builder& plan, const write_request& request)
     plan.say(format_text("Downloading element to address = 0x%08x, size = %i\n", region.address,
                          static_cast<int>(region.size)));
     if (request.rewritten_pages) {
-        const std::vector<region_bytes> programmed =
-            plan.write_pages(region, *request.rewritten_pages, request.transfer_size);
-        plan.say("File downloaded successfully\n");
-        if (request.verify && !programmed.empty())
-            plan.verify(programmed, plan_action::verify_image);
-    } else {
-        plan.write_region(region, request.transfer_size, !request.mass_erased_setting);
+        // A page read once and left alone may have been misread, or lost to an erase
+        // wider than the layout's page: every page is read back before the flag.
+        plan.write_pages(region, *request.rewritten_pages, request.transfer_size);
         plan.say("File downloaded successfully\n");
         if (request.verify)
-            plan.verify({region}, plan_action::verify_image);
+            plan.verify(plan.pages_as_a_full_update_leaves(image), plan_action::verify_image);
+        plan_flag(plan, request, flag_page::erased_first);
+        return;
     }
-    plan_flag(plan, request);
+    plan.write_region(region, request.transfer_size, !request.mass_erased_setting);
+    plan.say("File downloaded successfully\n");
+    if (request.verify)
+        plan.verify({region}, plan_action::verify_image);
+    plan_flag(plan, request, flag_page::erased_again);
 }
 
 void plan_container(plan_builder& plan, const write_request& request)
@@ -540,7 +560,7 @@ void plan_container(plan_builder& plan, const write_request& request)
         if (request.verify && !regions.empty())
             plan.verify(regions, plan_action::verify_image);
         if (flag_setting && &image == &*flag_image)
-            plan_flag(plan, request);
+            plan_flag(plan, request, flag_page::erased_again);
     }
     plan.say("Done parsing DfuSe file\n");
 }

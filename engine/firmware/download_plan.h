@@ -10,6 +10,7 @@
 #include "memory_layout.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,9 @@ struct write_request {
     bool verify = false;
     std::uint32_t transfer_size = 2048;
     // Only these layout pages of the raw image are erased and programmed (ascending; may
-    // be empty); without a list, the whole image is.
+    // be empty), the flag page erased once; with verify, every page the image touches is
+    // then read back whole, as a full update leaves it. Without a list, the whole image is
+    // written.
     std::optional<std::vector<layout_page>> rewritten_pages;
 };
 
@@ -84,6 +87,8 @@ struct plan_step {
 struct download_plan {
     std::vector<plan_step> steps;
     std::uint64_t work = 0;  // the sum the overall fractions are taken of
+    // Bytes that steps point to and no file holds (the erased ends of pages read back).
+    std::shared_ptr<const std::vector<unsigned char>> held_bytes;
 };
 
 // Rescales every step's overall fractions from [0, 1] into [from, to], so that several

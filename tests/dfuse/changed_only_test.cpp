@@ -27,8 +27,16 @@ std::uint32_t page(std::uint32_t number)
     return flash_start + number * page_size;
 }
 
-// Nine pages, the last one holding 480 bytes.
-const flash_bytes image = pattern(8 * page_size + 480);
+// Nine pages, the last one holding 480 bytes; pages 3 and 4 are a gap of erased flash
+// in the firmware, where a misread that answers erased bytes looks right.
+flash_bytes image_with_a_gap()
+{
+    flash_bytes bytes = pattern(8 * page_size + 480);
+    std::fill_n(bytes.begin() + 3 * page_size, 2 * page_size, 0xFF);
+    return bytes;
+}
+
+const flash_bytes image = image_with_a_gap();
 
 // The flash after a full update of the image over the older firmware.
 flash_bytes image_with_its_flag()
@@ -46,6 +54,19 @@ void pages_1_2_and_5_changed(flash_bytes& flash)
 void stale_bytes_after_the_image(flash_bytes& flash)
 {
     std::fill_n(flash.begin() + image.size(), 16, 0x5A);
+}
+
+// The older firmware's code where the new one has the second page of its gap.
+void code_in_the_gap(flash_bytes& flash)
+{
+    const flash_bytes older = older_firmware();
+    std::copy_n(older.begin() + 4 * page_size, page_size, flash.begin() + 4 * page_size);
+}
+
+// A change in the upper half of a 2048-byte unit, a page of its own in a 1 KiB layout.
+void upper_half_of_page_2_changed(flash_bytes& flash)
+{
+    flash[2 * page_size + 1024 + 100] ^= 0xFF;
 }
 
 void flag_page_erased(flash_bytes& flash)
@@ -82,6 +103,25 @@ std::vector<std::uint32_t> joined(std::vector<std::uint32_t> first, const std::v
 {
     first.insert(first.end(), then.begin(), then.end());
     return first;
+}
+
+std::vector<std::uint32_t> without_the_flag(std::vector<std::uint32_t> addresses)
+{
+    addresses.pop_back();
+    return addresses;
+}
+
+// A part whose layout names 1 KiB pages while it erases 2048 bytes at a time.
+const char* const erasing_2k_for_1k_pages = ",name=@Internal Flash  /0x08000000/512*01Kg";
+
+// The full update over 1 KiB pages: each 2048-byte unit's pages from the top down.
+std::vector<std::uint32_t> full_update_erases_of_1k_pages()
+{
+    std::vector<std::uint32_t> erases = {flag_address, page(8)};
+    for (std::uint32_t number = 8; number >= 1; --number)
+        erases.insert(erases.end(), {page(number - 1) + 1024, page(number - 1)});
+    erases.push_back(flag_address);
+    return erases;
 }
 
 bool changes_flash(const std::string& line)
@@ -144,18 +184,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Only the flag is erased and written again.
         changed_only_case{"SameFirmware", "0x08000000:reverse-erase:changed-only", nullptr, "", 0,
-                          "0 of 9 pages differ\n", "", {flag_address, flag_address}, {flag_address}, {{9, 0}}},
+                          "0 of 9 pages differ\n", "", {flag_address}, {flag_address}, {{9, 0}}},
         changed_only_case{"FewPagesDifferInReverseOrder", "0x08000000:reverse-erase:changed-only",
                           pages_1_2_and_5_changed, "", 0, "3 of 9 pages differ\n", "",
-                          {flag_address, page(5), page(2), page(1), flag_address},
+                          {flag_address, page(5), page(2), page(1)},
                           {page(1), page(2), page(5), flag_address}, {{9, 3}}},
         changed_only_case{"FewPagesDifferInStandardOrder", "0x08000000:changed-only", pages_1_2_and_5_changed, "", 0,
-                          "3 of 9 pages differ\n", "", {flag_address, page(1), page(2), page(5), flag_address},
+                          "3 of 9 pages differ\n", "", {flag_address, page(1), page(2), page(5)},
                           {page(1), page(2), page(5), flag_address}, {{9, 3}}},
         // A full update would leave the last page's bytes after the image erased.
         changed_only_case{"StaleBytesAfterTheImage", "0x08000000:reverse-erase:changed-only",
                           stale_bytes_after_the_image, "", 0, "1 of 9 pages differ\n", "",
-                          {flag_address, page(8), flag_address}, {page(8), flag_address}, {{9, 1}}},
+                          {flag_address, page(8)}, {page(8), flag_address}, {{9, 1}}},
         // The last update stopped part-way: pages that look right may be half-programmed.
         changed_only_case{"NoFlag", "0x08000000:reverse-erase:changed-only", flag_page_erased, "", 0,
                           "No success flag at 0x0807c000: the last update did not finish, updating in full\n", "",
@@ -182,6 +222,32 @@ INSTANTIATE_TEST_SUITE_P(
                           joined({page(1), page(2), page(5)}, {page(0), page(1), page(2), page(3), page(4), page(5),
                                                                page(6), page(7), page(8)}),
                           {{9, 3}, {9, 9}}},
+        // The part answers erased bytes once for the gap's second page, which holds the
+        // older code: the read-back of every page shows it, and the image is written whole.
+        changed_only_case{"MisreadOnceHidesAChangedPage", "0x08000000:reverse-erase:changed-only", code_in_the_gap,
+                          ",fault=wrong=255@read:0x08002000#1", 0, "0 of 9 pages differ\n",
+                          "Verification failed at 0x08002000: rewriting the whole image\n",
+                          joined({flag_address}, full_update_erases), full_update_writes, {{9, 0}, {9, 9}}},
+        // The read of that page is answered with the reply before it, the gap's first page.
+        changed_only_case{"StaleReplyHidesAChangedPage", "0x08000000:changed-only", code_in_the_gap,
+                          ",fault=stale@read:0x08002000#1", 0, "0 of 9 pages differ\n",
+                          "Verification failed at 0x08002000: rewriting the whole image\n",
+                          joined({flag_address}, {flag_address, page(0), page(1), page(2), page(3), page(4), page(5),
+                                                  page(6), page(7), page(8), flag_address}),
+                          full_update_writes, {{9, 0}, {9, 9}}},
+        // A page that never reads back right fails the full update too: no flag.
+        changed_only_case{"MisreadAlways", "0x08000000:reverse-erase:changed-only", code_in_the_gap,
+                          ",fault=wrong=0@read:0x08002000#1+", 74, "1 of 9 pages differ\n",
+                          "Verification failed at 0x08002000: rewriting the whole image\n"
+                          "Verification failed at 0x08002000\n",
+                          joined({flag_address, page(4)}, without_the_flag(full_update_erases)),
+                          joined({page(4)}, without_the_flag(full_update_writes)), {{9, 1}, {9, 9}}},
+        // Erasing the changed 1 KiB page takes its unchanged neighbour with it.
+        changed_only_case{"EraseWiderThanTheLayoutsPage", "0x08000000:reverse-erase:changed-only",
+                          upper_half_of_page_2_changed, erasing_2k_for_1k_pages, 0, "1 of 17 pages differ\n",
+                          "Verification failed at 0x08001000: rewriting the whole image\n",
+                          joined({flag_address, page(2) + 1024}, full_update_erases_of_1k_pages()),
+                          joined({page(2) + 1024}, full_update_writes), {{17, 1}, {17, 17}}},
         // Nothing is erased yet: the earlier firmware stays whole, with its flag.
         changed_only_case{"DeviceGoneDuringTheComparison", "0x08000000:reverse-erase:changed-only",
                           pages_1_2_and_5_changed, ",fault=drop@read#2", 74, "",

@@ -8,7 +8,8 @@
 // altered, and over another firmware (every page differs); each instrument starts with
 // its firmware's success flag. Run by hand:
 //     build/tests/dfuse/dfuse_update_benchmark [zero|realistic|rom]... [--fast] [--verify|--both|--changed-only]
-// Not a test.
+// Not a test: CTest runs it once on the zero profile only so that it keeps working, and
+// it exits with 1 when any update it ran failed.
 
 #include "usb_bench.h"
 
@@ -148,7 +149,8 @@ case_figures run_case(const std::string& vornix, const std::string& image_path, 
     return {run, read_log(loader, emulator::timing_named(profile))};
 }
 
-void compare_changed_only(const std::string& vornix, const std::string& image_path, const std::string& profile)
+// Returns whether every update ended with status 0.
+bool compare_changed_only(const std::string& vornix, const std::string& image_path, const std::string& profile)
 {
     const std::vector<char> image = firmware(0);
     std::vector<char> four_pages_altered = image;
@@ -166,11 +168,13 @@ void compare_changed_only(const std::string& vornix, const std::string& image_pa
     };
     const std::string flash_path = image_path + ".flash";
     case_figures full;
+    bool all_succeeded = true;
     for (const auto& each : cases) {
         write_file(flash_path, each.flash);
         const case_figures figures = run_case(vornix, image_path, profile, each.target, flash_path);
         if (std::strcmp(each.name, "full") == 0)
             full = figures;
+        all_succeeded = all_succeeded && figures.run.exit_status == 0;
         std::printf("%-10s %-9s exit %d  wall %8.3f s (%5.1f %%)  requests %5zu (%5.1f %%)  device asked %7.3f s  "
                     "real bus estimate %7.3f s (%5.1f %%)\n",
                     profile.c_str(), each.name, figures.run.exit_status, figures.run.wall_seconds,
@@ -180,9 +184,11 @@ void compare_changed_only(const std::string& vornix, const std::string& image_pa
                     100 * real_bus_estimate(figures.log) / real_bus_estimate(full.log));
     }
     std::remove(flash_path.c_str());
+    return all_succeeded;
 }
 
-void measure(const std::string& vornix, const std::string& image_path, const std::string& profile, bool fast,
+// Returns whether the update ended with status 0.
+bool measure(const std::string& vornix, const std::string& image_path, const std::string& profile, bool fast,
              bool verify)
 {
     emulator::usb_bench bench(profile);
@@ -196,6 +202,7 @@ void measure(const std::string& vornix, const std::string& image_path, const std
                 profile.c_str(), fast ? "fast" : "", verify ? "verify" : "", run.exit_status, run.wall_seconds,
                 run.cpu_seconds, run.peak_kib, log.requests, log.asked_seconds, log.flash_seconds,
                 log.asked_seconds > 0 ? std::to_string(run.wall_seconds / log.asked_seconds).c_str() : "-");
+    return run.exit_status == 0;
 }
 
 }  // namespace
@@ -205,7 +212,13 @@ int main(int argc, char** argv)
     emulator::ensure_umockdev_preload(argv);
     emulator::reduce_timer_slack();
 
-    const std::string image_path = "/tmp/dfuse-update-benchmark.bin";
+    // A folder of its own: runs side by side must not share, or remove, each other's files.
+    char folder[] = "/tmp/dfuse-update-benchmark-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string image_path = std::string(folder) + "/image.bin";
     write_file(image_path, firmware(0));
     bool fast = false;
     bool changed_only = false;
@@ -225,14 +238,16 @@ int main(int argc, char** argv)
     }
     if (profiles.empty())
         profiles = changed_only ? std::vector<std::string>{"realistic", "rom"} : std::vector<std::string>{"zero", "realistic"};
+    bool all_succeeded = true;
     for (const std::string& profile : profiles) {
         if (changed_only) {
-            compare_changed_only(VORNIX_BINARY, image_path, profile);
+            all_succeeded = compare_changed_only(VORNIX_BINARY, image_path, profile) && all_succeeded;
             continue;
         }
         for (const bool verify : verify_runs)
-            measure(VORNIX_BINARY, image_path, profile, fast, verify);
+            all_succeeded = measure(VORNIX_BINARY, image_path, profile, fast, verify) && all_succeeded;
     }
     std::remove(image_path.c_str());
-    return 0;
+    rmdir(folder);
+    return all_succeeded ? 0 : 1;
 }

@@ -34,6 +34,8 @@ struct update_variant {
     std::size_t image_size;
     // What the flash holds before the update, given the image.
     bytes (*earlier)(const bytes& image) = older_firmware_only;
+    bytes (*made)(std::size_t size) = pattern;  // the image
+    const char* device = "";  // added to the boot loader's description
     // The image goes as a DfuSe container of two adjacent elements, not as a raw image.
     bool container = false;
 };
@@ -45,6 +47,25 @@ bytes image_with_two_pages_changed(const bytes& image)
     bytes flash = flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true);
     for (const std::size_t page : {1, 3})
         flash[page * 2048 + 100] ^= 0xFF;
+    return flash;
+}
+
+// An image whose pages 1 and 2 are a gap of erased flash, where a read answered with
+// erased bytes, or with the reply before it, looks right.
+bytes image_with_a_gap(std::size_t size)
+{
+    bytes image = pattern(size);
+    std::fill_n(image.begin() + 2048, 2 * 2048, 0xFF);
+    return image;
+}
+
+// That image written before with its flag, the older firmware's code since in the gap's
+// second page: only a misread hides it.
+bytes code_in_the_gap(const bytes& image)
+{
+    bytes flash = flash_after(older_firmware(), {{flash_start, image}, {flag_address, success_flag_bytes}}, true);
+    const bytes older = older_firmware();
+    std::copy_n(older.begin() + 2 * 2048, 2048, flash.begin() + 2 * 2048);
     return flash;
 }
 
@@ -64,11 +85,21 @@ const update_variant changed_only_update{"ChangedOnly", "0x08000000:492000:rever
 const update_variant changed_only_standard_order_update{"ChangedOnlyStandardOrder", "0x08000000:changed-only",
                                                         3 * 2048 + 480, image_with_two_pages_changed};
 // A container for the flash keeps the same promise, in both orders, read back or not.
-const update_variant container_update{"Container", ":verify", 3 * 2048 + 480, older_firmware_only, true};
-const update_variant container_reverse_erase_update{"ContainerReverseErase", ":reverse-erase:verify", 3 * 2048 + 480,
-                                                    older_firmware_only, true};
-const update_variant unverified_container_update{"UnverifiedContainerReverseErase", ":reverse-erase", 3 * 2048 + 480,
-                                                 older_firmware_only, true};
+const update_variant container_update{"Container", ":verify", 3 * 2048 + 480, older_firmware_only, pattern, "", true};
+const update_variant container_reverse_erase_update{
+    "ContainerReverseErase", ":reverse-erase:verify", 3 * 2048 + 480, older_firmware_only, pattern, "", true};
+const update_variant unverified_container_update{
+    "UnverifiedContainerReverseErase", ":reverse-erase", 3 * 2048 + 480, older_firmware_only, pattern, "", true};
+// The changed-only update where a misread could hide a page, in both orders, and over a
+// part that erases 2048 bytes for each of its layout's 1 KiB pages.
+const update_variant changed_only_over_a_gap{"ChangedOnlyOverAGap", "0x08000000:492000:reverse-erase:changed-only",
+                                             3 * 2048 + 480, code_in_the_gap, image_with_a_gap};
+const update_variant changed_only_standard_order_over_a_gap{"ChangedOnlyStandardOrderOverAGap",
+                                                            "0x08000000:changed-only", 3 * 2048 + 480,
+                                                            code_in_the_gap, image_with_a_gap};
+const update_variant changed_only_wide_erase{"ChangedOnlyWideErase", "0x08000000:492000:reverse-erase:changed-only",
+                                             3 * 2048 + 480, image_with_two_pages_changed, pattern,
+                                             ",name=@Internal Flash  /0x08000000/512*01Kg"};
 
 // Where in the update a fault is put: a request counted from a landmark of the clean
 // run's request log.
@@ -78,6 +109,7 @@ enum class landmark {
     first_address,
     last_image_write,
     first_read,
+    first_read_after_the_image,  // the image's read-back (the first read checks the flag page's erase)
     last_read,
     flag_address,
     last_request
@@ -116,6 +148,9 @@ const fault_point points[] = {
     {"ReadBackAddress", landmark::first_read, -5},
     {"FirstRead", landmark::first_read, 0},
     {"SecondRead", landmark::first_read, 1},
+    {"ImageReadBackAddress", landmark::first_read_after_the_image, -5},
+    {"FirstImageReadBack", landmark::first_read_after_the_image, 0},
+    {"SecondImageReadBack", landmark::first_read_after_the_image, 1},
     {"LastRead", landmark::last_read, 0},
     {"FlagPageEraseAgain", landmark::flag_address, -3},
     {"FlagAddress", landmark::flag_address, 0},
@@ -145,10 +180,10 @@ bytes file_of(const update_variant& variant, const bytes& image)
 
 const bytes& image_of(const update_variant& variant)
 {
-    static std::map<std::size_t, bytes> images;
-    auto [known, added] = images.try_emplace(variant.image_size);
+    static std::map<std::string, bytes> images;
+    auto [known, added] = images.try_emplace(variant.name);
     if (added)
-        known->second = pattern(variant.image_size);
+        known->second = variant.made(variant.image_size);
     return known->second;
 }
 
@@ -192,6 +227,8 @@ std::map<landmark, int> landmarks_in(const std::vector<std::string>& log)
             at[landmark::last_image_write] = number;
         if (line.rfind("read ", 0) == 0) {
             at.try_emplace(landmark::first_read, number);
+            if (at.contains(landmark::last_image_write))
+                at.try_emplace(landmark::first_read_after_the_image, number);
             at[landmark::last_read] = number;
         }
     }
@@ -218,7 +255,7 @@ protected:
     // leaves the bus again afterwards.
     update_outcome run_update(const std::string& device, const update_variant& variant, const std::string& image_path)
     {
-        emulator::emulated_device& loader = add_device("tessaro" + device);
+        emulator::emulated_device& loader = add_device("tessaro" + std::string(variant.device) + device);
         reset_process_settings();
         const entry_result run = enter(arguments(variant, image_path));
         update_outcome outcome{run.status, run.err, loader.log_lines(), loader.memory()};
@@ -315,26 +352,47 @@ TEST_P(SuccessFlagUnplug, AtEveryRequestNeverLeavesAFlagOverAPartialImage)
     const std::string earlier = ",image=" + earlier_file.path();
     const update_outcome clean = run_update(earlier, variant, image_file.path());
     ASSERT_EQ(clean.status, 0) << clean.err;
-    const int requests = landmarks_in(clean.log).at(landmark::last_request);
+    // A fault that names its kind ("wrong=255@read") goes to every request of that kind.
+    const std::string rule = std::string(fault).find('@') == std::string::npos ? std::string(fault) + "@any"
+                                                                                : std::string(fault);
+    const std::string kind = rule.substr(rule.find('@') + 1);
+    const int requests = kind == "any" ? landmarks_in(clean.log).at(landmark::last_request)
+                                       : static_cast<int>(std::ranges::count_if(clean.log, [&](const std::string& line) {
+                                             return line.rfind(kind + " ", 0) == 0;
+                                         }));
     for (int request = 1; request <= requests; ++request) {
         SCOPED_TRACE(request);
         // A bench of its own for each run: a device that left keeps its port.
         emulated_usb_test::TearDown();
-        const update_outcome run = run_update(earlier + ",fault=" + std::string(fault) + "@any#" + std::to_string(request),
-                                              variant, image_file.path());
+        const update_outcome run =
+            run_update(earlier + ",fault=" + rule + "#" + std::to_string(request), variant, image_file.path());
         expect_a_flag_only_over_a_whole_firmware(run, image, earlier_flash);
     }
+}
+
+std::string sweep_name(const testing::TestParamInfo<unplug_case>& named)
+{
+    std::string fault = std::get<1>(named.param);
+    fault = fault.substr(0, fault.find('='));
+    std::erase(fault, '-');
+    return std::string(std::get<0>(named.param).name) + "_" + fault;
 }
 
 INSTANTIATE_TEST_SUITE_P(ChangedOnlyAndContainers, SuccessFlagUnplug,
                          testing::Combine(testing::Values(changed_only_update, changed_only_standard_order_update,
                                                           container_update, unverified_container_update),
                                           testing::Values("drop-before", "drop-after")),
-                         [](const testing::TestParamInfo<unplug_case>& named) {
-                             std::string fault = std::get<1>(named.param);
-                             std::erase(fault, '-');
-                             return std::string(std::get<0>(named.param).name) + "_" + fault;
-                         });
+                         sweep_name);
+
+// Parts that answer but do not tell the truth, at every request: a read answered with
+// erased bytes, the reply before it again, and an operation acknowledged and not done.
+INSTANTIATE_TEST_SUITE_P(ChangedOnlyUntrue, SuccessFlagUnplug,
+                         testing::Combine(testing::Values(changed_only_over_a_gap,
+                                                          changed_only_standard_order_over_a_gap,
+                                                          changed_only_wide_erase, container_update,
+                                                          container_reverse_erase_update),
+                                          testing::Values("wrong=255@read", "stale", "undone")),
+                         sweep_name);
 
 constexpr std::uint32_t flash_size = 512 * 1024;
 

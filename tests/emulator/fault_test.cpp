@@ -94,6 +94,25 @@ TEST_F(Fault, UndoneAcknowledgesAnOperationItNeverCarriesOut)
     EXPECT_EQ(loader.memory(), std::vector<uint8_t>(512 * 1024, 0xFF));
 }
 
+// A read answered with other bytes than the memory holds: the reply before it again
+// (stale), or one byte throughout (wrong), here only for the read that holds 0x08001000.
+TEST_F(Fault, ReadsAnsweredStaleOrWrong)
+{
+    add_device("tessaro,fault=stale@read#2,fault=wrong=0@read:0x08001000#1");
+    dfu_link link(0x0483, 0xDF11);
+    const std::vector<uint8_t> block(2048, 0x5A);
+    ASSERT_EQ(link.set_address(0x08000000).state, 5);
+    ASSERT_EQ(link.write_block(2, block).state, 5);
+    ASSERT_EQ(link.abort(), 0);
+    std::vector<std::vector<uint8_t>> pages(4);
+    for (uint16_t number = 0; number < 4; ++number)
+        ASSERT_EQ(link.upload(static_cast<uint16_t>(number + 2), 2048, pages[number]), 2048) << number;
+    EXPECT_EQ(pages[0], block);
+    EXPECT_EQ(pages[1], block) << "the second read repeats the first";
+    EXPECT_EQ(pages[2], std::vector<uint8_t>(2048, 0x00));
+    EXPECT_EQ(pages[3], std::vector<uint8_t>(2048, 0xFF));
+}
+
 TEST_F(Fault, DropTakesTheDeviceOffTheBusBeforeOrAfterAnswering)
 {
     emulator::emulated_device& before = add_device("tessaro,fault=drop@getstatus#2");

@@ -329,28 +329,29 @@ TEST(DownloadPlanOrder, OnlyTheChangedPagesAfterTheFlagPage)
         SCOPED_TRACE(modifiers);
         const download_plan plan = accepted(changed(raw(flash, image, modifiers), {1, 2, 5}));
         const std::vector<std::pair<int, std::uint32_t>> reverse = {
-            {0, flag_page_address}, {0, page_5}, {0, page_2}, {0, page_1}, {0, flag_page_address}};
+            {0, flag_page_address}, {0, page_5}, {0, page_2}, {0, page_1}};
         const std::vector<std::pair<int, std::uint32_t>> standard = {
-            {0, flag_page_address}, {0, page_1}, {0, page_2}, {0, page_5}, {0, flag_page_address}};
+            {0, flag_page_address}, {0, page_1}, {0, page_2}, {0, page_5}};
         EXPECT_EQ(erases(plan), std::string(modifiers) == "rv" ? reverse : standard);
         EXPECT_EQ(blocks(plan), (std::vector<std::uint32_t>{page_1, page_2, page_5, flag_page_address}));
+        // Every page the image touches, rewritten or not, to its last page's end.
         EXPECT_EQ(image_read_backs(plan),
-                  (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{page_1, 2 * 2048}, {page_5, 2048}}));
+                  (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{flash_start, 9 * 2048}}));
         EXPECT_EQ(plan.steps.back().text, "Success flag written!");
     }
 }
 
-// The same firmware: the flag page is erased and the flag written again, nothing else.
+// The same firmware: the flag page is erased once and the flag written again after every
+// page is read back, nothing else.
 TEST(DownloadPlanOrder, NoChangedPageWritesOnlyTheFlag)
 {
     for (const char* modifiers : {"rv", "v"}) {
         SCOPED_TRACE(modifiers);
         const download_plan plan = accepted(changed(raw(flash, region(flash_start, 8 * 2048 + 480), modifiers), {}));
-        const std::vector<std::pair<int, std::uint32_t>> found = erases(plan);
-        ASSERT_FALSE(found.empty());
-        EXPECT_TRUE(std::ranges::all_of(found, [](const auto& erase) { return erase.second == flag_page_address; }));
+        EXPECT_EQ(erases(plan), (std::vector<std::pair<int, std::uint32_t>>{{0, flag_page_address}}));
         EXPECT_EQ(blocks(plan), std::vector<std::uint32_t>{flag_page_address});
-        EXPECT_TRUE(image_read_backs(plan).empty());
+        EXPECT_EQ(image_read_backs(plan),
+                  (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{flash_start, 9 * 2048}}));
     }
 }
 

@@ -76,6 +76,8 @@ public:
                 broken = write(index, step);
             else if (step.action == plan_action::check_erased_flag)
                 flag_erase_checked_ = true;
+            else if (step.action == plan_action::verify_image && !flag_written_)
+                read_back_.insert(read_back_.end(), step.regions.begin(), step.regions.end());
             else if (step.action == plan_action::verify_flag && !flag_written_)
                 broken = at("the flag is read back before it is written", index, flag_page_address);
             else if (step.action == plan_action::verify_image && flag_written_ && step.alt_setting == flag_setting_)
@@ -228,6 +230,26 @@ private:
         if (request_.verify && flag_setting_ &&
             std::ranges::none_of(plan.steps, [](const plan_step& step) { return step.action == plan_action::verify_flag; }))
             return at("the flag is not read back", plan.steps.size(), flag_page_address);
+        if (request_.verify && request_.raw_image && request_.rewritten_pages)
+            return image_not_read_back_whole(plan.steps.size());
+        return std::nullopt;
+    }
+
+    // Pages left alone were read once only: before the flag, the whole image is read
+    // back, rewritten or not.
+    std::optional<std::string> image_not_read_back_whole(std::size_t steps) const
+    {
+        const region_bytes& image = request_.images.front().regions.front();
+        for (std::uint32_t offset = 0; offset < image.size; ++offset) {
+            const std::uint32_t address = image.address + offset;
+            const auto covering = std::ranges::find_if(read_back_, [&](const region_bytes& region) {
+                return address >= region.address && address - region.address < region.size;
+            });
+            if (covering == read_back_.end())
+                return at("an image byte not read back before the flag", steps, address);
+            if (covering->data[address - covering->address] != image.data[offset])
+                return at("an image byte read back against another value", steps, address);
+        }
         return std::nullopt;
     }
 
@@ -242,6 +264,7 @@ private:
     std::set<int> mass_erased_;
     std::set<page_key> erased_;
     bool flag_erase_checked_ = false;
+    std::vector<region_bytes> read_back_;  // image read-backs before the flag
     std::set<page_key> written_pages_;
     std::set<std::uint32_t> listed_;  // starts of the pages to rewrite
     bool flag_written_ = false;
