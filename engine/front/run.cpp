@@ -138,16 +138,16 @@ enum class runtime_outcome { detached, already_in_dfu_mode };
 // Claims the run-time interface, asks the device to detach and resets it, closing the
 // handle. A device that is in its boot loader already keeps its handle and the claim
 // is dropped.
-runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record)
+runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
 {
     out_printf("Claiming USB DFU (Run-Time) Interface...\n");
-    int result = device.claim.claim(record.handle, record.interface_number);
+    int result = usb.device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
         fatal_usb_error(status_io_error, result, "Cannot claim interface %d: %s", record.interface_number,
                         libusb_error_name(result));
     if (record.interface_number != 0 || (record.flags & select_alt) != 0) {
         out_printf("Setting Alternate Interface zero...\n");
-        result = libusb_set_interface_alt_setting(record.handle, record.interface_number, 0);
+        result = usb.device.select_alternate_setting(usb.context.get(), record, 0);
         if (result < 0)
             fatal_usb_error(status_io_error, result, "Cannot set alternate interface zero: %s",
                             libusb_error_name(result));
@@ -174,7 +174,7 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
         }
         report_warning("WARNING: Device already in DFU mode? (bState=%d %s)", status.bState,
                      printable_state_name(status.bState));
-        device.claim.release();
+        usb.device.claim.release();
         return runtime_outcome::already_in_dfu_mode;
     }
 
@@ -189,7 +189,7 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
         if (!device_reset_done(result))
             fatal_usb_error(status_io_error, result, "error resetting after detach: %s", libusb_error_name(result));
     }
-    device.close(record);
+    usb.device.close(record);
     return runtime_outcome::detached;
 }
 
@@ -330,7 +330,7 @@ int run_sequence(run_context& run)
             runtime_vendor = static_cast<std::uint16_t>(filters.filter_vendor);
         if (filters.filter_product >= 0)
             runtime_product = static_cast<std::uint16_t>(filters.filter_product);
-    } else if (detach_runtime_device(usb.device, *record) == runtime_outcome::detached) {
+    } else if (detach_runtime_device(usb, *record) == runtime_outcome::detached) {
         if (settings.mode == run_mode::detach)
             return 0;
         record = &find_boot_loader(run);

@@ -74,9 +74,10 @@ bool kept_open(libusb_context* context)
     return std::ranges::any_of(handles.kept, [&](const auto& kept) { return kept.first == context; });
 }
 
-int open_device::select_alternate_setting(libusb_context* context, const dfu_interface& record)
+int open_device::select_alternate_setting(libusb_context* context, const dfu_interface& record, int alt_setting)
 {
-    const int result = libusb_set_interface_alt_setting(record.handle, record.interface_number, record.alt_setting);
+    const int result = libusb_set_interface_alt_setting(record.handle, record.interface_number,
+                                                        alt_setting < 0 ? record.alt_setting : alt_setting);
     // libusb 1.0.26 answers a device that has left by unlocking the handle's lock without
     // having taken it, and closing the handle afterwards then aborts the process. The
     // handle, with its context, is kept open instead: a few hundred bytes per lost device.

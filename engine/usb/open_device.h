@@ -36,9 +36,9 @@ struct open_device {
     // Opens the record's device; returns the libusb result.
     int open(dfu_interface& record);
     void close(dfu_interface& record);
-    // Selects the record's alternate setting on the record's handle, opened in context;
-    // returns the libusb result.
-    int select_alternate_setting(libusb_context* context, const dfu_interface& record);
+    // Selects the alternate setting (the record's own unless given) of the record's
+    // interface on the record's handle, opened in context; returns the libusb result.
+    int select_alternate_setting(libusb_context* context, const dfu_interface& record, int alt_setting = -1);
 };
 
 // Why a device could not be opened, from libusb_open's result.
