@@ -87,4 +87,11 @@ void dfuse_parse_target(dfuse_target& target, const char* text)
     }
 }
 
+dfuse_target dfuse_target_of(const char* text)
+{
+    dfuse_target target;
+    dfuse_parse_target(target, text);
+    return target;
+}
+
 }  // namespace vornix

@@ -24,4 +24,7 @@ struct dfuse_target {
 // (status 64).
 void dfuse_parse_target(dfuse_target& target, const char* text);
 
+// The text parsed on its own, for the checks made before the device is opened.
+dfuse_target dfuse_target_of(const char* text);
+
 }  // namespace vornix

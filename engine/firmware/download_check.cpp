@@ -92,7 +92,10 @@ std::optional<std::string> check_reverse_order(const download_request& request)
 std::optional<std::string> check_success_flag(const download_request& request)
 {
     const std::uint32_t flag = request.flag_address;
-    const layout_writes& target = request.targets.front();
+    const auto found = std::ranges::find(request.targets, *request.flag_setting, &layout_writes::alt_setting);
+    if (found == request.targets.end())
+        return std::nullopt;
+    const layout_writes& target = *found;
     const memory_segment* segment = memory_layout_find(*target.layout, flag);
     if (segment == nullptr || !(segment->access & SEGMENT_WRITEABLE))
         return format_text("The success flag at 0x%08x is not writeable", flag);
@@ -151,7 +154,7 @@ std::optional<std::string> check_download_request(const download_request& reques
         if (auto refusal = check_reverse_order(request))
             return refusal;
     }
-    if (request.writes_success_flag && !request.targets.empty())
+    if (request.flag_setting)
         return check_success_flag(request);
     return std::nullopt;
 }

@@ -28,8 +28,8 @@ struct download_request {
     std::vector<layout_writes> targets;
     // The success flag's address; the reverse order erases its page before each region.
     std::uint32_t flag_address = 0;
-    // The flag is written into the first target's memory after its ranges.
-    bool writes_success_flag = false;
+    // The memory the flag is written into after every range, when one is.
+    std::optional<int> flag_setting;
     bool force = false;
     bool mass_erase = false;  // asked for; it clears only the targets marked mass_erased
     bool reverse_erase = false;

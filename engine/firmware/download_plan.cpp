@@ -103,10 +103,23 @@ public:
         mass_erased_ = request_.mass_erased_setting == image.alt_setting;
     }
 
+    // Selecting the setting the device has selected already would only cost a request.
     void select_on_device(const image_request& image)
     {
         select(image);
-        add(plan_action::select_setting).alt_setting = image.alt_setting;
+        if (on_device_ != image.alt_setting)
+            add(plan_action::select_setting).alt_setting = image.alt_setting;
+        on_device_ = image.alt_setting;
+    }
+
+    // The memory that the mass erase clears, which the device selected at the start.
+    void select_mass_erased_on_device()
+    {
+        const int alt_setting = *request_.mass_erased_setting;
+        const auto image = std::ranges::find_if(request_.images, [&](const image_request& one) {
+            return one.alt_setting == alt_setting && one.layout != nullptr;
+        });
+        select_on_device(image != request_.images.end() ? *image : image_request{alt_setting, nullptr, {}});
     }
 
     void mass_erase()
@@ -114,6 +127,14 @@ public:
         say("Performing mass erase, this can take a moment\n");
         add(plan_action::mass_erase, engine_stage::erasing, mass_erased_bytes()).alt_setting =
             *request_.mass_erased_setting;
+    }
+
+    // The flag page before anything of the images, unless a mass erase has cleared it
+    // already (and may have left it unerasable).
+    void clear_flag_page()
+    {
+        if (!mass_erased_)
+            erase_flag_page();
     }
 
     // The flag page goes before anything of the image, so that a run that stops
@@ -201,8 +222,7 @@ public:
 
         if (request_.reverse_erase)
             say("\nErasing pages in reverse order...\n");
-        if (!mass_erased_)
-            erase_flag_page();
+        clear_flag_page();
         if (!request_.reverse_erase)
             say("Erasing pages in standard order...\n");
         std::vector<region_bytes> order = clipped;
@@ -416,6 +436,7 @@ private:
     memory_state* memory_ = nullptr;
     const memory_segments* layout_ = nullptr;
     int alt_setting_ = 0;
+    std::optional<int> on_device_;  // the setting the plan has selected on the device
     bool mass_erased_ = false;
     bool flag_erase_checked_ = false;
 };
@@ -433,7 +454,7 @@ download_request checked_request(const write_request& request)
 {
     download_request checked;
     checked.flag_address = flag_page_address;
-    checked.writes_success_flag = request.raw_image;
+    checked.flag_setting = success_flag_setting(request);
     checked.force = request.force;
     checked.mass_erase = request.mass_erased_setting.has_value();
     checked.reverse_erase = request.reverse_erase;
@@ -478,6 +499,8 @@ void plan_raw_image(plan_builder& plan, const write_request& request)
 {
     const image_request& image = request.images.front();
     const region_bytes& region = image.regions.front();
+    if (request.mass_erased_setting)
+        plan.mass_erase();
     plan.select(image);
     plan.say(format_text("Downloading element to address = 0x%08x, size = %i\n", region.address,
                          static_cast<int>(region.size)));
@@ -500,6 +523,26 @@ void plan_raw_image(plan_builder& plan, const write_request& request)
 
 void plan_container(plan_builder& plan, const write_request& request)
 {
+    const std::optional<int> flag_setting = success_flag_setting(request);
+    // The flag follows the last image of its memory, each element written and, with
+    // verify, read back. It does not wait for the images of other memories: writing
+    // option bytes resets the part, so no flag could follow them.
+    const auto flag_image =
+        std::ranges::find_if(request.images.rbegin(), request.images.rend(), [&](const image_request& image) {
+            return image.alt_setting == flag_setting && image.layout != nullptr;
+        });
+    // The flag page goes before anything of the images: before the first pre-erase, and
+    // before a mass erase of another memory.
+    const bool flag_page_first = flag_setting && flag_setting != request.mass_erased_setting;
+    if (flag_page_first) {
+        plan.select_on_device(*flag_image);
+        plan.clear_flag_page();
+    }
+    if (request.mass_erased_setting) {
+        if (flag_page_first)
+            plan.select_mass_erased_on_device();
+        plan.mass_erase();
+    }
     for (const image_request& image : request.images) {
         if (image.layout == nullptr) {
             plan.warn(format_text("No alternate setting %d (skipping elements)", image.alt_setting));
@@ -516,6 +559,8 @@ void plan_container(plan_builder& plan, const write_request& request)
         }
         if (request.verify && !regions.empty())
             plan.verify(regions, plan_action::verify_image);
+        if (flag_setting && &image == &*flag_image)
+            plan_flag(plan, request, flag_page::erased_again);
     }
     plan.say("Done parsing DfuSe file\n");
 }
@@ -528,6 +573,18 @@ bool holds_bytes(const write_request& request)
 }
 
 }  // namespace
+
+std::optional<int> success_flag_setting(const write_request& request)
+{
+    if (request.raw_image)
+        return request.images.front().alt_setting;
+    for (const image_request& image : request.images) {
+        if (image.layout != nullptr && memory_layout_find(*image.layout, flag_page_address) != nullptr &&
+            !with_bytes(image.regions).empty())
+            return image.alt_setting;
+    }
+    return std::nullopt;
+}
 
 void place_within(download_plan& plan, double from, double to)
 {
@@ -553,8 +610,6 @@ planned_download plan_writes(const write_request& request)
         return planned;
 
     plan_builder plan(request);
-    if (request.mass_erased_setting)
-        plan.mass_erase();
     if (request.raw_image)
         plan_raw_image(plan, request);
     else

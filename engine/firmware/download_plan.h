@@ -37,7 +37,7 @@ struct image_request {
 
 struct write_request {
     std::vector<image_request> images;
-    // One image, a raw one, followed by the success flag in the same memory.
+    // One image, a raw one, at the target string's address.
     bool raw_image = false;
     // MASS_ERASE is sent first, to the setting selected then; it clears only that memory.
     std::optional<int> mass_erased_setting;
@@ -102,5 +102,10 @@ struct planned_download {
 };
 
 planned_download plan_writes(const write_request& request);
+
+// The alternate setting whose memory takes the success flag after every image: a raw
+// image's, or the first memory a container writes whose layout holds the flag's page.
+// Nothing for a container that writes no such memory.
+std::optional<int> success_flag_setting(const write_request& request);
 
 }  // namespace vornix

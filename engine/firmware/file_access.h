@@ -12,6 +12,11 @@ using file_offset = std::int64_t;
 int open_for_reading(const char* path);
 
 
+// What an open descriptor reads from. A stream (a pipe or FIFO) has no size to seek to.
+enum class file_kind { regular, directory, stream, device, unknown };
+// unknown, with errno set, when the system cannot tell.
+file_kind kind_of(int descriptor);
+
 file_offset seek(int descriptor, file_offset offset, int origin);
 long long read_bytes(int descriptor, void* buffer, std::size_t count);
 long long write_bytes(int descriptor, const void* data, std::size_t count);

@@ -55,11 +55,11 @@ bool resize(firmware_buffer& buffer, std::size_t size)
     return true;
 }
 
-// Reads until end of input: a pipe may deliver less than was asked for long before it
-// ends. The buffer grows geometrically, so the image is moved a few times at most.
-void read_standard_input(dfu_file& file)
+// Reads a stream (standard input, a pipe, a FIFO) until its end: a pipe may deliver less
+// than was asked for long before it ends. The buffer grows geometrically, so the image
+// is moved a few times at most. name: the stream in messages.
+void read_stream(dfu_file& file, int descriptor, const char* name)
 {
-    binary_standard_input();
     std::size_t capacity = input_step;
     file.data.reset(static_cast<std::uint8_t*>(dfu_malloc(capacity)));
     std::size_t total = 0;
@@ -71,13 +71,13 @@ void read_standard_input(dfu_file& file)
                 fatal_system_error(status_software, "Could not allocate firmware buffer");
             capacity = grown;
         }
-        const long long count = read_bytes(0, file.data.get() + total, input_step);
+        const long long count = read_bytes(descriptor, file.data.get() + total, input_step);
         if (count == 0)
             break;
         if (count < 0) {
             if (errno == EINTR)
                 continue;
-            fatal_system_error(status_io_error, "Could not read firmware from standard input");
+            fatal_system_error(status_io_error, "Could not read firmware from %s", name);
         }
         total += static_cast<std::size_t>(count);
         if (total > INT32_MAX)
@@ -86,8 +86,14 @@ void read_standard_input(dfu_file& file)
     // Give back the unused room; when even that fails the larger block serves as well.
     static_cast<void>(resize(file.data, std::max<std::size_t>(total, 1)));
     file.total_size = static_cast<std::int32_t>(total);
+}
+
+void read_standard_input(dfu_file& file)
+{
+    binary_standard_input();
+    read_stream(file, 0, "standard input");
     if (verbose())
-        out_printf("Read %lli bytes from stdin\n", static_cast<long long>(total));
+        out_printf("Read %lli bytes from stdin\n", static_cast<long long>(file.total_size));
 }
 
 void read_named_file(dfu_file& file)
@@ -97,9 +103,26 @@ void read_named_file(dfu_file& file)
         fatal_system_error(status_no_input, "Could not open file %s for reading", file.path);
     const file_descriptor holder(descriptor);
 
+    switch (kind_of(descriptor)) {
+    case file_kind::regular:
+        break;
+    case file_kind::stream:
+        read_stream(file, descriptor, file.path);
+        if (verbose())
+            out_printf("Read %lli bytes from %s\n", static_cast<long long>(file.total_size), file.path);
+        return;
+    case file_kind::directory:
+        fatal_error(status_no_input, "%s is a directory, not a firmware file", file.path);
+    case file_kind::device:
+        fatal_error(status_no_input, "%s is a device, not a firmware file", file.path);
+    case file_kind::unknown:
+        fatal_system_error(status_no_input, "Could not tell what %s is", file.path);
+    }
+
+    // Files of the kernel's own (in /proc, for one) are regular but have no size.
     const file_offset size = seek(descriptor, 0, SEEK_END);
     if (size < 0)
-        fatal_system_error(status_software, "File size is too big");
+        fatal_system_error(status_io_error, "Could not find the size of %s", file.path);
     if (size > INT32_MAX)
         fail_too_big();
     if (seek(descriptor, 0, SEEK_SET) != 0)

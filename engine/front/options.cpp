@@ -2,6 +2,7 @@
 
 #include "device_filters.h"
 #include "diagnostics.h"
+#include "dfuse_target.h"
 #include "host_limits.h"
 
 #include <cctype>
@@ -392,6 +393,13 @@ std::optional<int> read_options(engine_options& settings, int argc, char** argv,
     if (settings.mode == run_mode::download && settings.file_path == nullptr) {
         err_puts("Error: No file specified for download mode\n");
         return status_usage;
+    }
+    // The part erases itself whole and resets on a read unprotect, so a file given with
+    // it would never be written, yet the run would end as if it had been.
+    if (settings.mode == run_mode::download && settings.dfuse_string != nullptr) {
+        if (dfuse_target_of(settings.dfuse_string).unprotect)
+            fatal_error(status_usage, "The read unprotect command erases the whole flash and cannot be used with a file "
+                                      "to download");
     }
     if (settings.mode == run_mode::version) {
         write_version();

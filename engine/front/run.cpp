@@ -5,6 +5,7 @@
 #include "dfu_names.h"
 #include "dfu_requests.h"
 #include "diagnostics.h"
+#include "dfuse_target.h"
 #include "firmware_file.h"
 #include "host_limits.h"
 #include "open_device.h"
@@ -43,6 +44,31 @@ usb_context start_libusb()
     return usb_context(context);
 }
 
+const char* name_of(const dfu_file& file)
+{
+    return std::strcmp(file.path, "-") == 0 ? "standard input" : file.path;
+}
+
+// The TI Stellaris and NXP LPC prefixes belong to plain DFU parts. At a DfuSe address,
+// first bytes that look like one are the image's own, and taking them for a prefix would
+// write the image shifted; with force the whole file is written.
+void keep_prefix_bytes(dfu_file& file, const dfuse_target& target)
+{
+    if (!target.address_present || file.prefix_kind == PREFIX_NONE)
+        return;
+    const char* kind = file.prefix_kind == PREFIX_TI_STELLARIS ? "a TI Stellaris" : "an NXP LPC";
+    if (!target.force)
+        fatal_error(status_usage,
+                    "%s begins like %s DFU prefix, which DfuSe parts do not use: add force to write the whole "
+                    "file at 0x%08x",
+                    name_of(file), kind, target.address);
+    out_printf("Writing the whole file at 0x%08x: its first bytes are not taken for %s DFU prefix\n",
+               target.address, kind);
+    file.prefix_length = 0;
+    file.prefix_kind = PREFIX_NONE;
+    file.prefix_address = 0;
+}
+
 // Loads the download file and matches the vendor and product of its suffix unless -d
 // chose them. A DfuSe target string alone makes a download without a file.
 void prepare_download(run_context& run, dfu_file& file)
@@ -54,11 +80,12 @@ void prepare_download(run_context& run, dfu_file& file)
         {
             const failure_kind_scope loading(engine_failure_kind::file);
             load_firmware_file(file, SUFFIX_OPTIONAL, PREFIX_OPTIONAL);
+            if (settings.dfuse_string != nullptr)
+                keep_prefix_bytes(file, dfuse_target_of(settings.dfuse_string));
             // A DfuSe download of nothing would still erase; it is refused before the
             // device is touched. (A plain device gets the completion packet alone.)
             if (settings.dfuse_string != nullptr && file.total_size - file.suffix_length - file.prefix_length == 0)
-                fatal_error(status_usage, "Nothing to download: %s holds no image bytes",
-                            std::strcmp(file.path, "-") == 0 ? "standard input" : file.path);
+                fatal_error(status_usage, "Nothing to download: %s holds no image bytes", name_of(file));
         }
         if (filters.filter_vendor < 0 && file.idVendor != suffix_id_any) {
             filters.filter_vendor = file.idVendor;
@@ -112,16 +139,16 @@ enum class runtime_outcome { detached, already_in_dfu_mode };
 // Claims the run-time interface, asks the device to detach and resets it, closing the
 // handle. A device that is in its boot loader already keeps its handle and the claim
 // is dropped.
-runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record)
+runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
 {
     out_printf("Claiming USB DFU (Run-Time) Interface...\n");
-    int result = device.claim.claim(record.handle, record.interface_number);
+    int result = usb.device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
         fatal_usb_error(status_io_error, result, "Cannot claim interface %d: %s", record.interface_number,
                         libusb_error_name(result));
     if (record.interface_number != 0 || (record.flags & select_alt) != 0) {
         out_printf("Setting Alternate Interface zero...\n");
-        result = libusb_set_interface_alt_setting(record.handle, record.interface_number, 0);
+        result = usb.device.select_alternate_setting(usb.context.get(), record, 0);
         if (result < 0)
             fatal_usb_error(status_io_error, result, "Cannot set alternate interface zero: %s",
                             libusb_error_name(result));
@@ -148,7 +175,7 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
         }
         report_warning("WARNING: Device already in DFU mode? (bState=%d %s)", status.bState,
                      printable_state_name(status.bState));
-        device.claim.release();
+        usb.device.claim.release();
         return runtime_outcome::already_in_dfu_mode;
     }
 
@@ -163,7 +190,7 @@ runtime_outcome detach_runtime_device(open_device& device, dfu_interface& record
         if (!device_reset_done(result))
             fatal_usb_error(status_io_error, result, "error resetting after detach: %s", libusb_error_name(result));
     }
-    device.close(record);
+    usb.device.close(record);
     return runtime_outcome::detached;
 }
 
@@ -190,14 +217,14 @@ dfu_interface& find_boot_loader(run_context& run)
 }
 
 // Claims the DFU interface and brings the device to a state with a clean status.
-void prepare_dfu_interface(open_device& device, dfu_interface& record)
+void prepare_dfu_interface(usb_session& usb, dfu_interface& record)
 {
     out_printf("Claiming USB DFU Interface...\n");
-    int result = device.claim.claim(record.handle, record.interface_number);
+    int result = usb.device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
         fatal_usb_error(status_io_error, result, "Cannot claim interface - %s", libusb_error_name(result));
     if ((record.flags & select_alt) != 0)
-        select_alternate_setting(record);
+        select_alternate_setting(usb.context.get(), usb.device, record);
 
     dfu_status status;
     for (int round = 0;; ++round) {
@@ -310,13 +337,13 @@ int run_sequence(run_context& run)
             runtime_vendor = static_cast<std::uint16_t>(filters.filter_vendor);
         if (filters.filter_product >= 0)
             runtime_product = static_cast<std::uint16_t>(filters.filter_product);
-    } else if (detach_runtime_device(usb.device, *record) == runtime_outcome::detached) {
+    } else if (detach_runtime_device(usb, *record) == runtime_outcome::detached) {
         if (settings.mode == run_mode::detach)
             return 0;
         record = &find_boot_loader(run);
     }
 
-    prepare_dfu_interface(usb.device, *record);
+    prepare_dfu_interface(usb, *record);
     const std::uint16_t version = record->functional_descriptor.bcdDFUVersion;
     out_printf("DFU mode device DFU version %04x\n", version);
     const bool dfuse = version == dfuse_version;

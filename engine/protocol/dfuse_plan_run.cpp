@@ -48,13 +48,13 @@ void notify_failure(const char* description)
 
 // The record of the alternate setting, given the selected record's handle and selected
 // on the device.
-dfu_interface& switch_to_alternate_setting(std::span<dfu_interface> chain, int alt_setting)
+dfu_interface& switch_to_alternate_setting(usb_session& usb, std::span<dfu_interface> chain, int alt_setting)
 {
     const auto found = std::ranges::find(chain, alt_setting, &dfu_interface::alt_setting);
     if (found == chain.end())
         fatal_error(status_software, "No record for alternate setting %d", alt_setting);
     found->handle = chain.front().handle;
-    select_alternate_setting(*found);
+    select_alternate_setting(usb.context.get(), usb.device, *found);
     return *found;
 }
 
@@ -150,7 +150,7 @@ plan_outcome run_download_plan(run_context& run, std::span<dfu_interface> chain,
             report_directly(step);
             break;
         case plan_action::select_setting:
-            record = &switch_to_alternate_setting(chain, step.alt_setting);
+            record = &switch_to_alternate_setting(run.usb, chain, step.alt_setting);
             break;
         case plan_action::mass_erase:
             // Nothing is drawn for it, but the caller's bar shows the erase, which can

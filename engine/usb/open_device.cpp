@@ -3,6 +3,11 @@
 #include "diagnostics.h"
 #include "output.h"
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace vornix {
 
 int claimed_interface::claim(libusb_device_handle* handle, int interface_number)
@@ -40,6 +45,49 @@ void open_device::close(dfu_interface& record)
     record.handle = nullptr;
 }
 
+namespace {
+
+struct kept_handles {
+    std::mutex lock;
+    std::vector<std::pair<libusb_context*, libusb_device_handle*>> kept;
+};
+
+kept_handles& kept_for_the_process()
+{
+    static kept_handles* const handles = new kept_handles;  // never destroyed: kept to the end
+    return *handles;
+}
+
+}  // namespace
+
+void keep_open_for_the_process(libusb_context* context, libusb_device_handle* handle)
+{
+    kept_handles& handles = kept_for_the_process();
+    const std::scoped_lock hold(handles.lock);
+    handles.kept.emplace_back(context, handle);
+}
+
+bool kept_open(libusb_context* context)
+{
+    kept_handles& handles = kept_for_the_process();
+    const std::scoped_lock hold(handles.lock);
+    return std::ranges::any_of(handles.kept, [&](const auto& kept) { return kept.first == context; });
+}
+
+int open_device::select_alternate_setting(libusb_context* context, const dfu_interface& record, int alt_setting)
+{
+    const int result = libusb_set_interface_alt_setting(record.handle, record.interface_number,
+                                                        alt_setting < 0 ? record.alt_setting : alt_setting);
+    // libusb 1.0.26 answers a device that has left by unlocking the handle's lock without
+    // having taken it, and closing the handle afterwards then aborts the process. The
+    // handle, with its context, is kept open instead: a few hundred bytes per lost device.
+    if (result == LIBUSB_ERROR_NO_DEVICE && record.handle == handle.get()) {
+        claim.abandon();
+        keep_open_for_the_process(context, handle.release());
+    }
+    return result;
+}
+
 engine_failure_kind open_failure_kind(int libusb_result)
 {
     switch (libusb_result) {
@@ -52,10 +100,10 @@ engine_failure_kind open_failure_kind(int libusb_result)
     }
 }
 
-void select_alternate_setting(const dfu_interface& record)
+void select_alternate_setting(libusb_context* context, open_device& device, const dfu_interface& record)
 {
     out_printf("Setting Alternate Interface #%d ...\n", record.alt_setting);
-    const int result = libusb_set_interface_alt_setting(record.handle, record.interface_number, record.alt_setting);
+    const int result = device.select_alternate_setting(context, record);
     if (result < 0)
         fatal_usb_error(status_io_error, result, "Cannot set alternate interface: %s", libusb_error_name(result));
 }

@@ -19,6 +19,8 @@ public:
     // The libusb result of the claim.
     int claim(libusb_device_handle* handle, int interface_number);
     void release();
+    // Forgets the claim without releasing it.
+    void abandon() { handle_ = nullptr; }
 
 private:
     libusb_device_handle* handle_ = nullptr;
@@ -34,12 +36,15 @@ struct open_device {
     // Opens the record's device; returns the libusb result.
     int open(dfu_interface& record);
     void close(dfu_interface& record);
+    // Selects the alternate setting (the record's own unless given) of the record's
+    // interface on the record's handle, opened in context; returns the libusb result.
+    int select_alternate_setting(libusb_context* context, const dfu_interface& record, int alt_setting = -1);
 };
 
 // Why a device could not be opened, from libusb_open's result.
 engine_failure_kind open_failure_kind(int libusb_result);
 
-// Selects the record's alternate setting on its open handle; failure ends the run.
-void select_alternate_setting(const dfu_interface& record);
+// Selects the record's alternate setting on its handle; failure ends the run.
+void select_alternate_setting(libusb_context* context, open_device& device, const dfu_interface& record);
 
 }  // namespace vornix

@@ -9,8 +9,18 @@ namespace vornix {
 // Owners of libusb resources, so that every way out of a run, an unwinding fatal error
 // included, gives them back.
 
+// A handle whose device left at the wrong moment cannot be closed (see
+// open_device::select_alternate_setting): it and its context stay open, and reachable,
+// until the process ends.
+void keep_open_for_the_process(libusb_context* context, libusb_device_handle* handle);
+bool kept_open(libusb_context* context);
+
 struct usb_context_ender {
-    void operator()(libusb_context* context) const { libusb_exit(context); }
+    void operator()(libusb_context* context) const
+    {
+        if (!kept_open(context))
+            libusb_exit(context);
+    }
 };
 using usb_context = std::unique_ptr<libusb_context, usb_context_ender>;
 

@@ -73,6 +73,9 @@ TEST_P(DfuseModes, EndWithTheirStatus)
     } else if (given.status == 64) {
         EXPECT_EQ(run.flash, with_erased_rest(pattern(8192))) << "a refused run changed the flash";
     }
+    if (given.err.find("cannot be used with a file to download") != std::string::npos) {
+        EXPECT_EQ(run.log, std::vector<std::string>{"plug 1-1 devnum=2"}) << "refused after asking the device";
+    }
     EXPECT_EQ(run.present(), given.present_after) << run.state;
 }
 

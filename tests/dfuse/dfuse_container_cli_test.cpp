@@ -1,5 +1,6 @@
 // DfuSe container files through the real vornix binary: each element at its address,
-// in both erase orders, and images for missing alternate settings skipped.
+// in both erase orders, images for missing alternate settings skipped, and the success
+// flag's page erased first and the flag written after every element.
 
 #include "container_file.h"
 #include "test_files.h"
@@ -25,15 +26,16 @@ const std::vector<container_image> two_images = {
     {0, {{0x08010000, part(5000, 0x55)}}},
 };
 
-// The older firmware with the pages of the elements for alternate setting 0 (and in
-// reverse order the flag page) erased and the elements written.
-flash_bytes flash_holding(const std::vector<container_image>& images, bool reverse_order)
+// The older firmware with the pages of the elements for alternate setting 0 and the flag
+// page erased, the elements written and then the flag.
+flash_bytes flash_holding(const std::vector<container_image>& images)
 {
     std::vector<flash_region> written;
     for (const container_image& image : images)
         if (image.alternate_setting == 0)
             written.insert(written.end(), image.elements.begin(), image.elements.end());
-    return flash_after(older_firmware(), written, reverse_order);
+    written.push_back({flag_address, success_flag_bytes});
+    return flash_after(older_firmware(), written, true);
 }
 
 std::vector<std::string> lines_of_kind(const std::vector<std::string>& log, const std::string& kind)
@@ -57,7 +59,6 @@ struct order_case {
     const char* title;
     std::vector<std::string> target;  // -s and its argument, or nothing
     std::vector<std::uint32_t> first_image_erases;
-    bool reverse_order;
 };
 
 void PrintTo(const order_case& given, std::ostream* out)
@@ -78,7 +79,7 @@ TEST_P(DfuseContainer, WritesEachElementAtItsAddress)
     const vornix_run run = run_vornix(",image=" + files.write("older.bin", older_firmware()), arguments);
 
     EXPECT_EQ(run.result.status, 0) << run.result.err;
-    EXPECT_EQ(run.flash, flash_holding(two_images, given.reverse_order));
+    EXPECT_EQ(run.flash, flash_holding(two_images));
     EXPECT_NE(run.result.err.find("No alternate setting 5 (skipping elements)\n"), std::string::npos) << run.result.err;
     EXPECT_NE(run.result.out.find("Done parsing DfuSe file\n"), std::string::npos);
     const std::vector<std::string> erases = lines_of_kind(run.log, "erase");
@@ -88,25 +89,28 @@ TEST_P(DfuseContainer, WritesEachElementAtItsAddress)
     ASSERT_GE(erases.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(erases.begin(), erases.begin() + static_cast<std::ptrdiff_t>(expected.size())),
               expected);
-    EXPECT_EQ(run.success_flag(), !given.reverse_order);
+    EXPECT_TRUE(run.success_flag());
+    // The flag's block is the last one, after every element's.
+    const std::vector<std::string> addresses = lines_of_kind(run.log, "set-address");
+    ASSERT_FALSE(addresses.empty());
+    EXPECT_EQ(addresses.back(), "set-address 21 01 0000 0000 0005 2100c00708");
+    EXPECT_EQ(erases.back(), erase_of(flag_address));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, DfuseContainer,
     testing::Values(
-        // The pre-erase of each element's first page, then each element's own erases,
-        // which pass over the page erased just before.
-        // Standard order leaves the flag page, and the older firmware's flag, alone.
+        // The flag page, the pre-erase of each element's first page, then each element's
+        // own erases, which pass over the page erased just before.
         order_case{"Standard",
                    {},
-                   {0x08000000, 0x08004000, 0x08008000, 0x08000000, 0x08000800, 0x08004000, 0x08008000},
-                   false},
-        // Last element first, then each element write starts at the flag page.
+                   {0x0807C000, 0x08000000, 0x08004000, 0x08008000, 0x08000000, 0x08000800, 0x08004000, 0x08008000}},
+        // The flag page, the pre-erases last element first, then each element write
+        // starts at the flag page.
         order_case{"Reverse",
                    {"-s", ":reverse-erase"},
-                   {0x08008000, 0x08004000, 0x08000000, 0x0807C000, 0x08000800, 0x08000000, 0x0807C000, 0x08004000,
-                    0x0807C000, 0x08008000},
-                   true}),
+                   {0x0807C000, 0x08008000, 0x08004000, 0x08000000, 0x0807C000, 0x08000800, 0x08000000, 0x0807C000,
+                    0x08004000, 0x0807C000, 0x08008000}}),
     [](const testing::TestParamInfo<order_case>& named) { return std::string(named.param.title); });
 
 }  // namespace

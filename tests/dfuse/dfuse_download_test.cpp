@@ -152,13 +152,16 @@ TEST_F(DfuseDownload, PagesSmallerThanTheStepAreEachErased)
         if (line.rfind("erase ", 0) == 0)
             erases.push_back(line);
     std::vector<std::string> expected;
-    for (std::uint32_t address : {0x08000000u, 0x08000400u, 0x08000800u, 0x08000C00u})
+    for (std::uint32_t address : {flag_address, 0x08000000u, 0x08000400u, 0x08000800u, 0x08000C00u, flag_address})
         expect_command(expected, "erase", 0x41, address);
     std::erase_if(expected, [](const std::string& line) { return line.rfind("erase ", 0) != 0; });
     EXPECT_EQ(erases, expected);
     bytes flash = older_firmware();
     std::fill_n(flash.begin(), 4096, 0xFF);
     std::ranges::copy(image, flash.begin());
+    // The flag's page is 1 KiB too.
+    std::fill_n(flash.begin() + (flag_address - flash_start), 1024, 0xFF);
+    std::ranges::copy(success_flag_bytes, flash.begin() + (flag_address - flash_start));
     EXPECT_EQ(device().memory(), flash);
 }
 

@@ -63,6 +63,14 @@ inline std::vector<mode_case> dfuse_mode_cases()
         // The part wipes itself and comes back unprotected.
         mode_case{"ReadUnprotectWipesThePart", ",protected", {"-s", ":unprotect:force"}, 0,
                   "Device disconnects, erases flash and resets now\n", "", true, true},
+        // The part would wipe itself and reset without the file: refused before the
+        // device is asked anything.
+        mode_case{"ReadUnprotectWithAnImageIsRefused", "", {"-s", "0x08000000:unprotect:force", "-D", "IMAGE"}, 64, "",
+                  "The read unprotect command erases the whole flash and cannot be used with a file to download\n",
+                  false, true},
+        mode_case{"ReadUnprotectWithADfuseFileIsRefused", "", {"-s", ":unprotect:force", "-D", "CONTAINER"}, 64, "",
+                  "The read unprotect command erases the whole flash and cannot be used with a file to download\n",
+                  false, true},
         // The reverse order could not erase the flag page after the mass erase: refused
         // before the mass erase wipes the firmware.
         mode_case{"ReverseEraseWithMassEraseIsRefusedBeforeErasing", "",

@@ -36,6 +36,8 @@ struct update_variant {
     bytes (*earlier)(const bytes& image) = older_firmware_only;
     bytes (*made)(std::size_t size) = pattern;  // the image
     const char* device = "";  // added to the boot loader's description
+    // The image goes as a DfuSe container of two adjacent elements, not as a raw image.
+    bool container = false;
 };
 
 // The image written before with its flag, of which pages 1 and 3 have changed since: a
@@ -82,6 +84,12 @@ const update_variant changed_only_update{"ChangedOnly", "0x08000000:492000:rever
                                          3 * 2048 + 480, image_with_two_pages_changed};
 const update_variant changed_only_standard_order_update{"ChangedOnlyStandardOrder", "0x08000000:changed-only",
                                                         3 * 2048 + 480, image_with_two_pages_changed};
+// A container for the flash keeps the same promise, in both orders, read back or not.
+const update_variant container_update{"Container", ":verify", 3 * 2048 + 480, older_firmware_only, pattern, "", true};
+const update_variant container_reverse_erase_update{
+    "ContainerReverseErase", ":reverse-erase:verify", 3 * 2048 + 480, older_firmware_only, pattern, "", true};
+const update_variant unverified_container_update{
+    "UnverifiedContainerReverseErase", ":reverse-erase", 3 * 2048 + 480, older_firmware_only, pattern, "", true};
 // The changed-only update where a misread could hide a page, in both orders, and over a
 // part that erases 2048 bytes for each of its layout's 1 KiB pages.
 const update_variant changed_only_over_a_gap{"ChangedOnlyOverAGap", "0x08000000:492000:reverse-erase:changed-only",
@@ -157,6 +165,17 @@ const char* const faults[] = {"stall", "short=3", "status=3", "drop-before", "dr
 std::vector<std::string> arguments(const update_variant& variant, const std::string& image_path)
 {
     return {"-a", "0", "-d", "0483:df11", "--dfuse-address", variant.target, "-D", image_path};
+}
+
+// What is downloaded: the image, or a container holding it in two adjacent elements.
+bytes file_of(const update_variant& variant, const bytes& image)
+{
+    if (!variant.container)
+        return image;
+    const std::size_t split = 4096;
+    return dfuse_container({{0,
+                             {{flash_start, bytes(image.begin(), image.begin() + split)},
+                              {flash_start + split, bytes(image.begin() + split, image.end())}}}});
 }
 
 const bytes& image_of(const update_variant& variant)
@@ -287,7 +306,7 @@ TEST_P(SuccessFlag, IsPresentOnlyWithAWholeFirmware)
     const auto& [variant, fault, point] = GetParam();
     const bytes& image = image_of(variant);
     const bytes earlier_flash = variant.earlier(image);
-    const temporary_file image_file(image);
+    const temporary_file image_file(file_of(variant, image));
     const temporary_file earlier_file(earlier_flash);
     const std::string earlier = ",image=" + earlier_file.path();
     const int request = landmarks_of(variant, image_file.path(), earlier).at(point.from) + point.offset;
@@ -306,7 +325,8 @@ std::string case_name(const testing::TestParamInfo<matrix_case>& named)
 
 INSTANTIATE_TEST_SUITE_P(Faults, SuccessFlag,
                          testing::Combine(testing::Values(desktop_update, mass_erase_update, standard_order_update,
-                                                          changed_only_update, changed_only_standard_order_update),
+                                                          changed_only_update, changed_only_standard_order_update,
+                                                          container_update, container_reverse_erase_update),
                                           testing::ValuesIn(faults),
                                           testing::ValuesIn(points)),
                          case_name);
@@ -327,7 +347,7 @@ TEST_P(SuccessFlagUnplug, AtEveryRequestNeverLeavesAFlagOverAPartialImage)
     const auto& [variant, fault] = GetParam();
     const bytes& image = image_of(variant);
     const bytes earlier_flash = variant.earlier(image);
-    const temporary_file image_file(image);
+    const temporary_file image_file(file_of(variant, image));
     const temporary_file earlier_file(earlier_flash);
     const std::string earlier = ",image=" + earlier_file.path();
     const update_outcome clean = run_update(earlier, variant, image_file.path());
@@ -358,8 +378,9 @@ std::string sweep_name(const testing::TestParamInfo<unplug_case>& named)
     return std::string(std::get<0>(named.param).name) + "_" + fault;
 }
 
-INSTANTIATE_TEST_SUITE_P(ChangedOnly, SuccessFlagUnplug,
-                         testing::Combine(testing::Values(changed_only_update, changed_only_standard_order_update),
+INSTANTIATE_TEST_SUITE_P(ChangedOnlyAndContainers, SuccessFlagUnplug,
+                         testing::Combine(testing::Values(changed_only_update, changed_only_standard_order_update,
+                                                          container_update, unverified_container_update),
                                           testing::Values("drop-before", "drop-after")),
                          sweep_name);
 
@@ -368,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(ChangedOnly, SuccessFlagUnplug,
 INSTANTIATE_TEST_SUITE_P(ChangedOnlyUntrue, SuccessFlagUnplug,
                          testing::Combine(testing::Values(changed_only_over_a_gap,
                                                           changed_only_standard_order_over_a_gap,
-                                                          changed_only_wide_erase),
+                                                          changed_only_wide_erase, container_update,
+                                                          container_reverse_erase_update),
                                           testing::Values("wrong=255@read", "stale", "undone")),
                          sweep_name);
 
@@ -483,7 +505,6 @@ TEST_P(SuccessFlagRequest, IsWrittenWholeOrRefusedBeforeTheFirstErase)
     for (const std::uint32_t page : erased_pages(outcome.log))
         EXPECT_TRUE(page >= flash_start && page - flash_start < flash_size) << std::hex << page;
     const std::string target = given.target != nullptr ? given.target : "";
-    const bool reverse_order = target.find("reverse-erase") != std::string::npos;
     flash_bytes mass_erased = earlier;
     if (target.find("mass-erase") != std::string::npos)
         std::fill_n(mass_erased.begin(), given.first_setting_size, 0xFF);
@@ -491,11 +512,17 @@ TEST_P(SuccessFlagRequest, IsWrittenWholeOrRefusedBeforeTheFirstErase)
         EXPECT_EQ(first_difference(outcome.flash, earlier), "");
         EXPECT_TRUE(std::ranges::none_of(outcome.log, changes_flash));
     } else if (given.status == 0 && is_container(given)) {
-        EXPECT_EQ(first_difference(outcome.flash, flash_after(mass_erased, flash_regions_of(given), reverse_order)), "");
+        std::vector<flash_region> written = flash_regions_of(given);
+        written.push_back({flag_address, success_flag_bytes});
+        EXPECT_EQ(first_difference(outcome.flash, flash_after(mass_erased, written, true)), "");
     } else if (given.status == 0) {
         std::vector<flash_region> written = given.regions;
         written.push_back({flag_address, success_flag_bytes});
         EXPECT_EQ(first_difference(outcome.flash, flash_after(mass_erased, written, true)), "");
+    } else if (std::string(given.err).find("did not erase the flag page") != std::string::npos) {
+        // The earlier firmware stays whole behind its flag: no other page was erased.
+        EXPECT_EQ(first_difference(outcome.flash, earlier), "");
+        EXPECT_EQ(erased_pages(outcome.log), std::vector<std::uint32_t>{flag_address});
     } else {
         EXPECT_FALSE(outcome.success_flag());
     }
@@ -510,6 +537,32 @@ flash_bytes image_of_size(std::size_t size)
 // its complement.
 const flash_bytes unprotected_option_bytes = {0xA5, 0x5A, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00,
                                               0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+
+const std::vector<flash_region> two_adjacent_elements = {{0x08000000, image_of_size(4096)},
+                                                         {0x08001000, image_of_size(2528)}};
+const std::vector<flash_region> container_into_the_flag_page = {{0x08000000, image_of_size(3000)},
+                                                                {flag_address, image_of_size(16)}};
+
+// Firmware whose first bytes happen to read as a TI Stellaris prefix (01 00, then the
+// length of the rest) or as an NXP LPC one (low six bits 1A and 3F).
+flash_bytes image_starting_like_a_ti_prefix()
+{
+    flash_bytes image = image_of_size(3000);
+    const std::uint32_t rest = 3000 - 8;
+    image[0] = 0x01;
+    image[1] = 0x00;
+    for (int index = 0; index < 4; ++index)
+        image[4 + index] = static_cast<std::uint8_t>(rest >> (8 * index));
+    return image;
+}
+
+flash_bytes image_starting_like_an_nxp_prefix()
+{
+    flash_bytes image = image_of_size(3000);
+    image[0] = 0x5A;
+    image[1] = 0xBF;
+    return image;
+}
 
 // The third element comes back to the first one's page after the second moved on.
 const std::vector<flash_region> shared_page_elements = {
@@ -564,6 +617,38 @@ INSTANTIATE_TEST_SUITE_P(
         // The empty element's page holds the older firmware's vector table: it stays.
         request_case{"EmptyElementIsSkipped", nullptr, {{flash_start, {}}, {0x08004000, image_of_size(3000)}}, "", 0,
                      "Skipping the element at 0x08000000: it holds no bytes\n"},
+        // Those prefixes are plain DFU's: at a DfuSe address nothing is cut off the image.
+        request_case{"ImageStartingLikeATiPrefix", "0x08000000:reverse-erase",
+                     {{flash_start, image_starting_like_a_ti_prefix()}}, "", 64,
+                     "FILE begins like a TI Stellaris DFU prefix, which DfuSe parts do not use: add force to write the "
+                     "whole file at 0x08000000\n"},
+        request_case{"ImageStartingLikeAnNxpPrefix", "0x08000000", {{flash_start, image_starting_like_an_nxp_prefix()}},
+                     "", 64,
+                     "FILE begins like an NXP LPC DFU prefix, which DfuSe parts do not use: add force to write the "
+                     "whole file at 0x08000000\n"},
+        request_case{"ImageStartingLikeATiPrefixWithForce", "0x08000000:reverse-erase:force",
+                     {{flash_start, image_starting_like_a_ti_prefix()}}, "", 0, ""},
+        request_case{"ImageStartingLikeAnNxpPrefixWithForce", "0x08000000:force:verify",
+                     {{flash_start, image_starting_like_an_nxp_prefix()}}, "", 0, ""},
+        // A container for the flash keeps the raw image's rules and its flag.
+        request_case{"ContainerElementIntoTheFlagPage", nullptr, container_into_the_flag_page, "", 64,
+                     "Cannot write 0x0807c000-0x0807c00f: it overlaps the success flag's page 0x0807c000-0x0807c7ff\n"},
+        request_case{"ContainerElementIntoTheFlagPageWithForce", ":force", container_into_the_flag_page, "", 64,
+                     "Cannot write 0x0807c000-0x0807c00f: it overlaps the success flag's page 0x0807c000-0x0807c7ff\n"},
+        request_case{"UnplugDuringAContainerInStandardOrder", nullptr, two_adjacent_elements, ",fault=drop@write#3", 74,
+                     "Error during download: -4 (LIBUSB_ERROR_NO_DEVICE)\n"},
+        request_case{"UnplugDuringAContainerInReverseOrder", ":reverse-erase", two_adjacent_elements,
+                     ",fault=drop@write#3", 74, "Error during download: -4 (LIBUSB_ERROR_NO_DEVICE)\n"},
+        request_case{"DroppedWriteInAContainerWithVerify", ":verify", two_adjacent_elements, ",fault=ignore@write#2",
+                     74, "Verification failed at 0x08000800\n"},
+        // The part acknowledges the flag page's erase and keeps its flag: nothing more is erased.
+        request_case{"FlagPageEraseNotDoneForAContainer", ":reverse-erase", two_adjacent_elements,
+                     ",fault=undone@erase#1", 74,
+                     "The device did not erase the flag page: 0x0807c000 still holds the success flag, nothing more is "
+                     "erased\n"},
+        // The elements' four blocks are taken; the fifth, the flag, is acknowledged and dropped.
+        request_case{"DroppedFlagWriteOfAContainer", ":reverse-erase:verify", two_adjacent_elements,
+                     ",fault=ignore@write#5", 74, "Writing the success flag failed at 0x0807c000\n"},
         // Alternate setting 1 is the option bytes: written without an erase (the part
         // then resets, which will-reset expects), after setting 0 is written.
         request_case{"ForceOverASettingThatCannotBeErased", ":force:will-reset", {{flash_start, image_of_size(3000)}},

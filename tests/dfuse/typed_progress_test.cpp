@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         update_case{"MassErase", {"-s", "0x08000000:492000:mass-erase:force:verify"}, {{flash_start, image}},
                     {erasing, programming, verifying, writing_flag}},
         update_case{"Container", {"-s", ":verify"}, {{flash_start, pattern(3000)}, {0x08004000, pattern(2500)}},
-                    {erasing, programming, erasing, programming, verifying}},
+                    {erasing, programming, erasing, programming, verifying, writing_flag}},
         // The older firmware differs in every page: the comparison, then the whole update.
         update_case{"ChangedOnly", {"-s", "0x08000000:492000:reverse-erase:changed-only"}, {{flash_start, image}},
                     {comparing, erasing, programming, verifying, writing_flag}},

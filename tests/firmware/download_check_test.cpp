@@ -49,7 +49,8 @@ TEST_P(DownloadCheck, RefusesWhatCannotBeWrittenWhole)
     download_request request;
     request.targets.push_back({0, given.layout, given.ranges});
     request.flag_address = flag;
-    request.writes_success_flag = given.writes_success_flag;
+    if (given.writes_success_flag)
+        request.flag_setting = 0;
     request.force = given.force;
     request.mass_erase = given.mass_erase;
     request.reverse_erase = given.reverse_erase;

@@ -136,6 +136,19 @@ TEST(DownloadFileFailure, MissingFile)
     EXPECT_EQ(result.out, "");
 }
 
+// A folder cannot be opened as a file on Windows, and there is no /proc.
+#ifndef _WIN32
+TEST(DownloadFileFailure, NonRegularFilesAreNamed)
+{
+    const command_result folder = vornix({"-D", "/tmp"});
+    EXPECT_EQ(folder.status, 66);
+    EXPECT_EQ(folder.err, "/tmp is a directory, not a firmware file\n");
+    const command_result kernel_file = vornix({"-D", "/proc/self/status"});
+    EXPECT_EQ(kernel_file.status, 74);
+    EXPECT_EQ(kernel_file.err, "Invalid argument: Could not find the size of /proc/self/status\n");
+}
+#endif
+
 // The identifiers taken from a file stay as filters for later entries of the process.
 TEST(DownloadFileEntry, FiltersKeepTheFileIdentifiers)
 {

@@ -156,6 +156,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "The reverse erase order needs the last byte of 0x0807f800-0x080807ff in erasable memory"},
         plan_case{"ImageIntoTheFlagPage", raw(flash, region(flash_start, 512000), "r"),
                   "Cannot write 0x08000000-0x0807cfff: it overlaps the success flag's page 0x0807c000-0x0807c7ff"},
+        // A container for the flag's memory is held to the raw image's rules.
+        plan_case{"ContainerElementIntoTheFlagPage",
+                  container({{0, &flash, {region(0x08000000, 4096), region(0x0807C7FC, 8)}}}, "r"),
+                  "Cannot write 0x0807c7fc-0x0807c803: it overlaps the success flag's page 0x0807c000-0x0807c7ff"},
+        plan_case{"ContainerElementIntoTheFlagPageWithForce",
+                  container({{0, &flash, {region(0x0807C000, 4)}}}, "f"),
+                  "Cannot write 0x0807c000-0x0807c003: it overlaps the success flag's page 0x0807c000-0x0807c7ff"},
+        plan_case{"ContainerIntoTheFlagPageOfAnotherSetting",
+                  container({{0, &lower_flash, {region(0x08000000, 5000)}}, {1, &upper_flash, {region(0x0807B800, 4096)}}},
+                            "v"),
+                  "Cannot write 0x0807b800-0x0807c7ff: it overlaps the success flag's page 0x0807c000-0x0807c7ff"},
+        plan_case{"ContainerWithVerifyOfAnUnreadableFlag",
+                  container({{0, &unreadable, {region(0x08000000, 4096)}}}, "fv"),
+                  "The success flag at 0x0807c000 is not readable"},
+        plan_case{"ContainerWithoutTheFlagPage", container({{0, &lower_flash, {region(0x08000000, 5000)}}}, "v"), ""},
+        plan_case{"ContainerOfThreeSettingsWithMassErase",
+                  container({{1, &upper_flash, {region(0x08040000, 300)}},
+                             {0, &lower_flash, {region(0x08000000, 5000)}},
+                             {2, &option_bytes, {region(0x1FFFF800, 16)}}},
+                            "mfv"),
+                  ""},
         plan_case{"ChangedPagesInReverseOrder", changed(raw(flash, region(flash_start, 8 * 2048 + 480), "rv"), {1, 2, 5}),
                   ""},
         plan_case{"ChangedPagesInStandardOrder", changed(raw(flash, region(flash_start, 8 * 2048 + 480), "v"), {1, 2, 5}),
@@ -211,7 +232,8 @@ TEST(DownloadPlanOrder, StandardOrderErasesTheFlagPageFirstAndBeforeTheFlag)
 }
 
 // A mass erase clears the memory of the setting selected then; another setting's pages
-// are erased one by one before they are written.
+// are erased one by one before they are written. The flag lies in that other memory, so
+// its page goes before the mass erase, with setting 0 selected again for the mass erase.
 TEST(DownloadPlanOrder, MassEraseLeavesOtherSettingsToPageErases)
 {
     const download_plan plan = accepted(container(
@@ -219,17 +241,39 @@ TEST(DownloadPlanOrder, MassEraseLeavesOtherSettingsToPageErases)
     ASSERT_FALSE(plan.steps.empty());
     EXPECT_EQ(std::ranges::count(plan.steps, plan_action::mass_erase, &plan_step::action), 1);
     const std::vector<std::pair<int, std::uint32_t>> expected = {
-        {1, 0x08040800}, {1, 0x08041000}, {1, 0x08041800}};
+        {1, flag_page_address}, {1, 0x08040800}, {1, 0x08041000}, {1, 0x08041800}, {1, flag_page_address}};
     EXPECT_EQ(erases(plan), expected);
+    std::vector<std::pair<plan_action, int>> device_order;
+    for (const plan_step& step : plan.steps)
+        if (step.action == plan_action::select_setting || step.action == plan_action::mass_erase ||
+            (step.action == plan_action::erase_page && step.address == flag_page_address))
+            device_order.emplace_back(step.action, step.alt_setting);
+    const std::vector<std::pair<plan_action, int>> expected_order = {
+        {plan_action::select_setting, 1}, {plan_action::erase_page, 1},     {plan_action::select_setting, 0},
+        {plan_action::mass_erase, 0},     {plan_action::select_setting, 1}, {plan_action::erase_page, 1}};
+    EXPECT_EQ(device_order, expected_order);
+}
+
+// Memory whose layout lacks the flag page gets the container's elements and nothing else.
+TEST(DownloadPlanOrder, AContainerForMemoryWithoutTheFlagPageWritesNoFlag)
+{
+    const download_plan plan = accepted(container({{0, &lower_flash, {region(0x08000000, 5000)}}}, "v"));
+    EXPECT_EQ(erases(plan),
+              (std::vector<std::pair<int, std::uint32_t>>{{0, 0x08000000}, {0, 0x08000800}, {0, 0x08001000}}));
+    EXPECT_TRUE(std::ranges::none_of(plan.steps, [](const plan_step& step) {
+        return step.action == plan_action::verify_flag || step.action == plan_action::report_to_hook ||
+               step.address == flag_page_address;
+    }));
 }
 
 // An empty element among others is passed over with a warning, and its page is left
-// as it was.
+// as it was (only the flag page around the other element is erased).
 TEST(DownloadPlanOrder, AnEmptyElementIsSkippedWithoutAnErase)
 {
     const download_plan plan =
         accepted(container({{0, &flash, {region(0x08000000, 0), region(0x08004000, 100)}}}, ""));
-    EXPECT_EQ(erases(plan), (std::vector<std::pair<int, std::uint32_t>>{{0, 0x08004000}}));
+    EXPECT_EQ(erases(plan), (std::vector<std::pair<int, std::uint32_t>>{
+                                {0, flag_page_address}, {0, 0x08004000}, {0, flag_page_address}}));
     EXPECT_NE(std::ranges::find(plan.steps, std::string("Skipping the element at 0x08000000: it holds no bytes"),
                                 &plan_step::text),
               plan.steps.end());

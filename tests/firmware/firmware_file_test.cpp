@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -211,7 +213,18 @@ public:
     }
     ~named_pipe()
     {
-        close(writer_);
+        // A load that did not read to the end leaves the feeder waiting: drain the rest.
+        if (feeder_.joinable()) {
+            const int drain = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+            char rest[4096];
+            while (!fed_)
+                if (read(drain, rest, sizeof rest) <= 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            close(drain);
+            feeder_.join();
+        }
+        if (writer_ >= 0)
+            close(writer_);
         unlink(path_.c_str());
         rmdir(folder_.c_str());
     }
@@ -219,26 +232,70 @@ public:
     named_pipe& operator=(const named_pipe&) = delete;
     const std::string& path() const { return path_; }
 
+    // Writes the content in pieces from a thread of its own, then closes the writing end.
+    void feed(bytes content)
+    {
+        feeder_ = std::thread([this, content = std::move(content)] {
+            for (std::size_t at = 0; at < content.size();) {
+                const std::size_t piece = std::min<std::size_t>(content.size() - at, 10000);
+                const ssize_t written = write(writer_, content.data() + at, piece);
+                if (written <= 0)
+                    break;
+                at += static_cast<std::size_t>(written);
+            }
+            close(writer_);
+            writer_ = -1;
+            fed_ = true;
+        });
+    }
+
 private:
     std::string folder_;
     std::string path_;
     int writer_;
+    std::thread feeder_;
+    std::atomic<bool> fed_ = false;
 };
 
-TEST(FirmwareFile, FileOfUnknownSizeIsTooBig)
+// Files that are not regular files are refused with a reason that names them.
+TEST(FirmwareFile, NonRegularFileIsNamedInTheReason)
 {
-    dfu_file file;
-    file.path = "/proc/self/status";
-    const outcome procfs = load(file);
-    EXPECT_EQ(procfs.status, 70);
-    EXPECT_EQ(procfs.err, "Invalid argument: File size is too big\n");
+    struct refused {
+        std::string path;
+        int status;
+        std::string err;
+    };
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    for (const refused& given :
+         {refused{"/proc/self/status", 74, "Invalid argument: Could not find the size of /proc/self/status\n"},
+          refused{folder, 66, folder + " is a directory, not a firmware file\n"},
+          refused{"/dev/zero", 66, "/dev/zero is a device, not a firmware file\n"}}) {
+        SCOPED_TRACE(given.path);
+        dfu_file file;
+        file.path = given.path.c_str();
+        const outcome result = load(file);
+        EXPECT_EQ(result.status, given.status);
+        EXPECT_EQ(result.err, given.err);
+        EXPECT_EQ(file.total_size, 0);
+    }
+}
 
-    const named_pipe fifo;
-    ASSERT_TRUE(std::filesystem::is_fifo(fifo.path()));
+// A FIFO is read to its end as a stream, as standard input is, and gives the record a
+// file of the same content gives.
+TEST(FirmwareFile, FifoIsReadToItsEnd)
+{
+    const bytes content = with_suffix(pattern(200000), 0x0483, 0xDF11, 0x011A);
+    named_pipe fifo;
+    fifo.feed(content);
+    dfu_file file;
     file.path = fifo.path().c_str();
-    const outcome piped = load(file);
-    EXPECT_EQ(piped.status, 70);
-    EXPECT_EQ(piped.err, "Illegal seek: File size is too big\n");
+    const outcome result = load(file, SUFFIX_REQUIRED, PREFIX_OPTIONAL, 1);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Read " + std::to_string(content.size()) + " bytes from " + fifo.path() +
+                              "\nDFU suffix version 11a\n");
+    EXPECT_EQ(loaded_bytes(file), content);
+    EXPECT_EQ(file.suffix_length, 16);
+    EXPECT_EQ(file.bcdDFU, 0x011A);
 }
 #endif
 

@@ -47,7 +47,8 @@ using page_key = std::pair<int, std::uint32_t>;  // alternate setting, page star
 
 class plan_checker {
 public:
-    explicit plan_checker(const write_request& request) : request_(request)
+    explicit plan_checker(const write_request& request)
+        : request_(request), flag_setting_(success_flag_setting(request))
     {
         if (request.raw_image && request.rewritten_pages) {
             want_listed_pages(request.images.front());
@@ -79,6 +80,8 @@ public:
                 read_back_.insert(read_back_.end(), step.regions.begin(), step.regions.end());
             else if (step.action == plan_action::verify_flag && !flag_written_)
                 broken = at("the flag is read back before it is written", index, flag_page_address);
+            else if (step.action == plan_action::verify_image && flag_written_ && step.alt_setting == flag_setting_)
+                broken = at("an image read back after the flag", index, step.regions.front().address);
             if (broken)
                 return broken;
         }
@@ -105,22 +108,22 @@ private:
 
     bool flag_step(const plan_step& step) const
     {
-        return request_.raw_image && step.alt_setting == request_.images.front().alt_setting &&
-               step.address >= flag_page_address && step.address < flag_page_address + sizeof success_flag;
+        return flag_setting_ == step.alt_setting && step.address >= flag_page_address && step.address < flag_page_address + sizeof success_flag;
     }
 
     bool flag_page_cleared() const
     {
-        const int alt = request_.images.front().alt_setting;
-        return mass_erased_.contains(alt) || erased_.contains({alt, flag_page().first});
+        return mass_erased_.contains(*flag_setting_) || erased_.contains({*flag_setting_, flag_page().first});
     }
 
     // The flag page was erased on its own, it can be read, and no read has shown that
     // the part did erase it.
     bool flag_erase_unchecked() const
     {
-        const int alt = request_.images.front().alt_setting;
-        if (!request_.raw_image || flag_erase_checked_ || mass_erased_.contains(alt) ||
+        if (!flag_setting_)
+            return false;
+        const int alt = *flag_setting_;
+        if (flag_erase_checked_ || mass_erased_.contains(alt) ||
             !erased_.contains({alt, flag_page().first}))
             return false;
         const memory_segments* layout = layout_of(request_, alt);
@@ -130,22 +133,22 @@ private:
 
     layout_page flag_page() const
     {
-        const memory_segments* layout = layout_of(request_, request_.images.front().alt_setting);
+        const memory_segments* layout = layout_of(request_, *flag_setting_);
         const memory_segment* segment = layout ? memory_layout_find(*layout, flag_page_address) : nullptr;
         return segment ? layout_page_of(*segment, flag_page_address) : layout_page{flag_page_address, flag_page_address};
     }
 
     std::optional<std::string> erase(std::size_t index, const plan_step& step)
     {
-        if (flag_written_)
+        if (flag_written_ && step.alt_setting == flag_setting_)
             return at("an erase after the flag", index, step.address);
         const memory_segments* layout = layout_of(request_, step.alt_setting);
         const memory_segment* segment = layout ? memory_layout_find(*layout, step.address) : nullptr;
         if (segment == nullptr || !(segment->access & SEGMENT_ERASABLE))
             return at("an erase of a page that cannot be erased", index, step.address);
         const layout_page page = layout_page_of(*segment, step.address);
-        if (request_.raw_image && !flag_page_cleared() &&
-            !(step.alt_setting == request_.images.front().alt_setting && page.first == flag_page().first))
+        if (flag_setting_ && !flag_page_cleared() &&
+            !(step.alt_setting == flag_setting_ && page.first == flag_page().first))
             return at("an image page erased before the flag page", index, step.address);
         if (written_pages_.contains({step.alt_setting, page.first}))
             return at("a page erased after it was written", index, step.address);
@@ -160,12 +163,12 @@ private:
 
     std::optional<std::string> write(std::size_t index, const plan_step& step)
     {
-        if (flag_written_)
+        if (flag_written_ && step.alt_setting == flag_setting_)
             return at("a block after the flag", index, step.address);
         if (step.size == 0 || step.size > request_.transfer_size)
             return at("a block of a size the transfer cannot carry", index, step.address);
         const bool flag = flag_step(step);
-        if (request_.raw_image && !flag && !flag_page_cleared())
+        if (flag_setting_ && !flag && !flag_page_cleared())
             return at("an image block written before the flag page was erased", index, step.address);
         if (!flag && flag_erase_unchecked())
             return at("an image block written before the flag page's erase was read back", index, step.address);
@@ -222,9 +225,9 @@ private:
                 return at("a byte asked for and never written", plan.steps.size(),
                           one.region.address + static_cast<std::uint32_t>(missing - one.written.begin()));
         }
-        if (request_.raw_image && !flag_written_)
-            return at("no flag after the image", plan.steps.size(), flag_page_address);
-        if (request_.verify && request_.raw_image &&
+        if (flag_setting_ && !flag_written_)
+            return at("no flag after the images", plan.steps.size(), flag_page_address);
+        if (request_.verify && flag_setting_ &&
             std::ranges::none_of(plan.steps, [](const plan_step& step) { return step.action == plan_action::verify_flag; }))
             return at("the flag is not read back", plan.steps.size(), flag_page_address);
         if (request_.verify && request_.raw_image && request_.rewritten_pages)
@@ -251,6 +254,7 @@ private:
     }
 
     const write_request& request_;
+    std::optional<int> flag_setting_;
     struct wanted_region {
         int alt_setting;
         region_bytes region;
