@@ -4,6 +4,7 @@
 // loader that holds the image once stays near 64 MiB. It exits with 1 when an image was
 // not loaded whole.
 
+#include "benchmark_exit_status.h"
 #include "firmware_file.h"
 
 #include <benchmark/benchmark.h>
@@ -23,8 +24,6 @@ namespace {
 
 constexpr std::size_t image_size = 64 * 1024 * 1024;
 constexpr double mebibyte = 1024.0 * 1024.0;
-
-bool load_failed = false;
 
 std::vector<std::uint8_t> make_image(bool suffix)
 {
@@ -95,10 +94,8 @@ void measure(benchmark::State& state, Load load)
         reset_peak();
         load(file);
         peak_growth = std::max(peak_growth, static_cast<double>(status_kilobytes("VmHWM:") - before) / 1024.0);
-        if (file.total_size != static_cast<std::int32_t>(image_size)) {
-            load_failed = true;
+        if (file.total_size != static_cast<std::int32_t>(image_size))
             state.SkipWithError("image not loaded whole");
-        }
     }
     state.counters["peak_growth_MiB"] = peak_growth;
     state.counters["image_MiB"] = static_cast<double>(image_size) / mebibyte;
@@ -147,14 +144,7 @@ void load_from_standard_input(benchmark::State& state)
 BENCHMARK(load_from_file)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(load_from_standard_input)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The library's own main ends with 0 whatever a benchmark reported: a load that failed
-// fails the run.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 64;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return load_failed ? 1 : 0;
+    return run_benchmarks(argc, argv);
 }
