@@ -4,10 +4,14 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
+// The library's console output: colours on a terminal only, counters after each line.
 class error_noting_reporter : public benchmark::ConsoleReporter {
 public:
+    error_noting_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
