@@ -12,6 +12,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +118,30 @@ private:
     qint64 overFrame = 0;
 };
 
+// The waits while a stall meter runs spin the thread's own event loop, which sleeps only
+// in its dispatcher: QTest's waits sleep 10 ms between passes, and the meter would count
+// those sleeps as the window's stalls.
+void runEventLoop(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Whether done() holds by the end of a change of the window's phase within the time.
+bool waitForPhase(Window& window, const std::function<bool()>& done, int milliseconds)
+{
+    QEventLoop loop;
+    QObject::connect(&window.updater, &DFUUpdater::phaseChanged, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
 bool measureDeviceCheck()
 {
     DFUUpdater updater;
@@ -154,11 +180,11 @@ bool measureUpdate(Window& window, const QString& path, const QByteArray& image,
     total.start();
     StallMeter meter;
     if (!window.click("updateButton") ||
-        !QTest::qWaitFor([&] { return window.phase() == DFUUpdater::Updating || window.updateEnded(); }, 5000)) {
+        !waitForPhase(window, [&] { return window.phase() == DFUUpdater::Updating || window.updateEnded(); }, 5000)) {
         std::fprintf(stderr, "Start Firmware Update did not start the update\n");
         return false;
     }
-    const bool ended = QTest::qWaitFor([&] { return window.updateEnded(); }, 600000);
+    const bool ended = waitForPhase(window, [&] { return window.updateEnded(); }, 600000);
     const bool complete = ended && window.phase() == DFUUpdater::Complete;
     char what[120];
     std::snprintf(what, sizeof what, "update (%s) in %.1f s", !ended ? "not ended" : complete ? "complete" : "failed",
@@ -184,7 +210,7 @@ bool measureUpdate(Window& window, const QString& path, const QByteArray& image,
 void measureSlowStrings(Window& window, int seconds)
 {
     StallMeter meter;
-    QTest::qWait(seconds * 1000);
+    runEventLoop(seconds * 1000);
     char what[120];
     std::snprintf(what, sizeof what, "%d s of device checks, strings 4 s late (status: %s)", seconds,
                   qPrintable(window.updater.deviceStatus().section('\n', 0, 0)));
