@@ -3,17 +3,27 @@
 // stall while the device checks meet an instrument whose strings answer 4 s late. Each
 // stall figure comes with the most processor time the thread itself used between two
 // ticks: a long stall with little work is a busy machine, not the window.
-//   build/tests/app/app_benchmark [timing]      (timing: realistic (default), rom, zero)
+//   build/tests/app/app_benchmark [timing] [--slow-strings=SECONDS]
+// timing: realistic (default), rom, zero; the slow strings are watched for 20 s unless
+// told. It exits with 1 when a device check or the update did not end, or the update did
+// not leave the image and its flag on the instrument, so that CTest's one run on zero
+// with a short slow-strings phase (app_benchmark_runs) keeps it working; the figures are
+// only printed.
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "bench_qtest_main.h"
@@ -108,7 +118,31 @@ private:
     qint64 overFrame = 0;
 };
 
-void measureDeviceCheck()
+// The waits while a stall meter runs spin the thread's own event loop, which sleeps only
+// in its dispatcher: QTest's waits sleep 10 ms between passes, and the meter would count
+// those sleeps as the window's stalls.
+void runEventLoop(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Whether done() holds by the end of a change of the window's phase within the time.
+bool waitForPhase(Window& window, const std::function<bool()>& done, int milliseconds)
+{
+    QEventLoop loop;
+    QObject::connect(&window.updater, &DFUUpdater::phaseChanged, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+bool measureDeviceCheck()
 {
     DFUUpdater updater;
     BusyClock clock;
@@ -120,37 +154,93 @@ void measureDeviceCheck()
         call.start();
         updater.checkForDevice();
         const qint64 callTime = call.nsecsElapsed();
-        checked.wait(30000);
+        if (!checked.wait(30000)) {
+            std::fprintf(stderr, "device check %d did not end within 30 s\n", check + 1);
+            return false;
+        }
         times.push_back(std::max(callTime, clock.take()));
     }
     std::sort(times.begin(), times.end());
     std::printf("device check, time on the window's thread: median %.3f ms, max %.3f ms (%zu checks; goal under 1 ms)\n",
                 milliseconds(times[times.size() / 2]), milliseconds(times.back()), times.size());
+    return true;
 }
 
-void measureUpdate(Window& window, const QString& image)
+// True when the update completed and the instrument holds the image and its flag.
+bool measureUpdate(Window& window, const QString& path, const QByteArray& image,
+                   const emulator::emulated_device& instrument)
 {
+    // Start is enabled only once a device check has found the instrument.
+    if (!window.chooseFile(path) || !QTest::qWaitFor([&] { return window.updater.canStart(); }, 15000)) {
+        std::fprintf(stderr, "the window did not get ready to update (status: %s)\n",
+                     qPrintable(window.status().section('\n', 0, 0)));
+        return false;
+    }
     QElapsedTimer total;
     total.start();
-    window.chooseFile(image);
     StallMeter meter;
-    window.click("updateButton");
-    const bool ended = QTest::qWaitFor([&] { return window.updateEnded(); }, 600000);
+    if (!window.click("updateButton") ||
+        !waitForPhase(window, [&] { return window.phase() == DFUUpdater::Updating || window.updateEnded(); }, 5000)) {
+        std::fprintf(stderr, "Start Firmware Update did not start the update\n");
+        return false;
+    }
+    const bool ended = waitForPhase(window, [&] { return window.updateEnded(); }, 600000);
+    const bool complete = ended && window.phase() == DFUUpdater::Complete;
     char what[120];
-    std::snprintf(what, sizeof what, "update (%s) in %.1f s",
-                  !ended ? "not ended" : window.phase() == DFUUpdater::Complete ? "complete" : "failed",
+    std::snprintf(what, sizeof what, "update (%s) in %.1f s", !ended ? "not ended" : complete ? "complete" : "failed",
                   milliseconds(total.nsecsElapsed()) / 1000);
     meter.print(what);
+    if (!ended) {
+        // The engine's run cannot be interrupted, and the window would wait for it.
+        std::fprintf(stderr, "the update did not end within 600 s\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    if (!complete) {
+        std::fprintf(stderr, "the update failed: %s\n", qPrintable(window.updater.failureReason()));
+        return false;
+    }
+    if (!holdsImageAndFlag(instrument.memory(), image)) {
+        std::fprintf(stderr, "the update completed, but the instrument does not hold the image and its flag\n");
+        return false;
+    }
+    return true;
 }
 
 void measureSlowStrings(Window& window, int seconds)
 {
     StallMeter meter;
-    QTest::qWait(seconds * 1000);
+    runEventLoop(seconds * 1000);
     char what[120];
     std::snprintf(what, sizeof what, "%d s of device checks, strings 4 s late (status: %s)", seconds,
                   qPrintable(window.updater.deviceStatus().section('\n', 0, 0)));
     meter.print(what);
+}
+
+struct Options {
+    std::string timing = "realistic";
+    int slowStringsSeconds = 20;
+};
+
+std::optional<Options> readOptions(int argc, char** argv)
+{
+    Options options;
+    const std::string slowStrings = "--slow-strings=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind(slowStrings, 0) == 0) {
+            char* end = nullptr;
+            const long seconds = std::strtol(argument.c_str() + slowStrings.size(), &end, 10);
+            if (*end != '\0' || end == argument.c_str() + slowStrings.size() || seconds < 1 || seconds > 3600)
+                return std::nullopt;
+            options.slowStringsSeconds = static_cast<int>(seconds);
+        } else if (argument.rfind('-', 0) == 0) {
+            return std::nullopt;
+        } else {
+            options.timing = argument;
+        }
+    }
+    return options;
 }
 
 }  // namespace
@@ -159,24 +249,29 @@ int main(int argc, char** argv)
 {
     prepareBenchProcess(argv);
     QApplication application(argc, argv);
-    const std::string timing = argc > 1 ? argv[1] : "realistic";
-    emulator::usb_bench bench(timing);
+    const std::optional<Options> options = readOptions(argc, argv);
+    if (!options) {
+        std::fprintf(stderr, "usage: app_benchmark [realistic|rom|zero] [--slow-strings=SECONDS]\n");
+        return 64;
+    }
+    emulator::usb_bench bench(options->timing);
     emulator::emulated_device& instrument = bench.add("tessaro");
     QTemporaryDir directory;
-    const QString image = writeFile(directory.filePath("firmware.bin"), firmwareImage());
+    const QByteArray image = firmwareImage();
+    const QString path = writeFile(directory.filePath("firmware.bin"), image);
 
-    std::printf("emulated instrument, %s timing\n", timing.c_str());
-    measureDeviceCheck();
-    {
-        Window window;
-        // The first frame (the picture's upload) is the window's start, not the update's.
-        QSignalSpy firstFrame(window.root, &QQuickWindow::frameSwapped);
-        firstFrame.wait(5000);
-        measureUpdate(window, image);
-        instrument.unplug();
-        bench.add("tessaro,fault=delay=4000@string#1+");
-        measureSlowStrings(window, 20);
-        window.root->close();
-    }
+    std::printf("emulated instrument, %s timing\n", options->timing.c_str());
+    if (!measureDeviceCheck())
+        return 1;
+    Window window;
+    // The first frame (the picture's upload) is the window's start, not the update's.
+    QSignalSpy firstFrame(window.root, &QQuickWindow::frameSwapped);
+    firstFrame.wait(5000);
+    if (!measureUpdate(window, path, image, instrument))
+        return 1;
+    instrument.unplug();
+    bench.add("tessaro,fault=delay=4000@string#1+");
+    measureSlowStrings(window, options->slowStringsSeconds);
+    window.root->close();
     return 0;
 }

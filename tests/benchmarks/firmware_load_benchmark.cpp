@@ -1,8 +1,10 @@
 // Time and peak memory of loading a 64 MiB image from a named file and from standard
 // input (a pipe), with and without a DFU suffix. Peak memory is the growth of the
 // process's resident high-water mark over its size before the load (Linux only): a
-// loader that holds the image once stays near 64 MiB.
+// loader that holds the image once stays near 64 MiB. It exits with 1 when an image was
+// not loaded whole.
 
+#include "benchmark_exit_status.h"
 #include "firmware_file.h"
 
 #include <benchmark/benchmark.h>
@@ -142,4 +144,7 @@ void load_from_standard_input(benchmark::State& state)
 BENCHMARK(load_from_file)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(load_from_standard_input)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return run_benchmarks(argc, argv);
+}

@@ -1,6 +1,6 @@
 // Host time of the bench itself: one emulated control request, and the requests of a
-// whole 492 KB update, against the boot loader with the zero timing profile. Run by
-// hand (build/tests/emulator/emulator_benchmark); not a test.
+// whole 492 KB update, against the boot loader with the zero timing profile. Read by
+// hand (build/tests/emulator/emulator_benchmark); CTest runs it once to keep it working.
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchmark_exit_status.h"
 #include "dfu_link.h"
 #include "umockdev_preload.h"
 #include "usb_bench.h"
@@ -102,8 +103,5 @@ int main(int argc, char** argv)
 {
     emulator::ensure_umockdev_preload(argv);
     emulator::reduce_timer_slack();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }

@@ -1,8 +1,11 @@
-// Not a test: host time of a plain DFU download of 492 000 bytes in blocks of 2048,
-// against a plain device hosted in this process. On the zero timing profile the time is
-// the host's own (engine, libusb, the bench's round trips) plus the fixed second the
-// engine waits in dfuMANIFEST; on the realistic profile it is compared with the waits
-// the device asks for in its GETSTATUS replies.
+// Host time of a plain DFU download of 492 000 bytes in blocks of 2048, against a plain
+// device hosted in this process. On the zero timing profile the time is the host's own
+// (engine, libusb, the bench's round trips) plus the fixed second the engine waits in
+// dfuMANIFEST, the median of 5 runs unless told; on the realistic profile it is compared
+// with the waits the device asks for in its GETSTATUS replies. Read by hand:
+//     build/tests/run/plain_download_benchmark [--runs=N]
+// It exits with 1 when a download failed; CTest runs it with one zero run only so that it
+// keeps working.
 
 #include "engine.h"
 #include "request_log.h"
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,9 +97,21 @@ measurement download(const std::string& timing, const std::string& image_path)
 
 }  // namespace
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
     emulator::ensure_umockdev_preload(argv);
+    int runs = 5;
+    const std::string runs_option = "--runs=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        char* end = nullptr;
+        if (argument.rfind(runs_option, 0) == 0)
+            runs = static_cast<int>(std::strtol(argument.c_str() + runs_option.size(), &end, 10));
+        if (!end || *end != '\0' || runs < 1) {
+            std::fprintf(stderr, "usage: plain_download_benchmark [--runs=N]\n");
+            return 64;
+        }
+    }
     const std::string image_path = (std::filesystem::temp_directory_path() / "plain_download_benchmark.bin").string();
     {
         std::ofstream image(image_path, std::ios::binary);
@@ -104,7 +120,7 @@ int main(int, char** argv)
     }
 
     std::vector<measurement> zero;
-    for (int run = 0; run < 5; ++run)
+    for (int run = 0; run < runs; ++run)
         zero.push_back(download("zero", image_path));
     std::sort(zero.begin(), zero.end(), [](const measurement& a, const measurement& b) { return a.wall_ms < b.wall_ms; });
     const measurement& median = zero[zero.size() / 2];
@@ -122,5 +138,10 @@ int main(int, char** argv)
                 realistic.status, realistic.wall_ms, realistic.requests, realistic.device_waits_ms,
                 realistic.wall_ms / realistic.device_waits_ms, imposed_ms, realistic.wall_ms / imposed_ms);
     std::filesystem::remove(image_path);
-    return 0;
+    const bool failed = realistic.status != 0 || std::any_of(zero.begin(), zero.end(), [](const measurement& run) {
+                            return run.status != 0;
+                        });
+    if (failed)
+        std::fprintf(stderr, "a download failed\n");
+    return failed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Host time of the desktop application's device poll: one list-mode engine entry
 // against the emulated instrument, hosted in this process.
 
+#include "benchmark_exit_status.h"
 #include "engine.h"
 #include "usb_bench.h"
 
@@ -107,8 +108,5 @@ BENCHMARK(BM_DesktopPollFourAlternateSettings)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     emulator::ensure_umockdev_preload(argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks(argc, argv);
 }
