@@ -82,6 +82,18 @@ int dfu_req_getstatus(const dfu_interface& record, dfu_status& status)
     return result;
 }
 
+dfu_status dfu_state_or_error(const dfu_interface& record)
+{
+    dfu_status status;
+    static_cast<void>(dfu_req_getstatus(record, status));
+    return status;
+}
+
+void dfu_clear_error_state(const dfu_interface& record)
+{
+    static_cast<void>(dfu_req_clrstatus(record.handle, record.interface_number));
+}
+
 void dfu_return_to_idle(const dfu_interface& record)
 {
     if (const int aborted = dfu_req_abort(record.handle, record.interface_number); aborted < 0)

@@ -29,15 +29,16 @@ constexpr std::uint32_t manifestation_wait_ms = 1000;
 
 // Polls while the part is still writing the block; a part that never finishes ends the
 // run once it has had all the polls and the time it may.
-void await_block(const dfu_interface& record, dfu_status& status)
+dfu_status await_block(const dfu_interface& record)
 {
     request_waits waits("download");
+    dfu_status status;
     for (;;) {
         const int result = dfu_req_getstatus(record, status);
         if (result < 0)
             fatal_usb_error(status_io_error, result, "Error during download get_status (%s)", libusb_error_name(result));
         if (status.bState != dfu_state_dnbusy && status.bState != dfu_state_dnload_sync)
-            return;
+            return status;
         waits.end_if_stuck(status);
         waits.wait_before_next_poll(status.bwPollTimeout);
         if (verbosity() > 1)
@@ -65,7 +66,7 @@ bool status_is_bad(const dfu_status& status)
 
 // After the completion packet: waits out manifestation and resets the device when it
 // waits for that. A device left with a bad status has not taken the image.
-operation_result finish_manifestation(dfu_interface& record, dfu_status& status)
+operation_result finish_manifestation(dfu_interface& record, dfu_status status)
 {
     request_waits waits("manifestation");
     for (;;) {
@@ -108,7 +109,6 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
     show_progress("Download", 0, 1, download_place);
     std::uint16_t block_number = 0;
     std::int64_t bytes_sent = 0;
-    dfu_status status;
     while (bytes_sent < image_size) {
         const std::int64_t remaining = image_size - bytes_sent;
         const auto chunk = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, transfer_size));
@@ -118,7 +118,7 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
         if (result < 0)
             return request_failure("Error during download", result);
         bytes_sent += chunk;
-        await_block(record, status);
+        const dfu_status status = await_block(record);
         if (status.bStatus != dfu_status_ok || status.bState != dfu_state_dnload_idle) {
             out_printf(" failed!\n");
             return bad_device_status("", status);
@@ -135,6 +135,7 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
     if (verbosity() >= 1)
         out_printf("Sent a total of %lli bytes\n", static_cast<long long>(bytes_sent));
 
+    dfu_status status;
     const int result = dfu_req_getstatus(record, status);
     if (result < 0)
         return request_failure("unable to read DFU status after completion", result);
