@@ -40,7 +40,8 @@ usb_context start_libusb()
     libusb_context* context = nullptr;
     const int result = libusb_init(&context);
     if (result != 0)
-        fatal_usb_error(status_io_error, result, "unable to initialize libusb: %s", libusb_error_name(result));
+        fatal_failure(status_io_error, engine_failure_kind::other, result, "unable to initialize libusb: %s",
+                      libusb_error_name(result));
     return usb_context(context);
 }
 
@@ -144,14 +145,14 @@ runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
     out_printf("Claiming USB DFU (Run-Time) Interface...\n");
     int result = usb.device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
-        fatal_usb_error(status_io_error, result, "Cannot claim interface %d: %s", record.interface_number,
-                        libusb_error_name(result));
+        fatal_failure(status_io_error, engine_failure_kind::other, result, "Cannot claim interface %d: %s",
+                      record.interface_number, libusb_error_name(result));
     if (record.interface_number != 0 || (record.flags & select_alt) != 0) {
         out_printf("Setting Alternate Interface zero...\n");
         result = usb.device.select_alternate_setting(usb.context.get(), record, 0);
         if (result < 0)
-            fatal_usb_error(status_io_error, result, "Cannot set alternate interface zero: %s",
-                            libusb_error_name(result));
+            fatal_failure(status_io_error, engine_failure_kind::other, result,
+                          "Cannot set alternate interface zero: %s", libusb_error_name(result));
     }
 
     out_printf("Determining device status...\n");
@@ -161,7 +162,8 @@ runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
         out_printf("Device does not implement get_status, assuming appIDLE\n");
         status = {dfu_status_ok, 0, dfu_state_app_idle, 0};
     } else if (result < 0) {
-        fatal_usb_error(status_io_error, result, "error get_status: %s", libusb_error_name(result));
+        fatal_failure(status_io_error, engine_failure_kind::other, result, "error get_status: %s",
+                      libusb_error_name(result));
     } else {
         print_status_line(status, output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
@@ -188,7 +190,8 @@ runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
         out_printf("Resetting USB...\n");
         result = libusb_reset_device(record.handle);
         if (!device_reset_done(result))
-            fatal_usb_error(status_io_error, result, "error resetting after detach: %s", libusb_error_name(result));
+            fatal_failure(status_io_error, engine_failure_kind::other, result, "error resetting after detach: %s",
+                          libusb_error_name(result));
     }
     usb.device.close(record);
     return runtime_outcome::detached;
@@ -222,7 +225,8 @@ void prepare_dfu_interface(usb_session& usb, dfu_interface& record)
     out_printf("Claiming USB DFU Interface...\n");
     int result = usb.device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
-        fatal_usb_error(status_io_error, result, "Cannot claim interface - %s", libusb_error_name(result));
+        fatal_failure(status_io_error, engine_failure_kind::other, result, "Cannot claim interface - %s",
+                      libusb_error_name(result));
     if ((record.flags & select_alt) != 0)
         select_alternate_setting(usb.context.get(), usb.device, record);
 
@@ -231,7 +235,8 @@ void prepare_dfu_interface(usb_session& usb, dfu_interface& record)
         out_printf("Determining device status...\n");
         result = dfu_req_getstatus(record, status);
         if (result < 0)
-            fatal_usb_error(status_io_error, result, "error get_status: %s", libusb_error_name(result));
+            fatal_failure(status_io_error, engine_failure_kind::other, result, "error get_status: %s",
+                          libusb_error_name(result));
         print_status_line(status, output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
         const bool needs_clearing = status.bState == dfu_state_dnload_idle || status.bState == dfu_state_upload_idle ||

@@ -40,9 +40,9 @@ inline constexpr std::uint8_t dfu_status_err_unknown = 14;
 // negative libusb error code. None of them prints anything, so none may be dropped.
 [[nodiscard]] int dfu_req_detach(libusb_device_handle* handle, std::uint8_t interface_number, std::uint16_t timeout_ms);
 [[nodiscard]] int dfu_req_dnload(libusb_device_handle* handle, std::uint8_t interface_number, std::uint16_t length,
-                   std::uint16_t block_number, const unsigned char* data);
+                                 std::uint16_t block_number, const unsigned char* data);
 [[nodiscard]] int dfu_req_upload(libusb_device_handle* handle, std::uint8_t interface_number, std::uint16_t length,
-                   std::uint16_t block_number, unsigned char* data);
+                                 std::uint16_t block_number, unsigned char* data);
 [[nodiscard]] int dfu_req_clrstatus(libusb_device_handle* handle, std::uint8_t interface_number);
 [[nodiscard]] int dfu_req_abort(libusb_device_handle* handle, std::uint8_t interface_number);
 

@@ -101,8 +101,8 @@ result<polled_status> poll_status(const run_context& run, const dfu_interface& r
     int stalls = 0;
     for (bool first = true;; first = false) {
         const int replied = dfu_req_getstatus(record, status);
-        const bool stalled = replied == LIBUSB_ERROR_PIPE && stalls < stall_retries &&
-                             (!rules.stall_reuses_wait || wait != 0);
+        const bool stalled =
+            replied == LIBUSB_ERROR_PIPE && stalls < stall_retries && (!rules.stall_reuses_wait || wait != 0);
         outcome.ended_stalled = stalled;
         if (stalled) {
             ++stalls;
@@ -143,7 +143,8 @@ bool still_working(const dfu_status& status)
 
 // Sends the command and polls; only READ_UNPROTECT's one reply, stalled, fails, with
 // status 74 and libusb's code, unreported.
-operation_result send_command(run_context& run, const dfu_interface& record, std::uint32_t address, dfuse_special_command command)
+operation_result send_command(run_context& run, const dfu_interface& record, std::uint32_t address,
+                              dfuse_special_command command)
 {
     using enum dfuse_special_command;
     if (command == erase_page)
@@ -160,8 +161,9 @@ operation_result send_command(run_context& run, const dfu_interface& record, std
         note_device_change();
     const operation_result sent = dfuse_download(record, length, payload, 0);
     if (!sent.ok())
-        fatal_usb_error(status_io_error, sent.libusb_code, "Error during special command \"%s\" download: %d (%s)",
-                        form.name, sent.libusb_code, libusb_error_name(sent.libusb_code));
+        fatal_failure(status_io_error, engine_failure_kind::other, sent.libusb_code,
+                      "Error during special command \"%s\" download: %d (%s)", form.name, sent.libusb_code,
+                      libusb_error_name(sent.libusb_code));
 
     const std::string subject = std::string("command ") + form.name;
     const poll_rules rules{
@@ -187,8 +189,9 @@ operation_result send_command(run_context& run, const dfu_interface& record, std
     const result<polled_status> polled = poll_status(run, record, rules, check_first_reply, still_working);
     if (!polled) {
         const int code = polled.failure().libusb_code;
-        fatal_usb_error(status_io_error, code, "Error during special command \"%s\" get_status: %d (%s)", form.name,
-                        code, libusb_error_name(code));
+        fatal_failure(status_io_error, engine_failure_kind::other, code,
+                      "Error during special command \"%s\" get_status: %d (%s)", form.name, code,
+                      libusb_error_name(code));
     }
     if (command != read_unprotect && polled.value().status.bStatus != dfu_status_ok)
         fatal_error(status_io_error, "%s not correctly executed", form.name);
@@ -228,15 +231,15 @@ operation_result dfuse_download(const dfu_interface& record, std::uint16_t lengt
                           libusb_error_name(result));
 }
 
-result<int> dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data,
-                         std::uint16_t block, transfer_failure told)
+result<int> dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block,
+                         transfer_failure told)
 {
     const int code = dfu_req_upload(record.handle, record.interface_number, length, block, data);
     if (code >= 0)
         return code;
     if (told == transfer_failure::error)
-        return fail_usb(status_io_error, code, "dfuse_upload: libusb_control_transfer returned %d (%s)", code,
-                        libusb_error_name(code));
+        return fail(status_io_error, engine_failure_kind::other, code,
+                    "dfuse_upload: libusb_control_transfer returned %d (%s)", code, libusb_error_name(code));
     return failure_detail(status_io_error, code, "dfuse_upload: libusb_control_transfer returned %d (%s)", code,
                           libusb_error_name(code));
 }
@@ -265,8 +268,8 @@ result<dfu_status> send_block(const run_context& run, const dfu_interface& recor
         note_device_change();
     const operation_result sent = dfuse_download(record, length, length != 0 ? data : nullptr, block);
     if (!sent.ok())
-        fatal_usb_error(status_io_error, sent.libusb_code, "Error during download: %d (%s)", sent.libusb_code,
-                        libusb_error_name(sent.libusb_code));
+        fatal_failure(status_io_error, engine_failure_kind::other, sent.libusb_code, "Error during download: %d (%s)",
+                      sent.libusb_code, libusb_error_name(sent.libusb_code));
 
     const poll_rules rules{
         .subject = "download",
@@ -285,8 +288,8 @@ result<dfu_status> send_block(const run_context& run, const dfu_interface& recor
     const result<polled_status> polled = poll_status(run, record, rules, any_reply, working);
     if (!polled) {
         const int code = polled.failure().libusb_code;
-        return fail_usb(status_io_error, code, "Error during download get_status: %d (%s)", code,
-                        libusb_error_name(code));
+        return fail(status_io_error, engine_failure_kind::other, code, "Error during download get_status: %d (%s)",
+                    code, libusb_error_name(code));
     }
     const dfu_status& status = polled.value().status;
     if (status.bState == dfu_state_manifest)
@@ -310,8 +313,8 @@ operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& 
     VORNIX_TRY(polled);
     // A data block is taken when the part is ready for the next one.
     const dfu_status& status = polled.value();
-    const bool taken = status.bState == dfu_state_dnload_idle ||
-                       (run.target.will_reset && status.bState == dfu_state_dnbusy);
+    const bool taken =
+        status.bState == dfu_state_dnload_idle || (run.target.will_reset && status.bState == dfu_state_dnbusy);
     if (status.bStatus != dfu_status_ok || !taken) {
         show_refused_block(status);
         return {status_io_error, engine_failure_kind::other, 0, {}};

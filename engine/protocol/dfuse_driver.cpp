@@ -58,8 +58,8 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
         const operation_result unprotect = dfuse_read_unprotect(run, record);
         out_printf("Device disconnects, erases flash and resets now\n");
         if (!unprotect.ok())
-            return fail_usb(status_io_error, unprotect.libusb_code, "Read unprotect not acknowledged (%s)",
-                            libusb_error_name(unprotect.libusb_code));
+            return fail(status_io_error, engine_failure_kind::other, unprotect.libusb_code,
+                        "Read unprotect not acknowledged (%s)", libusb_error_name(unprotect.libusb_code));
         return operation_result::success();
     }
     if (run.target.mass_erase && !run.target.force)

@@ -68,8 +68,9 @@ void write_block(run_context& run, const dfu_interface& record, const plan_step&
         dfuse_write_chunk(run, record, step.data, static_cast<std::uint16_t>(step.size), dfuse_data_block);
     // The count tells a failed GETSTATUS (libusb's code) from a refused block (-1).
     if (!written.ok())
-        fatal_usb_error(status_io_error, written.libusb_code, "Failed to write whole chunk: %i of %i bytes",
-                        written.libusb_code != 0 ? written.libusb_code : -1, static_cast<int>(step.size));
+        fatal_failure(status_io_error, engine_failure_kind::other, written.libusb_code,
+                      "Failed to write whole chunk: %i of %i bytes",
+                      written.libusb_code != 0 ? written.libusb_code : -1, static_cast<int>(step.size));
 }
 
 // A read-back that did not come out equal; the embedding program learns of it before
@@ -101,8 +102,8 @@ operation_result check_erased_flag(run_context& run, const dfu_interface& record
         dfuse_read_memory(run, record, step.address, sizeof success_flag, transfer_size, keep, transfer_failure::detail);
     if (!uploaded.ok()) {
         if (uploaded.libusb_code != LIBUSB_ERROR_PIPE)
-            fatal_usb_error(status_io_error, uploaded.libusb_code, "Could not read back 0x%08x after its erase",
-                            step.address);
+            fatal_failure(status_io_error, engine_failure_kind::other, uploaded.libusb_code,
+                          "Could not read back 0x%08x after its erase", step.address);
         dfuse_idle_after_refused_read(record);
         notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
         return fail(status_io_error, engine_failure_kind::other, uploaded.libusb_code,

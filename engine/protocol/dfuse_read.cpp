@@ -53,8 +53,8 @@ operation_result dfuse_read_memory(run_context& run, const dfu_interface& record
             point_at(run, record, *address + received);
             block = dfuse_data_block;
         }
-        const result<int> uploaded =
-            dfuse_upload(record, static_cast<std::uint16_t>(request), buffer.data(), static_cast<std::uint16_t>(block), told);
+        const result<int> uploaded = dfuse_upload(record, static_cast<std::uint16_t>(request), buffer.data(),
+                                                  static_cast<std::uint16_t>(block), told);
         VORNIX_TRY(uploaded);
         const auto replied = static_cast<std::uint32_t>(uploaded.value());
         ++block;

@@ -36,7 +36,8 @@ dfu_status await_block(const dfu_interface& record)
     for (;;) {
         const int result = dfu_req_getstatus(record, status);
         if (result < 0)
-            fatal_usb_error(status_io_error, result, "Error during download get_status (%s)", libusb_error_name(result));
+            fatal_failure(status_io_error, engine_failure_kind::other, result, "Error during download get_status (%s)",
+                          libusb_error_name(result));
         if (status.bState != dfu_state_dnbusy && status.bState != dfu_state_dnload_sync)
             return status;
         waits.end_if_stuck(status);
@@ -49,7 +50,8 @@ dfu_status await_block(const dfu_interface& record)
 // A failed libusb request, as a failure of the transfer.
 operation_result request_failure(const char* what, int libusb_result)
 {
-    return fail_usb(status_io_error, libusb_result, "%s (%s)", what, libusb_error_name(libusb_result));
+    return fail(status_io_error, engine_failure_kind::other, libusb_result, "%s (%s)", what,
+                libusb_error_name(libusb_result));
 }
 
 // A part that ended a step with an error status, or in a state where it has not taken
@@ -129,8 +131,8 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
 
     const int completion = dfu_req_dnload(record.handle, record.interface_number, 0, block_number, nullptr);
     if (completion < 0)
-        fatal_usb_error(status_io_error, completion, "Error sending completion packet (%s)",
-                        libusb_error_name(completion));
+        fatal_failure(status_io_error, engine_failure_kind::other, completion, "Error sending completion packet (%s)",
+                      libusb_error_name(completion));
     show_progress("Download", static_cast<std::uint64_t>(bytes_sent), static_cast<std::uint64_t>(bytes_sent), download_place);
     if (verbosity() >= 1)
         out_printf("Sent a total of %lli bytes\n", static_cast<long long>(bytes_sent));
@@ -155,7 +157,8 @@ operation_result plain_upload(dfu_interface& record, int transfer_size, int expe
         const int received = dfu_req_upload(record.handle, record.interface_number,
                                             static_cast<std::uint16_t>(transfer_size), block_number++, buffer.get());
         if (received < 0) {
-            outcome = fail_usb(status_io_error, received, "\nError during upload (%s)", libusb_error_name(received));
+            outcome = fail(status_io_error, engine_failure_kind::other, received, "\nError during upload (%s)",
+                           libusb_error_name(received));
             show_progress("Upload", static_cast<std::uint64_t>(total), expected, upload_place);
             out_printf("\n");
             break;

@@ -50,9 +50,9 @@ operation_result failure_of(result<T>&& outcome)
 
 // Evaluates an operation_result or a result<T>; a failure returns from the calling
 // function as it is, to be told further up.
-#define VORNIX_TRY(expression)                                        \
-    do {                                                              \
-        auto vornix_try_outcome = (expression);                       \
-        if (!vornix_try_outcome.ok())                                 \
+#define VORNIX_TRY(expression)                                                  \
+    do {                                                                        \
+        auto vornix_try_outcome = (expression);                                 \
+        if (!vornix_try_outcome.ok())                                           \
             return ::vornix::detail::failure_of(std::move(vornix_try_outcome)); \
     } while (false)
