@@ -22,7 +22,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 #include <libusb.h>
 
@@ -322,7 +321,7 @@ int run_sequence(run_context& run)
     while (usb.probed_interfaces.empty()) {
         if (!settings.wait_for_device)
             return fail(status_io_error, engine_failure_kind::no_device, 0, "No DFU capable USB device available").status;
-        std::this_thread::sleep_for(rescan_interval);
+        pause_for(rescan_interval);
         probe_usb_devices(usb.context.get(), filters, usb.probed_interfaces);
     }
 

@@ -9,10 +9,10 @@
 #include "open_device.h"
 #include "output.h"
 #include "progress.h"
+#include "sleep.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include <libusb.h>
@@ -35,7 +35,7 @@ void report_directly(const plan_step& step)
 {
     if (!progress_hooks_installed())
         return;
-    std::this_thread::sleep_for(report_pause);
+    pause_for(report_pause);
     report_to_hooks(step.text.c_str(), step.done, 100, place_of(step));
 }
 
@@ -79,7 +79,7 @@ operation_result failed_read_back(operation_result checked, plan_action action)
 {
     if (action == plan_action::verify_flag) {
         if (untyped_progress_hook_installed())
-            std::this_thread::sleep_for(report_pause);
+            pause_for(report_pause);
         notify_failure("FAIL Writing success flag: ");
     } else {
         notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
