@@ -13,16 +13,19 @@ namespace vornix {
 
 namespace {
 
-const std::string& write_error(const char* format, std::va_list arguments)
-{
-    record_error(format_text(format, arguments));
-    return this_process().reports.latest;
-}
+// Declares text as a printf-style function's format and arguments, formatted.
+#define VORNIX_FORMAT_ARGUMENTS(text, format)  \
+    std::string text;                          \
+    {                                          \
+        std::va_list arguments;                \
+        va_start(arguments, format);           \
+        text = format_text(format, arguments); \
+        va_end(arguments);                     \
+    }
 
-const std::string& write_system_error(int error_number, const char* format, std::va_list arguments)
+std::string system_error_text(int error_number, const std::string& text)
 {
-    record_error(std::string(std::strerror(error_number)) + ": " + format_text(format, arguments));
-    return this_process().reports.latest;
+    return std::string(std::strerror(error_number)) + ": " + text;
 }
 
 // What the engine's last-error calls give on one thread: a copy of the published last
@@ -42,16 +45,16 @@ void write_report_line(const std::string& text)
     err_puts("\n");
 }
 
-operation_result formatted_failure(int status, engine_failure_kind kind, int libusb_code, const char* format,
-                                   std::va_list arguments)
-{
-    return {status, kind, libusb_code, format_text(format, arguments)};
-}
-
 [[noreturn]] void end_run(operation_result failure)
 {
     const operation_result reported = report_failure(std::move(failure));
     throw engine_exit{reported.status, reported.text};
+}
+
+// A report of the run's own, of the kind of the scope in force.
+operation_result plain_failure(int status, std::string text)
+{
+    return {status, engine_failure_kind::other, 0, std::move(text)};
 }
 
 }  // namespace
@@ -94,19 +97,14 @@ void record_error(const std::string& text, engine_failure_kind kind, int libusb_
 
 operation_result unreported_failure(int status, engine_failure_kind kind, int libusb_code, const char* format, ...)
 {
-    std::va_list arguments;
-    va_start(arguments, format);
-    operation_result failure = formatted_failure(status, kind, libusb_code, format, arguments);
-    va_end(arguments);
-    return failure;
+    VORNIX_FORMAT_ARGUMENTS(text, format);
+    return {status, kind, libusb_code, std::move(text)};
 }
 
 operation_result failure_detail(int status, int libusb_code, const char* format, ...)
 {
-    std::va_list arguments;
-    va_start(arguments, format);
-    write_report_line(format_text(format, arguments));
-    va_end(arguments);
+    VORNIX_FORMAT_ARGUMENTS(text, format);
+    write_report_line(text);
     return {status, engine_failure_kind::other, libusb_code, {}};
 }
 
@@ -119,39 +117,14 @@ operation_result report_failure(operation_result failure)
 
 operation_result fail(int status, engine_failure_kind kind, int libusb_code, const char* format, ...)
 {
-    std::va_list arguments;
-    va_start(arguments, format);
-    operation_result failure = formatted_failure(status, kind, libusb_code, format, arguments);
-    va_end(arguments);
-    return report_failure(std::move(failure));
-}
-
-
-operation_result fail_usb(int status, int libusb_code, const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    operation_result failure = formatted_failure(status, engine_failure_kind::other, libusb_code, format, arguments);
-    va_end(arguments);
-    return report_failure(std::move(failure));
+    VORNIX_FORMAT_ARGUMENTS(text, format);
+    return report_failure({status, kind, libusb_code, std::move(text)});
 }
 
 void fatal_failure(int status, engine_failure_kind kind, int libusb_code, const char* format, ...)
 {
-    std::va_list arguments;
-    va_start(arguments, format);
-    operation_result failure = formatted_failure(status, kind, libusb_code, format, arguments);
-    va_end(arguments);
-    end_run(std::move(failure));
-}
-
-void fatal_usb_error(int status, int libusb_code, const char* format, ...)
-{
-    std::va_list arguments;
-    va_start(arguments, format);
-    operation_result failure = formatted_failure(status, engine_failure_kind::other, libusb_code, format, arguments);
-    va_end(arguments);
-    end_run(std::move(failure));
+    VORNIX_FORMAT_ARGUMENTS(text, format);
+    end_run({status, kind, libusb_code, std::move(text)});
 }
 
 void publish_last_error()
@@ -189,46 +162,34 @@ void refuse_entry(const char* text)
 
 void report_error(const char* format, ...)
 {
-    std::va_list arguments;
-    va_start(arguments, format);
-    write_error(format, arguments);
-    va_end(arguments);
+    VORNIX_FORMAT_ARGUMENTS(text, format);
+    static_cast<void>(report_failure(plain_failure(0, std::move(text))));
 }
 
 void report_warning(const char* format, ...)
 {
-    std::va_list arguments;
-    va_start(arguments, format);
-    write_report_line(format_text(format, arguments));
-    va_end(arguments);
+    VORNIX_FORMAT_ARGUMENTS(text, format);
+    write_report_line(text);
 }
 
 void report_system_error(const char* format, ...)
 {
     const int error_number = errno;
-    std::va_list arguments;
-    va_start(arguments, format);
-    write_system_error(error_number, format, arguments);
-    va_end(arguments);
+    VORNIX_FORMAT_ARGUMENTS(text, format);
+    static_cast<void>(report_failure(plain_failure(0, system_error_text(error_number, text))));
 }
 
 void fatal_error(int status, const char* format, ...)
 {
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::string text = write_error(format, arguments);
-    va_end(arguments);
-    throw engine_exit{status, std::move(text)};
+    VORNIX_FORMAT_ARGUMENTS(text, format);
+    end_run(plain_failure(status, std::move(text)));
 }
 
 void fatal_system_error(int status, const char* format, ...)
 {
     const int error_number = errno;
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::string text = write_system_error(error_number, format, arguments);
-    va_end(arguments);
-    throw engine_exit{status, std::move(text)};
+    VORNIX_FORMAT_ARGUMENTS(text, format);
+    end_run(plain_failure(status, system_error_text(error_number, text)));
 }
 
 void* dfu_malloc(std::size_t size)

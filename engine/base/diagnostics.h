@@ -64,10 +64,6 @@ VORNIX_PRINTF(4, 5) operation_result fail(int status, engine_failure_kind kind, 
 [[noreturn]] VORNIX_PRINTF(4, 5) void fatal_failure(int status, engine_failure_kind kind, int libusb_code,
                                                     const char* format, ...);
 
-// fail and fatal_error for the failure of a libusb call that returned libusb_code.
-VORNIX_PRINTF(3, 4) operation_result fail_usb(int status, int libusb_code, const char* format, ...);
-[[noreturn]] VORNIX_PRINTF(3, 4) void fatal_usb_error(int status, int libusb_code, const char* format, ...);
-
 // A fresh record of reports for the run an entry has just let in.
 void begin_run_reports();
 

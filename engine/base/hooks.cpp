@@ -4,34 +4,47 @@
 
 namespace vornix {
 
-installed_run_hooks::installed_run_hooks(const run_hooks& hooks)
+namespace {
+
+// The hooks of the run on this thread, which its run context owns; none outside a run.
+thread_local const run_hooks* hooks_of_this_run = nullptr;
+
+const run_hooks& hooks_in_force()
 {
-    this_process().hooks = hooks;
+    static const run_hooks no_run;
+    return hooks_of_this_run != nullptr ? *hooks_of_this_run : no_run;
+}
+
+}  // namespace
+
+installed_run_hooks::installed_run_hooks(const run_hooks& hooks) : outer_(hooks_of_this_run)
+{
+    hooks_of_this_run = &hooks;
 }
 
 installed_run_hooks::~installed_run_hooks()
 {
-    this_process().hooks = run_hooks{};
+    hooks_of_this_run = outer_;
 }
 
 void hand_output_to_hooks(output_stream stream, const char* text, std::size_t length)
 {
     const process_context& process = this_process();
-    if (process.hooks.process_wide && process.output_hook)
+    const run_hooks& hooks = hooks_in_force();
+    if (hooks.process_wide && process.output_hook)
         process.output_hook(stream, text, length);
-    if (const engine_hooks& typed = process.hooks.typed; typed.output)
+    if (const engine_hooks& typed = hooks.typed; typed.output)
         typed.output(typed.context, stream, text, length);
 }
 
 bool untyped_progress_hook_installed()
 {
-    const process_context& process = this_process();
-    return process.hooks.process_wide && process.progress_hook != nullptr;
+    return hooks_in_force().process_wide && this_process().progress_hook != nullptr;
 }
 
 bool progress_hooks_installed()
 {
-    return untyped_progress_hook_installed() || this_process().hooks.typed.progress != nullptr;
+    return untyped_progress_hook_installed() || hooks_in_force().typed.progress != nullptr;
 }
 
 void hand_untyped_progress(const char* description, std::uint64_t done, std::uint64_t total)
@@ -42,24 +55,25 @@ void hand_untyped_progress(const char* description, std::uint64_t done, std::uin
 
 void hand_typed_progress(const engine_progress& report)
 {
-    if (const engine_hooks& typed = this_process().hooks.typed; typed.progress)
+    if (const engine_hooks& typed = hooks_in_force().typed; typed.progress)
         typed.progress(typed.context, report);
 }
 
 void hand_listing_to_hooks(const engine_listed_device& device)
 {
-    if (const engine_hooks& typed = this_process().hooks.typed; typed.listed)
+    if (const engine_hooks& typed = hooks_in_force().typed; typed.listed)
         typed.listed(typed.context, device);
 }
 
 void hand_page_count_to_hooks(std::uint64_t pages, std::uint64_t rewritten)
 {
-    if (const engine_hooks& typed = this_process().hooks.typed; typed.pages)
+    if (const engine_hooks& typed = hooks_in_force().typed; typed.pages)
         typed.pages(typed.context, {pages, rewritten});
 }
 
 }  // namespace vornix
 
+// The process-wide hooks: the published interface of the plain entries.
 void set_output_callback(output_function callback)
 {
     vornix::this_process().output_hook = callback;

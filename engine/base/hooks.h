@@ -1,9 +1,10 @@
 #pragma once
 
 // The embedding program's hooks as the engine calls them. Two kinds stand side by side:
-// the process-wide untyped hooks of set_output_callback and set_progress_callback, which
-// the entries of dfumain and dfumain_with_file use, and the typed hooks with a context
-// that one entry of dfumain_with_hooks brings for itself.
+// the process-wide untyped hooks of set_output_callback and set_progress_callback (the
+// published interface of the entries of dfumain and dfumain_with_file), kept in the
+// process context, and the typed hooks with a context that one entry of
+// dfumain_with_hooks brings for its own run, kept in that run's context.
 
 #include "engine.h"
 
@@ -12,21 +13,25 @@
 
 namespace vornix {
 
-// Which hooks the run in progress calls. Outside any entry (a layer called on its own)
-// the process-wide hooks alone.
+// Which hooks a run calls; its run context owns them. Outside any entry (a layer called
+// on its own) the process-wide hooks alone.
 struct run_hooks {
     engine_hooks typed;
     bool process_wide = true;
 };
 
-// Installs an admitted entry's hooks for as long as it lives, and puts back the hooks of
-// no entry when it ends. Only an entry that the one-run guard admitted may make one.
+// Makes a run's hooks the ones that the engine's reports on this thread reach for as
+// long as it lives, and puts back those in force before when it ends. Only an entry
+// that the one-run guard admitted may make one; the run's thread is the entry's.
 class installed_run_hooks {
 public:
     explicit installed_run_hooks(const run_hooks& hooks);
     ~installed_run_hooks();
     installed_run_hooks(const installed_run_hooks&) = delete;
     installed_run_hooks& operator=(const installed_run_hooks&) = delete;
+
+private:
+    const run_hooks* outer_;
 };
 
 void hand_output_to_hooks(output_stream stream, const char* text, std::size_t length);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The process context: what outlives an engine entry. The device filters and the verbose
-// level as the last entry left them, the embedding program's hooks, the progress bar's
+// level as the last entry left them, the embedding program's process-wide hooks, the progress bar's
 // throttle, the reports of the run in progress, the last error the latest entry left and
 // the guard that lets one run in at a time. There is one of it, this_process();
 // everything a single run needs lives in its run_context instead, made afresh at each
@@ -55,9 +55,10 @@ struct published_error {
 struct process_context {
     device_filters filters;  // a later entry without filter options looks for the same device
     std::int32_t verbose_level = 0;  // the count of -v: traces at 1, per-request traces at 2, libusb's at 3
-    output_function output_hook = nullptr;  // process-wide, for dfumain and dfumain_with_file
-    progress_function progress_hook = nullptr;  // process-wide, for dfumain and dfumain_with_file
-    run_hooks hooks;  // the admitted entry's, installed after the guard let it in
+    // The published interface of dfumain and dfumain_with_file: set_output_callback and
+    // set_progress_callback install them. A run's own hooks are in its run context.
+    output_function output_hook = nullptr;
+    progress_function progress_hook = nullptr;
     progress_throttle progress;  // lasts across entries, so a new run's first drawing may be held back
     run_reports reports;
     published_error last_error;

@@ -7,12 +7,18 @@
 
 namespace vornix {
 
-// The waits a device asks for, in milliseconds, on the process's device clock; no wait
-// asks for no system call.
+// Every pause of a run, on the process's device clock, so that a test's clock sees it
+// too; no pause asks for no system call.
+inline void pause_for(std::chrono::milliseconds duration)
+{
+    if (duration.count() != 0)
+        this_process().clock.sleep(duration);
+}
+
+// The waits a device asks for, in milliseconds.
 inline void sleep_ms(std::uint32_t milliseconds)
 {
-    if (milliseconds != 0)
-        this_process().clock.sleep(std::chrono::milliseconds(milliseconds));
+    pause_for(std::chrono::milliseconds(milliseconds));
 }
 
 }  // namespace vornix

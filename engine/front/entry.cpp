@@ -55,9 +55,8 @@ std::optional<int> read_options_or_restore(engine_options& settings, int argc, c
     }
 }
 
-int run_entry(int argc, char** argv, const char* path)
+int run_entry(run_context& run, int argc, char** argv, const char* path)
 {
-    run_context run;
     make_output_unbuffered();
     if (auto status = read_options_or_restore(run.settings, argc, argv, path))
         return *status;
@@ -65,10 +64,10 @@ int run_entry(int argc, char** argv, const char* path)
 }
 
 // An admitted entry; every failure, thrown or not, becomes its status.
-int admitted_entry(int argc, char** argv, const char* path)
+int admitted_entry(run_context& run, int argc, char** argv, const char* path)
 {
     try {
-        return run_entry(argc, argv, path);
+        return run_entry(run, argc, argv, path);
     } catch (const engine_exit& exit) {
         return exit.status;
     } catch (const std::bad_alloc&) {
@@ -89,9 +88,11 @@ int guarded_entry(int argc, char** argv, const char* path, const run_hooks& hook
         refuse_entry("Another vornix run is in progress in this process; try again when it has ended");
         return status_software;
     }
-    const installed_run_hooks installed(hooks);
+    run_context run;
+    run.hooks = hooks;
+    const installed_run_hooks installed(run.hooks);
     begin_run_reports();
-    const int status = admitted_entry(argc, argv, path);
+    const int status = admitted_entry(run, argc, argv, path);
     publish_last_error();
     return status;
 }

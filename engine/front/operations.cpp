@@ -98,7 +98,8 @@ int reset_to_runtime(dfu_interface& record)
     out_printf("Resetting USB to switch back to Run-Time mode\n");
     const int result = libusb_reset_device(record.handle);
     if (!device_reset_done(result))
-        return fail_usb(status_io_error, result, "error resetting after download: %s", libusb_error_name(result))
+        return fail(status_io_error, engine_failure_kind::other, result, "error resetting after download: %s",
+                    libusb_error_name(result))
             .status;
     return 0;
 }

@@ -22,7 +22,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 #include <libusb.h>
 
@@ -40,7 +39,8 @@ usb_context start_libusb()
     libusb_context* context = nullptr;
     const int result = libusb_init(&context);
     if (result != 0)
-        fatal_usb_error(status_io_error, result, "unable to initialize libusb: %s", libusb_error_name(result));
+        fatal_failure(status_io_error, engine_failure_kind::other, result, "unable to initialize libusb: %s",
+                      libusb_error_name(result));
     return usb_context(context);
 }
 
@@ -144,14 +144,14 @@ runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
     out_printf("Claiming USB DFU (Run-Time) Interface...\n");
     int result = usb.device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
-        fatal_usb_error(status_io_error, result, "Cannot claim interface %d: %s", record.interface_number,
-                        libusb_error_name(result));
+        fatal_failure(status_io_error, engine_failure_kind::other, result, "Cannot claim interface %d: %s",
+                      record.interface_number, libusb_error_name(result));
     if (record.interface_number != 0 || (record.flags & select_alt) != 0) {
         out_printf("Setting Alternate Interface zero...\n");
         result = usb.device.select_alternate_setting(usb.context.get(), record, 0);
         if (result < 0)
-            fatal_usb_error(status_io_error, result, "Cannot set alternate interface zero: %s",
-                            libusb_error_name(result));
+            fatal_failure(status_io_error, engine_failure_kind::other, result,
+                          "Cannot set alternate interface zero: %s", libusb_error_name(result));
     }
 
     out_printf("Determining device status...\n");
@@ -161,7 +161,8 @@ runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
         out_printf("Device does not implement get_status, assuming appIDLE\n");
         status = {dfu_status_ok, 0, dfu_state_app_idle, 0};
     } else if (result < 0) {
-        fatal_usb_error(status_io_error, result, "error get_status: %s", libusb_error_name(result));
+        fatal_failure(status_io_error, engine_failure_kind::other, result, "error get_status: %s",
+                      libusb_error_name(result));
     } else {
         print_status_line(status, output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
@@ -188,7 +189,8 @@ runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
         out_printf("Resetting USB...\n");
         result = libusb_reset_device(record.handle);
         if (!device_reset_done(result))
-            fatal_usb_error(status_io_error, result, "error resetting after detach: %s", libusb_error_name(result));
+            fatal_failure(status_io_error, engine_failure_kind::other, result, "error resetting after detach: %s",
+                          libusb_error_name(result));
     }
     usb.device.close(record);
     return runtime_outcome::detached;
@@ -222,7 +224,8 @@ void prepare_dfu_interface(usb_session& usb, dfu_interface& record)
     out_printf("Claiming USB DFU Interface...\n");
     int result = usb.device.claim.claim(record.handle, record.interface_number);
     if (result < 0)
-        fatal_usb_error(status_io_error, result, "Cannot claim interface - %s", libusb_error_name(result));
+        fatal_failure(status_io_error, engine_failure_kind::other, result, "Cannot claim interface - %s",
+                      libusb_error_name(result));
     if ((record.flags & select_alt) != 0)
         select_alternate_setting(usb.context.get(), usb.device, record);
 
@@ -231,7 +234,8 @@ void prepare_dfu_interface(usb_session& usb, dfu_interface& record)
         out_printf("Determining device status...\n");
         result = dfu_req_getstatus(record, status);
         if (result < 0)
-            fatal_usb_error(status_io_error, result, "error get_status: %s", libusb_error_name(result));
+            fatal_failure(status_io_error, engine_failure_kind::other, result, "error get_status: %s",
+                          libusb_error_name(result));
         print_status_line(status, output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
         const bool needs_clearing = status.bState == dfu_state_dnload_idle || status.bState == dfu_state_upload_idle ||
@@ -317,7 +321,7 @@ int run_sequence(run_context& run)
     while (usb.probed_interfaces.empty()) {
         if (!settings.wait_for_device)
             return fail(status_io_error, engine_failure_kind::no_device, 0, "No DFU capable USB device available").status;
-        std::this_thread::sleep_for(rescan_interval);
+        pause_for(rescan_interval);
         probe_usb_devices(usb.context.get(), filters, usb.probed_interfaces);
     }
 

@@ -19,6 +19,8 @@ int dfumain(int argc, char** argv);
 // expected (never 0, never below done). The description is valid only during the call.
 using progress_function = void (*)(const char* description, std::uint64_t done, std::uint64_t total);
 
+// Published interface, kept for the embedding programs of the plain entries; a run's own
+// hooks come with dfumain_with_hooks and live in that run alone.
 // Installs the process-wide progress hook; nullptr removes it. The entries of dfumain and
 // dfumain_with_file call it, on the engine's thread; an entry of dfumain_with_hooks calls
 // only its own hooks. Install it between runs. It also receives the engine's failure
@@ -63,6 +65,7 @@ struct engine_listed_device {
 // written. The text is valid only during the call.
 using output_function = void (*)(output_stream stream, const char* text, std::size_t length);
 
+// Published interface, as set_progress_callback.
 // Installs the process-wide output hook; nullptr removes it. Called as the progress hook
 // of set_progress_callback is: by the entries of dfumain and dfumain_with_file.
 void set_output_callback(output_function callback);

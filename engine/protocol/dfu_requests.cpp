@@ -82,14 +82,26 @@ int dfu_req_getstatus(const dfu_interface& record, dfu_status& status)
     return result;
 }
 
+dfu_status dfu_state_or_error(const dfu_interface& record)
+{
+    dfu_status status;
+    static_cast<void>(dfu_req_getstatus(record, status));
+    return status;
+}
+
+void dfu_clear_error_state(const dfu_interface& record)
+{
+    static_cast<void>(dfu_req_clrstatus(record.handle, record.interface_number));
+}
+
 void dfu_return_to_idle(const dfu_interface& record)
 {
     if (const int aborted = dfu_req_abort(record.handle, record.interface_number); aborted < 0)
-        fatal_usb_error(status_abort_failed, aborted, "Error sending dfu abort request");
+        fatal_failure(status_abort_failed, engine_failure_kind::other, aborted, "Error sending dfu abort request");
     dfu_status status;
     const int result = dfu_req_getstatus(record, status);
     if (result < 0)
-        fatal_usb_error(status_abort_failed, result, "Error during abort get_status");
+        fatal_failure(status_abort_failed, engine_failure_kind::other, result, "Error during abort get_status");
     if (result != status_reply_size || status.bState != dfu_state_dfu_idle)
         fatal_error(status_abort_failed, "Failed to enter idle state on abort");
     request_waits::wait(status.bwPollTimeout);

@@ -37,18 +37,26 @@ inline constexpr std::uint8_t dfu_status_ok = 0;
 inline constexpr std::uint8_t dfu_status_err_unknown = 14;
 
 // The class requests. Each returns the libusb result unchanged: bytes transferred, or a
-// negative libusb error code. None of them prints anything.
-int dfu_req_detach(libusb_device_handle* handle, std::uint8_t interface_number, std::uint16_t timeout_ms);
-int dfu_req_dnload(libusb_device_handle* handle, std::uint8_t interface_number, std::uint16_t length,
-                   std::uint16_t block_number, const unsigned char* data);
-int dfu_req_upload(libusb_device_handle* handle, std::uint8_t interface_number, std::uint16_t length,
-                   std::uint16_t block_number, unsigned char* data);
-int dfu_req_clrstatus(libusb_device_handle* handle, std::uint8_t interface_number);
-int dfu_req_abort(libusb_device_handle* handle, std::uint8_t interface_number);
+// negative libusb error code. None of them prints anything, so none may be dropped.
+[[nodiscard]] int dfu_req_detach(libusb_device_handle* handle, std::uint8_t interface_number, std::uint16_t timeout_ms);
+[[nodiscard]] int dfu_req_dnload(libusb_device_handle* handle, std::uint8_t interface_number, std::uint16_t length,
+                                 std::uint16_t block_number, const unsigned char* data);
+[[nodiscard]] int dfu_req_upload(libusb_device_handle* handle, std::uint8_t interface_number, std::uint16_t length,
+                                 std::uint16_t block_number, unsigned char* data);
+[[nodiscard]] int dfu_req_clrstatus(libusb_device_handle* handle, std::uint8_t interface_number);
+[[nodiscard]] int dfu_req_abort(libusb_device_handle* handle, std::uint8_t interface_number);
 
 // GETSTATUS on the record's open handle. status reads dfuERROR / errUNKNOWN with no
 // wait unless exactly six bytes came back; QUIRK_FIXED_POLL makes the wait 5 ms.
-int dfu_req_getstatus(const dfu_interface& record, dfu_status& status);
+[[nodiscard]] int dfu_req_getstatus(const dfu_interface& record, dfu_status& status);
+
+// GETSTATUS for a caller that goes by the state alone: a request that failed reads as
+// dfuERROR / errUNKNOWN, as dfu_req_getstatus leaves it.
+[[nodiscard]] dfu_status dfu_state_or_error(const dfu_interface& record);
+
+// CLRSTATUS for a part seen in dfuERROR. Whether it took, the requests after it show,
+// so its own result is not looked at.
+void dfu_clear_error_state(const dfu_interface& record);
 
 // ABORT, then GETSTATUS, then the device's poll wait. Returns only once the device
 // reports dfuIDLE; any other outcome ends the run with status 1.

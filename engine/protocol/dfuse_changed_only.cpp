@@ -46,7 +46,8 @@ std::optional<std::vector<unsigned char>> read_unless_refused(run_context& run, 
         return bytes;
     }
     if (read.libusb_code != LIBUSB_ERROR_PIPE)
-        fatal_usb_error(status_io_error, read.libusb_code, "Could not read 0x%08x to compare it", reached);
+        fatal_failure(status_io_error, engine_failure_kind::other, read.libusb_code,
+                      "Could not read 0x%08x to compare it", reached);
     dfuse_idle_after_refused_read(record);
     report_warning("The device refused to read 0x%08x: updating in full", reached);
     return std::nullopt;

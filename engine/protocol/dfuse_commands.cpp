@@ -8,6 +8,7 @@
 #include "memory_layout.h"
 #include "output.h"
 #include "quirks.h"
+#include "result.h"
 #include "status_line.h"
 
 #include <string>
@@ -70,11 +71,19 @@ struct poll_rules {
     bool answers_once = false;  // the device goes away after its first reply
 };
 
-struct poll_outcome {
-    int result = 0;  // the last GETSTATUS result, a stall let pass included
+// The last reply a poll saw; a stall let pass as the last one leaves the status it
+// stood for.
+struct polled_status {
     dfu_status status;
-    bool failed = false;  // a GETSTATUS failed past the stalls let pass
+    bool ended_stalled = false;
 };
+
+// A GETSTATUS that failed past the stalls let pass: status 74 and libusb's code, for the
+// caller to tell in its own words.
+operation_result poll_failure(int libusb_code)
+{
+    return {status_io_error, engine_failure_kind::other, libusb_code, {}};
+}
 
 // Polls GETSTATUS while working(status) says the device is still at it, waiting before
 // each next poll what the device asked for, bounded, and never nothing for long; a part
@@ -82,18 +91,19 @@ struct poll_outcome {
 // counts as a busy reply, up to three times. check_reply(status, wait, first) sees every
 // reply, a stall included, before its wait; it may change the wait or end the run.
 template <typename CheckReply, typename Working>
-poll_outcome poll_status(const run_context& run, const dfu_interface& record, const poll_rules& rules,
-                         CheckReply&& check_reply, Working&& working)
+result<polled_status> poll_status(const run_context& run, const dfu_interface& record, const poll_rules& rules,
+                                  CheckReply&& check_reply, Working&& working)
 {
-    poll_outcome outcome;
+    polled_status outcome;
     dfu_status& status = outcome.status;
     request_waits waits(rules.subject);
     std::uint32_t wait = rules.first_wait;
     int stalls = 0;
     for (bool first = true;; first = false) {
-        outcome.result = dfu_req_getstatus(record, status);
-        const bool stalled = outcome.result == LIBUSB_ERROR_PIPE && stalls < stall_retries &&
-                             (!rules.stall_reuses_wait || wait != 0);
+        const int replied = dfu_req_getstatus(record, status);
+        const bool stalled =
+            replied == LIBUSB_ERROR_PIPE && stalls < stall_retries && (!rules.stall_reuses_wait || wait != 0);
+        outcome.ended_stalled = stalled;
         if (stalled) {
             ++stalls;
             status.bState = dfu_state_dnbusy;
@@ -101,9 +111,8 @@ poll_outcome poll_status(const run_context& run, const dfu_interface& record, co
                 wait = 0;
             if (verbosity() >= 1)
                 err_printf("%s\n", rules.stall_note);
-        } else if (outcome.result < 0) {
-            outcome.failed = true;
-            return outcome;
+        } else if (replied < 0) {
+            return poll_failure(replied);
         } else {
             wait = status.bwPollTimeout;
         }
@@ -132,9 +141,10 @@ bool still_working(const dfu_status& status)
     return status.bState == dfu_state_dnbusy || status.bState == dfu_state_dnload_sync;
 }
 
-// Sends the command and polls; returns the last GETSTATUS result, which only
-// READ_UNPROTECT's one reply may leave a libusb error.
-int send_command(run_context& run, const dfu_interface& record, std::uint32_t address, dfuse_special_command command)
+// Sends the command and polls; only READ_UNPROTECT's one reply, stalled, fails, with
+// status 74 and libusb's code, unreported.
+operation_result send_command(run_context& run, const dfu_interface& record, std::uint32_t address,
+                              dfuse_special_command command)
 {
     using enum dfuse_special_command;
     if (command == erase_page)
@@ -151,8 +161,9 @@ int send_command(run_context& run, const dfu_interface& record, std::uint32_t ad
         note_device_change();
     const operation_result sent = dfuse_download(record, length, payload, 0);
     if (!sent.ok())
-        fatal_usb_error(status_io_error, sent.libusb_code, "Error during special command \"%s\" download: %d (%s)",
-                        form.name, sent.libusb_code, libusb_error_name(sent.libusb_code));
+        fatal_failure(status_io_error, engine_failure_kind::other, sent.libusb_code,
+                      "Error during special command \"%s\" download: %d (%s)", form.name, sent.libusb_code,
+                      libusb_error_name(sent.libusb_code));
 
     const std::string subject = std::string("command ") + form.name;
     const poll_rules rules{
@@ -175,13 +186,18 @@ int send_command(run_context& run, const dfu_interface& record, std::uint32_t ad
             wait = mass_erase_wait_ms;
         }
     };
-    const poll_outcome polled = poll_status(run, record, rules, check_first_reply, still_working);
-    if (polled.failed)
-        fatal_usb_error(status_io_error, polled.result, "Error during special command \"%s\" get_status: %d (%s)",
-                        form.name, polled.result, libusb_error_name(polled.result));
-    if (command != read_unprotect && polled.status.bStatus != dfu_status_ok)
+    const result<polled_status> polled = poll_status(run, record, rules, check_first_reply, still_working);
+    if (!polled) {
+        const int code = polled.failure().libusb_code;
+        fatal_failure(status_io_error, engine_failure_kind::other, code,
+                      "Error during special command \"%s\" get_status: %d (%s)", form.name, code,
+                      libusb_error_name(code));
+    }
+    if (command != read_unprotect && polled.value().status.bStatus != dfu_status_ok)
         fatal_error(status_io_error, "%s not correctly executed", form.name);
-    return polled.result;
+    if (polled.value().ended_stalled)
+        return poll_failure(LIBUSB_ERROR_PIPE);
+    return operation_result::success();
 }
 
 }  // namespace
@@ -215,17 +231,15 @@ operation_result dfuse_download(const dfu_interface& record, std::uint16_t lengt
                           libusb_error_name(result));
 }
 
-operation_result dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data,
-                              std::uint16_t block, int& received, transfer_failure told)
+result<int> dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block,
+                         transfer_failure told)
 {
-    received = dfu_req_upload(record.handle, record.interface_number, length, block, data);
-    if (received >= 0)
-        return operation_result::success();
-    const int code = received;
-    received = 0;
+    const int code = dfu_req_upload(record.handle, record.interface_number, length, block, data);
+    if (code >= 0)
+        return code;
     if (told == transfer_failure::error)
-        return fail_usb(status_io_error, code, "dfuse_upload: libusb_control_transfer returned %d (%s)", code,
-                        libusb_error_name(code));
+        return fail(status_io_error, engine_failure_kind::other, code,
+                    "dfuse_upload: libusb_control_transfer returned %d (%s)", code, libusb_error_name(code));
     return failure_detail(status_io_error, code, "dfuse_upload: libusb_control_transfer returned %d (%s)", code,
                           libusb_error_name(code));
 }
@@ -233,26 +247,29 @@ operation_result dfuse_upload(const dfu_interface& record, std::uint16_t length,
 void dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t address,
                    dfuse_special_command command)
 {
-    send_command(run, record, address, command);
+    // Only READ_UNPROTECT's reply fails without ending the run.
+    static_cast<void>(send_command(run, record, address, command));
 }
 
 operation_result dfuse_read_unprotect(run_context& run, const dfu_interface& record)
 {
-    const int replied = send_command(run, record, 0, dfuse_special_command::read_unprotect);
-    if (replied < 0)
-        return {status_io_error, engine_failure_kind::other, replied, {}};
-    return operation_result::success();
+    return send_command(run, record, 0, dfuse_special_command::read_unprotect);
 }
 
-operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
-                                   std::uint16_t length, std::uint16_t block, dfu_status* last_status)
+namespace {
+
+// Sends one block (length 0: the leave request) and polls while the device is still
+// working on it. A failed DNLOAD ends the run; a failed GETSTATUS is reported (status
+// 74, libusb's code).
+result<dfu_status> send_block(const run_context& run, const dfu_interface& record, const unsigned char* data,
+                              std::uint16_t length, std::uint16_t block)
 {
     if (length != 0)
         note_device_change();
     const operation_result sent = dfuse_download(record, length, length != 0 ? data : nullptr, block);
     if (!sent.ok())
-        fatal_usb_error(status_io_error, sent.libusb_code, "Error during download: %d (%s)", sent.libusb_code,
-                        libusb_error_name(sent.libusb_code));
+        fatal_failure(status_io_error, engine_failure_kind::other, sent.libusb_code, "Error during download: %d (%s)",
+                      sent.libusb_code, libusb_error_name(sent.libusb_code));
 
     const poll_rules rules{
         .subject = "download",
@@ -268,25 +285,51 @@ operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& 
             return false;
         return still_working(status) || (leave_request && status.bState == dfu_state_manifest_sync);
     };
-    const poll_outcome polled = poll_status(run, record, rules, any_reply, working);
-    if (polled.failed)
-        return fail_usb(status_io_error, polled.result, "Error during download get_status: %d (%s)", polled.result,
-                        libusb_error_name(polled.result));
-    if (polled.status.bState == dfu_state_manifest)
+    const result<polled_status> polled = poll_status(run, record, rules, any_reply, working);
+    if (!polled) {
+        const int code = polled.failure().libusb_code;
+        return fail(status_io_error, engine_failure_kind::other, code, "Error during download get_status: %d (%s)",
+                    code, libusb_error_name(code));
+    }
+    const dfu_status& status = polled.value().status;
+    if (status.bState == dfu_state_manifest)
         out_printf("Transitioning to dfuMANIFEST state\n");
+    return status;
+}
 
-    if (last_status != nullptr)
-        *last_status = polled.status;
-    // A data block is taken when the part is ready for the next one; what the leave
-    // request led to, the leave judges.
-    const bool taken = leave_request || polled.status.bState == dfu_state_dnload_idle ||
-                       (run.target.will_reset && polled.status.bState == dfu_state_dnbusy);
-    if (polled.status.bStatus != dfu_status_ok || !taken) {
-        out_printf(" failed!\n");
-        print_status_line(polled.status, output_stream::standard_error);
+// The device's refusal of a block: its status line after the progress line's end.
+void show_refused_block(const dfu_status& status)
+{
+    out_printf(" failed!\n");
+    print_status_line(status, output_stream::standard_error);
+}
+
+}  // namespace
+
+operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
+                                   std::uint16_t length, std::uint16_t block)
+{
+    const result<dfu_status> polled = send_block(run, record, data, length, block);
+    VORNIX_TRY(polled);
+    // A data block is taken when the part is ready for the next one.
+    const dfu_status& status = polled.value();
+    const bool taken =
+        status.bState == dfu_state_dnload_idle || (run.target.will_reset && status.bState == dfu_state_dnbusy);
+    if (status.bStatus != dfu_status_ok || !taken) {
+        show_refused_block(status);
         return {status_io_error, engine_failure_kind::other, 0, {}};
     }
     return operation_result::success();
+}
+
+dfu_status dfuse_send_leave_request(const run_context& run, const dfu_interface& record)
+{
+    const result<dfu_status> polled = send_block(run, record, nullptr, 0, dfuse_data_block);
+    if (!polled)
+        return {};
+    if (polled.value().bStatus != dfu_status_ok)
+        show_refused_block(polled.value());
+    return polled.value();
 }
 
 }  // namespace vornix

@@ -4,6 +4,7 @@
 #include "dfu_requests.h"
 #include "memory_layout.h"
 #include "operation_result.h"
+#include "result.h"
 #include "run_context.h"
 
 #include <cstdint>
@@ -38,10 +39,10 @@ operation_result dfuse_download(const dfu_interface& record, std::uint16_t lengt
 // the caller reports (or retries) itself.
 enum class transfer_failure { error, detail };
 
-// One UPLOAD control transfer into data; received gets the length of the reply. A
-// failure has status 74 and libusb's code, told as told says.
-operation_result dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data,
-                              std::uint16_t block, int& received, transfer_failure told = transfer_failure::error);
+// One UPLOAD control transfer into data: the length of the reply, or a failure with
+// status 74 and libusb's code, told as told says.
+result<int> dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block,
+                         transfer_failure told = transfer_failure::error);
 
 // Sends a special command other than READ_UNPROTECT and polls while the device is still
 // carrying it out; every failure ends the run. ERASE_PAGE needs the record's memory
@@ -54,14 +55,18 @@ void dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t 
 // libusb's code) that the caller tells; every other failure ends the run.
 operation_result dfuse_read_unprotect(run_context& run, const dfu_interface& record);
 
-// Sends one data block (length 0: the leave request, which starts manifestation) and
-// polls while the device is still working on it. A failed DNLOAD, or a device that
-// never finishes, ends the run. A failed GETSTATUS is reported (status 74, libusb's
-// code); a data block that ends in an error status or in any state but dfuDNLOAD-IDLE
-// is an unreported failure without a code, after the device's status line. What the
-// leave request led to, the caller judges from last_status, which, when given, receives
-// the last status the polling saw.
+// Sends one data block and polls while the device is still working on it. A failed
+// DNLOAD, or a device that never finishes, ends the run. A failed GETSTATUS is reported
+// (status 74, libusb's code); a block that ends in an error status or in any state but
+// dfuDNLOAD-IDLE is an unreported failure without a code, after the device's status
+// line.
 operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
-                                   std::uint16_t length, std::uint16_t block, dfu_status* last_status = nullptr);
+                                   std::uint16_t length, std::uint16_t block);
+
+// Sends the leave request, which starts manifestation, and polls as for a block. What it
+// led to, the caller judges from the last status the polling saw (all zero when its
+// GETSTATUS failed, after that failure's report); an error status is shown with the
+// device's status line.
+[[nodiscard]] dfu_status dfuse_send_leave_request(const run_context& run, const dfu_interface& record);
 
 }  // namespace vornix

@@ -58,8 +58,8 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
         const operation_result unprotect = dfuse_read_unprotect(run, record);
         out_printf("Device disconnects, erases flash and resets now\n");
         if (!unprotect.ok())
-            return fail_usb(status_io_error, unprotect.libusb_code, "Read unprotect not acknowledged (%s)",
-                            libusb_error_name(unprotect.libusb_code));
+            return fail(status_io_error, engine_failure_kind::other, unprotect.libusb_code,
+                        "Read unprotect not acknowledged (%s)", libusb_error_name(unprotect.libusb_code));
         return operation_result::success();
     }
     if (run.target.mass_erase && !run.target.force)
@@ -106,13 +106,11 @@ operation_result dfuse_leave(run_context& run, dfu_interface* record)
     dfu_status status;
     if (record->quirk_flags & QUIRK_QUIET_LEAVE) {
         static_cast<void>(dfuse_download(*record, 0, nullptr, dfuse_data_block));
-        dfu_req_getstatus(*record, status);
+        status = dfu_state_or_error(*record);
     } else {
-        dfu_req_getstatus(*record, status);
-        if (status.bState == dfu_state_error)
-            dfu_req_clrstatus(record->handle, record->interface_number);
-        dfu_status leave_status;
-        static_cast<void>(dfuse_write_chunk(run, *record, nullptr, 0, dfuse_data_block, &leave_status));
+        if (dfu_state_or_error(*record).bState == dfu_state_error)
+            dfu_clear_error_state(*record);
+        const dfu_status leave_status = dfuse_send_leave_request(run, *record);
         const int result = dfu_req_getstatus(*record, status);
         // A part that has answered dfuMANIFEST starts its application and leaves the
         // bus, so it cannot answer again: it did what was asked.

@@ -9,10 +9,10 @@
 #include "open_device.h"
 #include "output.h"
 #include "progress.h"
+#include "sleep.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 #include <libusb.h>
@@ -35,7 +35,7 @@ void report_directly(const plan_step& step)
 {
     if (!progress_hooks_installed())
         return;
-    std::this_thread::sleep_for(report_pause);
+    pause_for(report_pause);
     report_to_hooks(step.text.c_str(), step.done, 100, place_of(step));
 }
 
@@ -68,8 +68,9 @@ void write_block(run_context& run, const dfu_interface& record, const plan_step&
         dfuse_write_chunk(run, record, step.data, static_cast<std::uint16_t>(step.size), dfuse_data_block);
     // The count tells a failed GETSTATUS (libusb's code) from a refused block (-1).
     if (!written.ok())
-        fatal_usb_error(status_io_error, written.libusb_code, "Failed to write whole chunk: %i of %i bytes",
-                        written.libusb_code != 0 ? written.libusb_code : -1, static_cast<int>(step.size));
+        fatal_failure(status_io_error, engine_failure_kind::other, written.libusb_code,
+                      "Failed to write whole chunk: %i of %i bytes",
+                      written.libusb_code != 0 ? written.libusb_code : -1, static_cast<int>(step.size));
 }
 
 // A read-back that did not come out equal; the embedding program learns of it before
@@ -78,7 +79,7 @@ operation_result failed_read_back(operation_result checked, plan_action action)
 {
     if (action == plan_action::verify_flag) {
         if (untyped_progress_hook_installed())
-            std::this_thread::sleep_for(report_pause);
+            pause_for(report_pause);
         notify_failure("FAIL Writing success flag: ");
     } else {
         notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
@@ -101,8 +102,8 @@ operation_result check_erased_flag(run_context& run, const dfu_interface& record
         dfuse_read_memory(run, record, step.address, sizeof success_flag, transfer_size, keep, transfer_failure::detail);
     if (!uploaded.ok()) {
         if (uploaded.libusb_code != LIBUSB_ERROR_PIPE)
-            fatal_usb_error(status_io_error, uploaded.libusb_code, "Could not read back 0x%08x after its erase",
-                            step.address);
+            fatal_failure(status_io_error, engine_failure_kind::other, uploaded.libusb_code,
+                          "Could not read back 0x%08x after its erase", step.address);
         dfuse_idle_after_refused_read(record);
         notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
         return fail(status_io_error, engine_failure_kind::other, uploaded.libusb_code,

@@ -14,7 +14,7 @@ namespace vornix {
 // A failed read-back of the success flag is always reported.
 enum class read_back_failure { reported, returned };
 
-struct plan_outcome {
+struct [[nodiscard]] plan_outcome {
     operation_result result;
     // The image read-back whose failure result holds unreported (read_back_failure::returned).
     const plan_step* failed_read_back = nullptr;

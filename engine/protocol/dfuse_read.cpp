@@ -53,15 +53,14 @@ operation_result dfuse_read_memory(run_context& run, const dfu_interface& record
             point_at(run, record, *address + received);
             block = dfuse_data_block;
         }
-        int result = 0;
-        operation_result uploaded = dfuse_upload(record, static_cast<std::uint16_t>(request), buffer.data(),
-                                                 static_cast<std::uint16_t>(block), result, told);
-        if (!uploaded.ok())
-            return uploaded;
+        const result<int> uploaded = dfuse_upload(record, static_cast<std::uint16_t>(request), buffer.data(),
+                                                  static_cast<std::uint16_t>(block), told);
+        VORNIX_TRY(uploaded);
+        const auto replied = static_cast<std::uint32_t>(uploaded.value());
         ++block;
-        const std::uint32_t kept = std::min(static_cast<std::uint32_t>(result), missing);
+        const std::uint32_t kept = std::min(replied, missing);
         received += kept;
-        const bool more = static_cast<std::uint32_t>(result) == request && received < length;
+        const bool more = replied == request && received < length;
         if (!receive({buffer.data(), kept}, more) || !more)
             break;
     }
@@ -71,10 +70,8 @@ operation_result dfuse_read_memory(run_context& run, const dfu_interface& record
 // A part that stalled the read may sit in dfuERROR, which only CLRSTATUS leaves.
 void dfuse_idle_after_refused_read(const dfu_interface& record)
 {
-    dfu_status status;
-    dfu_req_getstatus(record, status);
-    if (status.bState == dfu_state_error)
-        dfu_req_clrstatus(record.handle, record.interface_number);
+    if (dfu_state_or_error(record).bState == dfu_state_error)
+        dfu_clear_error_state(record);
     dfu_return_to_idle(record);
 }
 

@@ -10,6 +10,7 @@
 #include "output.h"
 #include "progress.h"
 #include "quirks.h"
+#include "result.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -69,7 +70,7 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
     show_progress("Upload", 0, 1, upload_place);
 
     std::int64_t received = 0;
-    const operation_result read = dfuse_read_memory(
+    VORNIX_TRY(dfuse_read_memory(
         run, record, address, total, transfer_size, [&](std::span<const unsigned char> block, bool more) {
             write_block(file_descriptor, block.data(), block.size());
             received += static_cast<std::int64_t>(block.size());
@@ -78,9 +79,7 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
             if (more)
                 show_progress("Upload", static_cast<std::uint64_t>(received), total, upload_place);
             return true;
-        });
-    if (!read.ok())
-        return read;
+        }));
     // A length that was asked for is the upload: less is a broken file, not a whole one.
     if (run.target.length != 0 && received < total)
         return fail(status_io_error, engine_failure_kind::other, 0, "Upload ended after %lld of %u bytes",

@@ -46,8 +46,8 @@ operation_result dfuse_verify_regions(run_context& run, const dfu_interface& rec
             if (read.ok())
                 break;
             if (read.libusb_code != LIBUSB_ERROR_PIPE)
-                fatal_usb_error(status_io_error, read.libusb_code, "Could not read back 0x%08x to verify it",
-                                region.address + compared);
+                fatal_failure(status_io_error, engine_failure_kind::other, read.libusb_code,
+                              "Could not read back 0x%08x to verify it", region.address + compared);
             dfuse_idle_after_refused_read(record);
             if (asked_again)
                 return unreported_failure(status_io_error, engine_failure_kind::other, read.libusb_code,

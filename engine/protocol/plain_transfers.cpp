@@ -29,15 +29,17 @@ constexpr std::uint32_t manifestation_wait_ms = 1000;
 
 // Polls while the part is still writing the block; a part that never finishes ends the
 // run once it has had all the polls and the time it may.
-void await_block(const dfu_interface& record, dfu_status& status)
+dfu_status await_block(const dfu_interface& record)
 {
     request_waits waits("download");
+    dfu_status status;
     for (;;) {
         const int result = dfu_req_getstatus(record, status);
         if (result < 0)
-            fatal_usb_error(status_io_error, result, "Error during download get_status (%s)", libusb_error_name(result));
+            fatal_failure(status_io_error, engine_failure_kind::other, result, "Error during download get_status (%s)",
+                          libusb_error_name(result));
         if (status.bState != dfu_state_dnbusy && status.bState != dfu_state_dnload_sync)
-            return;
+            return status;
         waits.end_if_stuck(status);
         waits.wait_before_next_poll(status.bwPollTimeout);
         if (verbosity() > 1)
@@ -48,7 +50,8 @@ void await_block(const dfu_interface& record, dfu_status& status)
 // A failed libusb request, as a failure of the transfer.
 operation_result request_failure(const char* what, int libusb_result)
 {
-    return fail_usb(status_io_error, libusb_result, "%s (%s)", what, libusb_error_name(libusb_result));
+    return fail(status_io_error, engine_failure_kind::other, libusb_result, "%s (%s)", what,
+                libusb_error_name(libusb_result));
 }
 
 // A part that ended a step with an error status, or in a state where it has not taken
@@ -65,7 +68,7 @@ bool status_is_bad(const dfu_status& status)
 
 // After the completion packet: waits out manifestation and resets the device when it
 // waits for that. A device left with a bad status has not taken the image.
-operation_result finish_manifestation(dfu_interface& record, dfu_status& status)
+operation_result finish_manifestation(dfu_interface& record, dfu_status status)
 {
     request_waits waits("manifestation");
     for (;;) {
@@ -108,7 +111,6 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
     show_progress("Download", 0, 1, download_place);
     std::uint16_t block_number = 0;
     std::int64_t bytes_sent = 0;
-    dfu_status status;
     while (bytes_sent < image_size) {
         const std::int64_t remaining = image_size - bytes_sent;
         const auto chunk = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, transfer_size));
@@ -118,7 +120,7 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
         if (result < 0)
             return request_failure("Error during download", result);
         bytes_sent += chunk;
-        await_block(record, status);
+        const dfu_status status = await_block(record);
         if (status.bStatus != dfu_status_ok || status.bState != dfu_state_dnload_idle) {
             out_printf(" failed!\n");
             return bad_device_status("", status);
@@ -129,12 +131,13 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
 
     const int completion = dfu_req_dnload(record.handle, record.interface_number, 0, block_number, nullptr);
     if (completion < 0)
-        fatal_usb_error(status_io_error, completion, "Error sending completion packet (%s)",
-                        libusb_error_name(completion));
+        fatal_failure(status_io_error, engine_failure_kind::other, completion, "Error sending completion packet (%s)",
+                      libusb_error_name(completion));
     show_progress("Download", static_cast<std::uint64_t>(bytes_sent), static_cast<std::uint64_t>(bytes_sent), download_place);
     if (verbosity() >= 1)
         out_printf("Sent a total of %lli bytes\n", static_cast<long long>(bytes_sent));
 
+    dfu_status status;
     const int result = dfu_req_getstatus(record, status);
     if (result < 0)
         return request_failure("unable to read DFU status after completion", result);
@@ -154,7 +157,8 @@ operation_result plain_upload(dfu_interface& record, int transfer_size, int expe
         const int received = dfu_req_upload(record.handle, record.interface_number,
                                             static_cast<std::uint16_t>(transfer_size), block_number++, buffer.get());
         if (received < 0) {
-            outcome = fail_usb(status_io_error, received, "\nError during upload (%s)", libusb_error_name(received));
+            outcome = fail(status_io_error, engine_failure_kind::other, received, "\nError during upload (%s)",
+                           libusb_error_name(received));
             show_progress("Upload", static_cast<std::uint64_t>(total), expected, upload_place);
             out_printf("\n");
             break;

@@ -1,12 +1,13 @@
 #pragma once
 
 // The run context: everything one engine run works with, made afresh at each entry and
-// passed by reference from the front through the protocol layer. It holds the run's
-// settings from the command line, the parsed DfuSe target string and the USB part
+// passed by reference from the front through the protocol layer. It holds the hooks the
+// entry brought, the run's settings from the command line, the parsed DfuSe target string and the USB part
 // (libusb context, probed interfaces, the opened and claimed device). What outlives a run is in the
 // process context.
 
 #include "dfuse_target.h"
+#include "hooks.h"
 #include "usb_session.h"
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct engine_options {
 };
 
 struct run_context {
+    run_hooks hooks;  // the embedding program's, installed for the run's thread by its entry
     engine_options settings;
     dfuse_target target;
     usb_session usb;

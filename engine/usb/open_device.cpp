@@ -105,7 +105,8 @@ void select_alternate_setting(libusb_context* context, open_device& device, cons
     out_printf("Setting Alternate Interface #%d ...\n", record.alt_setting);
     const int result = device.select_alternate_setting(context, record);
     if (result < 0)
-        fatal_usb_error(status_io_error, result, "Cannot set alternate interface: %s", libusb_error_name(result));
+        fatal_failure(status_io_error, engine_failure_kind::other, result, "Cannot set alternate interface: %s",
+                      libusb_error_name(result));
 }
 
 }  // namespace vornix

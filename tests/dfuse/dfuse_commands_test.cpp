@@ -86,7 +86,7 @@ int perform(step action, run_context& run, dfu_interface& loader)
         return written.libusb_code != 0 ? written.libusb_code : -1;
     }
     case step::leave_request:
-        return dfuse_write_chunk(run, loader, nullptr, 0, 2).ok() ? 0 : -1;
+        return dfuse_send_leave_request(run, loader).bStatus == dfu_status_ok ? 0 : -1;
     }
     return 0;
 }

@@ -5,12 +5,14 @@
 #include "container_file.h"
 #include "engine.h"
 #include "engine_entry.h"
+#include "fake_device_clock.h"
 #include "flash_model.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {comparing, erasing, programming, verifying, erasing, programming, verifying, writing_flag},
                     ",fault=ignore@write#2"}),
     [](const testing::TestParamInfo<update_case>& param) { return std::string(param.param.name); });
+
+// The pauses before the reports that go straight to the hooks are the run's own waits:
+// a test's clock sees them, and the update does not sleep through them.
+TEST_F(TypedProgressFailure, ReportPausesGoByTheDeviceClock)
+{
+    const temporary_file older(older_firmware());
+    add_device("tessaro,image=" + older.path());
+    const temporary_file file(image);
+    reset_process_settings();
+    std::vector<typed_report> reports;
+    const fake_device_clock clock;
+
+    const entry_result run =
+        enter_with_hooks({"-a", "0", "-d", "0483:df11", "-s", "0x08000000:492000:reverse-erase", "-D", file.path()},
+                         {.context = &reports, .progress = record_report});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(std::ranges::count(clock.waits(), std::chrono::milliseconds(2000)), 1);
+}
 
 std::vector<std::string> untyped_reports;
 

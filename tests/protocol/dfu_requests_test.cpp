@@ -116,7 +116,7 @@ TEST_F(DfuRequests, EachWrapperSendsItsSetupPacket)
 TEST_F(DfuRequests, InterfaceNumberTravelsInIndex)
 {
     dfu_interface& record = open_loader("tessaro");
-    dfu_req_abort(record.handle, 3);
+    static_cast<void>(dfu_req_abort(record.handle, 3));
     const std::vector<std::string> sent = requests_since_open();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].rfind("abort 21 06 0000 0003 0000 - ", 0), 0u) << sent[0];

@@ -4,6 +4,7 @@
 #include "bench_fixture.h"
 #include "engine.h"
 #include "engine_entry.h"
+#include "output.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,22 @@ TEST_F(EntryHooks, RefusedEntryCallsNoneOfItsHooksAndLeavesTheRunningOnesAlone)
     EXPECT_EQ(running.listed.size(), 3u);
     EXPECT_EQ(running.output, run.out);
     EXPECT_EQ(std::string(engine_last_error()), "");
+}
+
+// The hooks belong to the run: what another thread writes through the engine's output
+// while the run goes on, outside any entry, never reaches them.
+TEST_F(EntryHooks, OutputOfAnotherThreadStaysOutOfTheRunningEntrysHooks)
+{
+    received running;
+    running.at_first_output = [] {
+        std::thread([] { vornix::out_printf("written beside the run\n"); }).join();
+    };
+
+    const entry_result run = enter_with_hooks({"-d", "0483:5740,0483:df11", "-l"}, hooks_into(running));
+
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(running.listed.size(), 3u);
+    EXPECT_EQ(running.output.find("written beside the run"), std::string::npos) << running.output;
 }
 
 }  // namespace
