@@ -1,13 +1,10 @@
 #include "dfu_updater.h"
 
 #include <QDebug>
-#include <QThread>
 #include <QTimer>
 
 #include "device_check.h"
-#include "dfu_worker.h"
 #include "engine_arguments.h"
-#include "engine_progress_bridge.h"
 #include "firmware_check.h"
 
 namespace {
@@ -26,22 +23,22 @@ QVariantMap shownCheck(const FirmwareCheck& check)
             {QStringLiteral("sha256"), check.sha256}};
 }
 
-DFUUpdater::Stage shownStage(engine_stage stage)
+DFUUpdater::Stage shownStage(EngineStage stage)
 {
     switch (stage) {
-    case engine_stage::erasing:
+    case EngineStage::erasing:
         return DFUUpdater::Erasing;
-    case engine_stage::programming:
+    case EngineStage::programming:
         return DFUUpdater::Programming;
-    case engine_stage::verifying:
+    case EngineStage::verifying:
         return DFUUpdater::Verifying;
-    case engine_stage::writing_flag:
+    case EngineStage::writing_flag:
         return DFUUpdater::WritingFlag;
-    case engine_stage::reading:
+    case EngineStage::reading:
         return DFUUpdater::Reading;
-    case engine_stage::comparing:
+    case EngineStage::comparing:
         return DFUUpdater::Comparing;
-    case engine_stage::other:
+    case EngineStage::other:
         break;
     }
     return DFUUpdater::Other;
@@ -58,13 +55,13 @@ QString adviceAfterFailure(const EngineRun& run)
         return DFUUpdater::tr("The update stopped part way. The instrument stays in update mode and it is safe to try "
                               "again: check the USB cable and press Try again.");
     switch (run.failureKind) {
-    case engine_failure_kind::file:
+    case FailureKind::file:
         return DFUUpdater::tr("The firmware file could not be used, and nothing was written: the instrument is "
                               "unchanged. Choose the file again or another one.");
-    case engine_failure_kind::device_access_denied:
+    case FailureKind::device_access_denied:
         return DFUUpdater::tr("This user may not open the instrument, and nothing was written.") + QLatin1Char(' ') +
                driverAdvice();
-    case engine_failure_kind::device_busy:
+    case FailureKind::device_busy:
         return DFUUpdater::tr("Another program holds the instrument, and nothing was written: close it and press "
                               "Try again.");
     default:
@@ -74,26 +71,37 @@ QString adviceAfterFailure(const EngineRun& run)
 }
 
 DFUUpdater::DFUUpdater(QObject* parent)
-    : QObject(parent), status(tr("DFU Device: Not Detected")), pollTimer(new QTimer(this))
+    : QObject(parent), status(tr("DFU Device: Not Detected")), pollTimer(new QTimer(this)), worker(new DFUWorker)
 {
-    engineQueue.setMaxThreadCount(1);
+    worker->moveToThread(&engineThread);
+    connect(worker, &DFUWorker::progressReported, this, &DFUUpdater::receiveProgress);
+    connect(worker, &DFUWorker::pagesCounted, this, &DFUUpdater::setPageCount);
+    connect(worker, &DFUWorker::devicesChecked, this, &DFUUpdater::finishDeviceCheck);
+    connect(worker, &DFUWorker::runEnded, this, &DFUUpdater::finishRun);
+    engineThread.setObjectName(QStringLiteral("engine"));
+    engineThread.start();
+    // The next check a second after the last one's answer: checks never pile up on the
+    // engine thread, however long one takes.
+    pollTimer->setSingleShot(true);
     connect(pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
     pollTimer->start(pollInterval);
 }
 
-// An engine run cannot be interrupted: wait for it, so that neither a report nor a
-// result can reach this object after it is gone. The update's progress hook holds this
-// object as its context, which this wait keeps valid.
+// An engine run cannot be interrupted: wait for the one under way, so that neither a
+// report nor a result can reach this object after it is gone. The jobs still queued
+// behind it are dropped with the thread's event loop.
 DFUUpdater::~DFUUpdater()
 {
     pollTimer->stop();
-    if (updateThread) {
-        updateThread->quit();
-        updateThread->wait();
-        delete updateWorker;
-        delete updateThread;
-    }
-    engineQueue.waitForDone();
+    engineThread.quit();
+    engineThread.wait();
+    delete worker;
+}
+
+template <typename Job>
+void DFUUpdater::queueOnEngine(Job job)
+{
+    QMetaObject::invokeMethod(worker, std::move(job), Qt::QueuedConnection);
 }
 
 QString DFUUpdater::deviceStatus() const
@@ -131,39 +139,16 @@ void DFUUpdater::receiveProgress(const EngineProgress& report)
     emit progressUpdated(report.description, report.done * 100 / report.total, report.done);
 }
 
-void DFUUpdater::receivePageCount(quint64 pages, quint64 rewritten)
-{
-    setPageCount(static_cast<int>(pages), static_cast<int>(rewritten));
-}
-
-// The job runs on the engine thread; its result comes back to this object's thread.
-void DFUUpdater::enqueueEngineJob(std::function<void()> job)
-{
-    ++queuedEngineJobs;
-    engineQueue.start(std::move(job));
-}
-
-void DFUUpdater::engineJobDone()
-{
-    --queuedEngineJobs;
-    startUpdateWhenIdle();
-}
-
 void DFUUpdater::checkForDevice()
 {
-    if (checkInFlight || updateRequested)
+    if (updateRequested)
         return;
-    checkInFlight = true;
     const bool quiet = deviceSeenLastCheck && lastDeviceCount == 1;
-    enqueueEngineJob([this, quiet] {
-        const DeviceCheckResult result = runDeviceCheck(quiet);
-        QMetaObject::invokeMethod(this, [this, result] { finishDeviceCheck(result); }, Qt::QueuedConnection);
-    });
+    queueOnEngine([worker = worker, quiet] { worker->checkDevices(quiet); });
 }
 
 void DFUUpdater::finishDeviceCheck(const DeviceCheckResult& result)
 {
-    checkInFlight = false;
     instrumentReady = result.devices == 1;
     runningInstrumentSeen = false;
     if (result.devices > 0) {
@@ -195,8 +180,9 @@ void DFUUpdater::finishDeviceCheck(const DeviceCheckResult& result)
         }
     }
     refreshPhase();
+    if (!updateRequested)
+        pollTimer->start(pollInterval);
     emit deviceChecked();
-    engineJobDone();
 }
 
 QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
@@ -218,12 +204,13 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
     }
     updateRequested = true;
     pollTimer->stop();
-    pendingUpdate = {std::move(check.bytes), eraseAllMemory};
     setStage(Other);
     setProgress(0);
     setPageCount(0, 0);
     refreshPhase();
-    startUpdateWhenIdle();
+    queueOnEngine([worker = worker, image = std::move(check.bytes), eraseAllMemory] {
+        worker->update(image, eraseAllMemory);
+    });
     return shownFirmware;
 }
 
@@ -258,35 +245,37 @@ void DFUUpdater::updateAnotherInstrument()
     refreshPhase();
 }
 
-// A device check, an erase or a restart still on the engine thread finishes first: the
-// engine takes one run at a time.
-void DFUUpdater::startUpdateWhenIdle()
+void DFUUpdater::finishRun(DFUWorker::Job job, const EngineRun& run)
 {
-    if (!updateRequested || updateThread || queuedEngineJobs > 0)
-        return;
-    auto* thread = new QThread;
-    auto* worker = new DFUWorker(pendingUpdate.image, pendingUpdate.eraseAllMemory, this);
-    pendingUpdate = {};
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &DFUWorker::run);
-    // The result is taken once the thread has ended by itself, so the window's thread
-    // never waits for it (the private copy is still being removed when the run reports).
-    connect(worker, &DFUWorker::firmwareUpdateCompleted, thread, &QThread::quit, Qt::DirectConnection);
-    connect(thread, &QThread::finished, this,
-            [this, thread, worker] { finishUpdate(thread, worker, worker->outcome().status); });
-    updateThread = thread;
-    updateWorker = worker;
-    thread->start();
+    switch (job) {
+    case DFUWorker::Update:
+        finishUpdate(run);
+        break;
+    case DFUWorker::Erase:
+        if (run.status != 0)
+            setDeviceStatus(tr("Memory erase failed with error code: %1").arg(run.status));
+        else
+            setDeviceStatus(tr("Memory erase successful! You can now program the device."));
+        break;
+    case DFUWorker::Restart:
+        if (run.status != 0)
+            setDeviceStatus(tr("Device restart failed with error code: %1").arg(run.status));
+        else
+            setDeviceStatus(tr("Device restart successful!"));
+        break;
+    case DFUWorker::SwitchToUpdateMode:
+        if (run.status != 0) {
+            qDebug() << "switchToUpdateMode:" << run.error;
+            switchChecksLeft = 0;
+            setDeviceStatus(tr("Switching to update mode failed with error code: %1").arg(run.status));
+        }
+        break;
+    }
 }
 
-void DFUUpdater::finishUpdate(QThread* thread, DFUWorker* worker, int result)
+void DFUUpdater::finishUpdate(const EngineRun& run)
 {
-    const EngineRun run = worker->outcome();
-    // The worker's thread has ended, so a deferred delete would never run there.
-    delete worker;
-    thread->deleteLater();
-    updateThread = nullptr;
-    updateWorker = nullptr;
+    const int result = run.status;
     updateRequested = false;
     holdResult(result, run);
 
@@ -368,20 +357,7 @@ void DFUUpdater::switchToUpdateMode()
     switchChecksLeft = switchChecks;
     setDeviceStatus(tr("Switching to update mode..."));
     refreshPhase();
-    enqueueEngineJob([this] {
-        const EngineRun run = runEngine(detachArguments());
-        QMetaObject::invokeMethod(this, [this, run] { finishSwitch(run); }, Qt::QueuedConnection);
-    });
-}
-
-void DFUUpdater::finishSwitch(const EngineRun& run)
-{
-    if (run.status != 0) {
-        qDebug() << "switchToUpdateMode:" << run.error;
-        switchChecksLeft = 0;
-        setDeviceStatus(tr("Switching to update mode failed with error code: %1").arg(run.status));
-    }
-    engineJobDone();
+    queueOnEngine([worker = worker] { worker->switchToUpdateMode(); });
 }
 
 void DFUUpdater::eraseAllMemory()
@@ -391,19 +367,7 @@ void DFUUpdater::eraseAllMemory()
         return;
     }
     setDeviceStatus(tr("Erasing all memory..."));
-    enqueueEngineJob([this] {
-        const EngineRun run = runEngine(eraseArguments());
-        QMetaObject::invokeMethod(this, [this, run] { finishErase(run); }, Qt::QueuedConnection);
-    });
-}
-
-void DFUUpdater::finishErase(const EngineRun& run)
-{
-    if (run.status != 0)
-        setDeviceStatus(tr("Memory erase failed with error code: %1").arg(run.status));
-    else
-        setDeviceStatus(tr("Memory erase successful! You can now program the device."));
-    engineJobDone();
+    queueOnEngine([worker = worker] { worker->erase(); });
 }
 
 void DFUUpdater::restartDevice()
@@ -412,19 +376,7 @@ void DFUUpdater::restartDevice()
         qWarning() << "restartDevice: refused, an update is running";
         return;
     }
-    enqueueEngineJob([this] {
-        const EngineRun run = runEngine(restartArguments());
-        QMetaObject::invokeMethod(this, [this, run] { finishRestart(run); }, Qt::QueuedConnection);
-    });
-}
-
-void DFUUpdater::finishRestart(const EngineRun& run)
-{
-    if (run.status != 0)
-        setDeviceStatus(tr("Device restart failed with error code: %1").arg(run.status));
-    else
-        setDeviceStatus(tr("Device restart successful!"));
-    engineJobDone();
+    queueOnEngine([worker = worker] { worker->restart(); });
 }
 
 QVariantMap DFUUpdater::inspectFirmware(const QString& fileUrl) const

@@ -2,25 +2,19 @@
 
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
+#include <QThread>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
 
-#include "engine_call.h"
+#include "dfu_worker.h"
 
-class QThread;
 class QTimer;
-class DFUWorker;
-struct DeviceCheckResult;
-struct EngineProgress;
 
-// Drives the engine for the window: looks for the boot loader once a second, runs an
-// update on a worker thread and turns the engine's results into the window's state. No
-// engine run ever happens on the controller's own thread, and never two at once: the
-// device checks, the erase, the restart and the switch to update mode queue on one
-// engine thread, and an update starts only once that queue is idle and keeps it closed
-// until the update has ended.
+// Drives the engine for the window: looks for the boot loader a second after each check,
+// runs an update and turns the engine's results into the window's state. Every engine
+// run is a job of one worker on the controller's engine thread, queued there, so no run
+// ever happens on the controller's own thread and never two at once.
 class DFUUpdater : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString deviceStatus READ deviceStatus NOTIFY deviceStatusChanged)
@@ -43,7 +37,7 @@ public:
     // file, an update running, and its result until the user moves on.
     enum Phase { NoInstrument, InstrumentReady, FileAccepted, Updating, Complete, Failed };
     Q_ENUM(Phase)
-    // The engine's stage of the running update, as engine_stage names it.
+    // The engine's stage of the running update.
     enum Stage { Erasing, Programming, Verifying, WritingFlag, Reading, Comparing, Other };
     Q_ENUM(Stage)
 
@@ -76,10 +70,6 @@ public:
     // does).
     int pagesCompared() const { return comparedPages; }
     int pagesRewritten() const { return rewrittenPages; }
-    // One progress report of the engine, on this object's thread.
-    void receiveProgress(const EngineProgress& report);
-    // The page count of a changed-only update, on this object's thread.
-    void receivePageCount(quint64 pages, quint64 rewritten);
 
     // Reads the file once and checks those bytes; when they pass, starts an update that
     // writes exactly them. Returns the check as inspectFirmware does, of the bytes read
@@ -115,24 +105,19 @@ signals:
     void pagesChanged();
 
 private:
-    struct PendingUpdate {
-        QByteArray image;
-        bool eraseAllMemory = false;
-    };
     struct Failure {
         int code = 0;
         QString reason;
         QString advice;
     };
 
-    void enqueueEngineJob(std::function<void()> job);
-    void engineJobDone();
+    // Runs the job on the engine thread, after the jobs queued before it.
+    template <typename Job>
+    void queueOnEngine(Job job);
+    void receiveProgress(const EngineProgress& report);
     void finishDeviceCheck(const DeviceCheckResult& result);
-    void finishErase(const EngineRun& run);
-    void finishRestart(const EngineRun& run);
-    void finishSwitch(const EngineRun& run);
-    void startUpdateWhenIdle();
-    void finishUpdate(QThread* thread, DFUWorker* worker, int result);
+    void finishRun(DFUWorker::Job job, const EngineRun& run);
+    void finishUpdate(const EngineRun& run);
     void holdResult(int result, const EngineRun& run);
     void setFirmware(const QVariantMap& shown);
     void setStage(Stage stage);
@@ -143,9 +128,8 @@ private:
     QString status;
     QString lastEngineOutput;
     QTimer* pollTimer;
-    QThreadPool engineQueue;
-    int queuedEngineJobs = 0;
-    bool checkInFlight = false;
+    QThread engineThread;
+    DFUWorker* worker;
     bool deviceSeenLastCheck = false;
     int lastDeviceCount = 0;
     bool instrumentReady = false;
@@ -155,9 +139,6 @@ private:
     bool lastRunningInstrument = false;
     bool shortDotsNext = false;
     bool updateRequested = false;
-    PendingUpdate pendingUpdate;
-    QThread* updateThread = nullptr;
-    DFUWorker* updateWorker = nullptr;
     QString chosenFile;
     QVariantMap shownFirmware;
     Phase currentPhase = NoInstrument;
