@@ -1,18 +1,13 @@
 #include "dfu_updater.h"
 
 #include <QDebug>
-#include <QTimer>
 
 #include "device_check.h"
+#include "device_monitor.h"
 #include "engine_arguments.h"
 #include "firmware_check.h"
 
 namespace {
-
-constexpr int pollInterval = 1000;
-// The checks that may find nothing while a switched instrument restarts in its boot
-// loader, before the status says so.
-constexpr int switchChecks = 10;
 
 QVariantMap shownCheck(const FirmwareCheck& check)
 {
@@ -71,20 +66,19 @@ QString adviceAfterFailure(const EngineRun& run)
 }
 
 DFUUpdater::DFUUpdater(QObject* parent)
-    : QObject(parent), status(tr("DFU Device: Not Detected")), pollTimer(new QTimer(this)), worker(new DFUWorker)
+    : QObject(parent), worker(new DFUWorker), monitor(new DeviceMonitor(worker, tr("DFU Device: Not Detected"), this))
 {
     worker->moveToThread(&engineThread);
     connect(worker, &DFUWorker::progressReported, this, &DFUUpdater::receiveProgress);
     connect(worker, &DFUWorker::pagesCounted, this, &DFUUpdater::setPageCount);
-    connect(worker, &DFUWorker::devicesChecked, this, &DFUUpdater::finishDeviceCheck);
     connect(worker, &DFUWorker::runEnded, this, &DFUUpdater::finishRun);
+    connect(monitor, &DeviceMonitor::statusChanged, this, &DFUUpdater::deviceStatusChanged);
+    connect(monitor, &DeviceMonitor::checked, this, [this] {
+        refreshState();
+        emit deviceChecked();
+    });
     engineThread.setObjectName(QStringLiteral("engine"));
     engineThread.start();
-    // The next check a second after the last one's answer: checks never pile up on the
-    // engine thread, however long one takes.
-    pollTimer->setSingleShot(true);
-    connect(pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
-    pollTimer->start(pollInterval);
 }
 
 // An engine run cannot be interrupted: wait for the one under way, so that neither a
@@ -92,7 +86,7 @@ DFUUpdater::DFUUpdater(QObject* parent)
 // behind it are dropped with the thread's event loop.
 DFUUpdater::~DFUUpdater()
 {
-    pollTimer->stop();
+    monitor->pause();
     engineThread.quit();
     engineThread.wait();
     delete worker;
@@ -106,30 +100,12 @@ void DFUUpdater::queueOnEngine(Job job)
 
 QString DFUUpdater::deviceStatus() const
 {
-    return status;
+    return monitor->status();
 }
 
 void DFUUpdater::setDeviceStatus(const QString& text)
 {
-    if (text == status)
-        return;
-    status = text;
-    emit deviceStatusChanged();
-}
-
-QString DFUUpdater::engineOutput() const
-{
-    return lastEngineOutput;
-}
-
-bool DFUUpdater::updateRunning() const
-{
-    return updateRequested;
-}
-
-bool DFUUpdater::canStart() const
-{
-    return !updateRequested && instrumentReady && shownFirmware.value(QStringLiteral("accepted")).toBool();
+    monitor->setStatus(text);
 }
 
 void DFUUpdater::receiveProgress(const EngineProgress& report)
@@ -141,53 +117,12 @@ void DFUUpdater::receiveProgress(const EngineProgress& report)
 
 void DFUUpdater::checkForDevice()
 {
-    if (updateRequested)
-        return;
-    const bool quiet = deviceSeenLastCheck && lastDeviceCount == 1;
-    queueOnEngine([worker = worker, quiet] { worker->checkDevices(quiet); });
-}
-
-void DFUUpdater::finishDeviceCheck(const DeviceCheckResult& result)
-{
-    instrumentReady = result.devices == 1;
-    runningInstrumentSeen = false;
-    if (result.devices > 0) {
-        deviceSeenLastCheck = true;
-        lastDeviceCount = result.devices;
-        switchChecksLeft = 0;
-        setDeviceStatus(result.devices == 1
-                            ? tr("DFU Device: Detected")
-                            : tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.devices));
-    } else {
-        deviceSeenLastCheck = false;
-        lastDeviceCount = 0;
-        const QString unopenable = unopenableDeviceStatus(result);
-        if (!unopenable.isEmpty()) {
-            qDebug() << "checkForDevice: Found but cannot be opened:" << result.error;
-            setDeviceStatus(unopenable);
-        } else if (switchChecksLeft > 0) {
-            // The switched instrument leaves the bus and comes back as its boot loader.
-            --switchChecksLeft;
-        } else if (result.runningInstruments == 1) {
-            runningInstrumentSeen = true;
-            setDeviceStatus(tr("TessaroStation PRO found, running its firmware"));
-        } else if (result.runningInstruments > 1) {
-            setDeviceStatus(tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.runningInstruments));
-        } else {
-            qDebug() << "checkForDevice: Not Detected";
-            setDeviceStatus(shortDotsNext ? tr("DFU Device: Not Detected..") : tr("DFU Device: Not Detected..."));
-            shortDotsNext = !shortDotsNext;
-        }
-    }
-    refreshPhase();
-    if (!updateRequested)
-        pollTimer->start(pollInterval);
-    emit deviceChecked();
+    monitor->checkNow();
 }
 
 QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
 {
-    if (updateRequested) {
+    if (updateRunning()) {
         qWarning() << "updateFirmware: refused, an update is running";
         return {};
     }
@@ -195,19 +130,19 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
     qDebug() << "Processed localFilePath:" << path;
     FirmwareCheck check = checkFirmwareFile(path);
     chosenFile = filePath;
-    heldResult.reset();
+    update = UpdateState::None;
     setFirmware(shownCheck(check));
     if (!check.accepted) {
         qDebug() << "updateFirmware: refused:" << check.message;
-        refreshPhase();
+        refreshState();
         return shownFirmware;
     }
-    updateRequested = true;
-    pollTimer->stop();
+    update = UpdateState::Running;
+    monitor->pause();
     setStage(Other);
     setProgress(0);
     setPageCount(0, 0);
-    refreshPhase();
+    refreshState();
     queueOnEngine([worker = worker, image = std::move(check.bytes), eraseAllMemory] {
         worker->update(image, eraseAllMemory);
     });
@@ -216,14 +151,14 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
 
 QVariantMap DFUUpdater::chooseFirmware(const QString& fileUrl)
 {
-    if (updateRequested) {
+    if (updateRunning()) {
         qWarning() << "chooseFirmware: refused, an update is running";
         return {};
     }
     chosenFile = fileUrl;
-    heldResult.reset();
+    update = UpdateState::None;
     setFirmware(inspectFirmware(fileUrl));
-    refreshPhase();
+    refreshState();
     return shownFirmware;
 }
 
@@ -238,11 +173,11 @@ void DFUUpdater::startUpdate(bool eraseAllMemory)
 
 void DFUUpdater::updateAnotherInstrument()
 {
-    if (updateRequested)
+    if (updateRunning())
         return;
-    heldResult.reset();
+    update = UpdateState::None;
     setPageCount(0, 0);
-    refreshPhase();
+    refreshState();
 }
 
 void DFUUpdater::finishRun(DFUWorker::Job job, const EngineRun& run)
@@ -266,8 +201,7 @@ void DFUUpdater::finishRun(DFUWorker::Job job, const EngineRun& run)
     case DFUWorker::SwitchToUpdateMode:
         if (run.status != 0) {
             qDebug() << "switchToUpdateMode:" << run.error;
-            switchChecksLeft = 0;
-            setDeviceStatus(tr("Switching to update mode failed with error code: %1").arg(run.status));
+            monitor->switchFailed(tr("Switching to update mode failed with error code: %1").arg(run.status));
         }
         break;
     }
@@ -276,8 +210,9 @@ void DFUUpdater::finishRun(DFUWorker::Job job, const EngineRun& run)
 void DFUUpdater::finishUpdate(const EngineRun& run)
 {
     const int result = run.status;
-    updateRequested = false;
-    holdResult(result, run);
+    update = result == 0 ? UpdateState::Complete : UpdateState::Failed;
+    failure = result == 0 ? Failure{} : Failure{result, run.error, adviceAfterFailure(run)};
+    refreshState();
 
     if (result != 0)
         setDeviceStatus(tr("Firmware programming failed with error code: %1").arg(result));
@@ -287,20 +222,13 @@ void DFUUpdater::finishUpdate(const EngineRun& run)
     // drawing on a line of its own.
     lastEngineOutput = QString(run.output).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     emit engineOutputChanged();
-    pollTimer->start(pollInterval);
+    monitor->resume();
     emit updateFinished(result, result != 0 ? run.error : QString());
 }
 
-void DFUUpdater::holdResult(int result, const EngineRun& run)
+void DFUUpdater::setFirmware(const QVariantMap& check)
 {
-    heldResult = result == 0 ? Complete : Failed;
-    failure = result == 0 ? Failure{} : Failure{result, run.error, adviceAfterFailure(run)};
-    refreshPhase();
-}
-
-void DFUUpdater::setFirmware(const QVariantMap& shown)
-{
-    shownFirmware = shown;
+    shownFirmware = check;
     emit firmwareChanged();
 }
 
@@ -329,40 +257,58 @@ void DFUUpdater::setPageCount(int pages, int rewritten)
     emit pagesChanged();
 }
 
-// The phase follows from the update, its held result, the last check and the file; the
+// The phase follows from the update, the monitor's last answer and the file; the
 // readiness can change within one phase (a failed update's instrument comes back).
-void DFUUpdater::refreshPhase()
+DFUUpdater::Shown DFUUpdater::derivedState() const
 {
-    const Phase next = updateRequested ? Updating
-                       : heldResult    ? *heldResult
-                       : !instrumentReady ? NoInstrument
-                       : shownFirmware.value(QStringLiteral("accepted")).toBool() ? FileAccepted
-                                                                                  : InstrumentReady;
-    const bool startable = canStart();
-    if (next == currentPhase && startable == lastCanStart && runningInstrumentSeen == lastRunningInstrument)
-        return;
-    currentPhase = next;
-    lastCanStart = startable;
-    lastRunningInstrument = runningInstrumentSeen;
-    emit phaseChanged();
+    const bool accepted = shownFirmware.value(QStringLiteral("accepted")).toBool();
+    const bool ready = monitor->instrumentReady();
+    Shown next;
+    switch (update) {
+    case UpdateState::Running:
+        next.phase = Updating;
+        break;
+    case UpdateState::Complete:
+        next.phase = Complete;
+        break;
+    case UpdateState::Failed:
+        next.phase = Failed;
+        break;
+    case UpdateState::None:
+        next.phase = !ready ? NoInstrument : accepted ? FileAccepted : InstrumentReady;
+        break;
+    }
+    next.canStart = update != UpdateState::Running && ready && accepted;
+    next.runningInstrumentFound = monitor->runningInstrumentFound();
+    return next;
+}
+
+void DFUUpdater::refreshState()
+{
+    const Shown last = shown;
+    shown = derivedState();
+    if (shown.phase != last.phase)
+        emit phaseChanged();
+    if (shown.canStart != last.canStart)
+        emit canStartChanged();
+    if (shown.runningInstrumentFound != last.runningInstrumentFound)
+        emit runningInstrumentFoundChanged();
 }
 
 void DFUUpdater::switchToUpdateMode()
 {
-    if (updateRequested || !runningInstrumentSeen) {
+    if (updateRunning() || !runningInstrumentFound()) {
         qWarning() << "switchToUpdateMode: refused, no instrument is running its firmware";
         return;
     }
-    runningInstrumentSeen = false;
-    switchChecksLeft = switchChecks;
-    setDeviceStatus(tr("Switching to update mode..."));
-    refreshPhase();
+    monitor->switchStarted(tr("Switching to update mode..."));
+    refreshState();
     queueOnEngine([worker = worker] { worker->switchToUpdateMode(); });
 }
 
 void DFUUpdater::eraseAllMemory()
 {
-    if (updateRequested) {
+    if (updateRunning()) {
         qWarning() << "eraseAllMemory: refused, an update is running";
         return;
     }
@@ -372,7 +318,7 @@ void DFUUpdater::eraseAllMemory()
 
 void DFUUpdater::restartDevice()
 {
-    if (updateRequested) {
+    if (updateRunning()) {
         qWarning() << "restartDevice: refused, an update is running";
         return;
     }

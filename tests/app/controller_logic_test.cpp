@@ -58,18 +58,20 @@ class ControllerLogicTest : public QObject {
 private slots:
     void metaObjectInterfaces()
     {
+        // The window's interface, then what the window does not use.
         QCOMPARE(signatures(DFUUpdater::staticMetaObject),
-                 QStringList({"signal void deviceStatusChanged()",
+                 QStringList({"signal void deviceStatusChanged()", "signal void engineOutputChanged()",
+                              "signal void phaseChanged()", "signal void canStartChanged()",
+                              "signal void runningInstrumentFoundChanged()", "signal void stageChanged()",
+                              "signal void progressChanged()", "signal void firmwareChanged()",
+                              "signal void pagesChanged()",
                               "signal void progressUpdated(QString,qulonglong,qulonglong)",
-                              "signal void updateFinished(int,QString)", "signal void engineOutputChanged()",
-                              "signal void deviceChecked()", "signal void phaseChanged()",
-                              "signal void stageChanged()", "signal void progressChanged()",
-                              "signal void firmwareChanged()", "signal void pagesChanged()",
-                              "method QVariantMap updateFirmware(QString,bool)",
+                              "signal void updateFinished(int,QString)", "signal void deviceChecked()",
                               "method QVariantMap chooseFirmware(QString)", "method void startUpdate(bool)",
                               "method void updateAnotherInstrument()", "method void switchToUpdateMode()",
-                              "method void restartDevice()", "method void checkForDevice()",
-                              "method void eraseAllMemory()", "method QVariantMap inspectFirmware(QString)"}));
+                              "method QVariantMap updateFirmware(QString,bool)", "method void restartDevice()",
+                              "method void checkForDevice()", "method void eraseAllMemory()",
+                              "method QVariantMap inspectFirmware(QString)"}));
         for (const char* name : {"phase", "stage", "progress", "canStart", "runningInstrumentFound", "firmware",
                                  "pagesCompared", "pagesRewritten"}) {
             const QMetaProperty property =

@@ -161,15 +161,20 @@ private slots:
     }
 
     // An instrument running its firmware is offered the switch; the switch restarts it
-    // in its boot loader, which the next checks find ready.
+    // in its boot loader, which the next checks find ready. Finding it changes no phase,
+    // so the phase is not announced.
     void runningInstrumentSwitchesToUpdateMode()
     {
         bench->add("runtime");
         DFUUpdater updater;
+        QSignalSpy phaseChanges(&updater, &DFUUpdater::phaseChanged);
+        QSignalSpy runningChanges(&updater, &DFUUpdater::runningInstrumentFoundChanged);
         check(updater);
         QCOMPARE(updater.deviceStatus(), QString("TessaroStation PRO found, running its firmware"));
         QVERIFY(updater.runningInstrumentFound());
         QCOMPARE(updater.phase(), DFUUpdater::NoInstrument);
+        QCOMPARE(phaseChanges.count(), 0);
+        QCOMPARE(runningChanges.count(), 1);
         updater.switchToUpdateMode();
         QVERIFY(!updater.runningInstrumentFound());
         QCOMPARE(updater.deviceStatus(), QString("Switching to update mode..."));
