@@ -187,16 +187,12 @@ void DFUUpdater::finishRun(DFUWorker::Job job, const EngineRun& run)
         finishUpdate(run);
         break;
     case DFUWorker::Erase:
-        if (run.status != 0)
-            setDeviceStatus(tr("Memory erase failed with error code: %1").arg(run.status));
-        else
-            setDeviceStatus(tr("Memory erase successful! You can now program the device."));
+        setDeviceStatus(run.status != 0 ? tr("Memory erase failed with error code: %1").arg(run.status)
+                                        : tr("Memory erase successful! You can now program the device."));
         break;
     case DFUWorker::Restart:
-        if (run.status != 0)
-            setDeviceStatus(tr("Device restart failed with error code: %1").arg(run.status));
-        else
-            setDeviceStatus(tr("Device restart successful!"));
+        setDeviceStatus(run.status != 0 ? tr("Device restart failed with error code: %1").arg(run.status)
+                                        : tr("Device restart successful!"));
         break;
     case DFUWorker::SwitchToUpdateMode:
         if (run.status != 0) {
@@ -214,16 +210,25 @@ void DFUUpdater::finishUpdate(const EngineRun& run)
     failure = result == 0 ? Failure{} : Failure{result, run.error, adviceAfterFailure(run)};
     refreshState();
 
-    if (result != 0)
-        setDeviceStatus(tr("Firmware programming failed with error code: %1").arg(result));
-    else
-        setDeviceStatus(tr("Update success! Please power cycle your device."));
+    setDeviceStatus(resultText());
     // The progress bar redraws its line with carriage returns; a text view shows each
     // drawing on a line of its own.
     lastEngineOutput = QString(run.output).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     emit engineOutputChanged();
     monitor->resume();
     emit updateFinished(result, result != 0 ? run.error : QString());
+}
+
+QString DFUUpdater::resultText() const
+{
+    switch (shown.phase) {
+    case Complete:
+        return tr("Update success! Please power cycle your device.");
+    case Failed:
+        return tr("Firmware programming failed with error code: %1").arg(failure.code);
+    default:
+        return {};
+    }
 }
 
 void DFUUpdater::setFirmware(const QVariantMap& check)

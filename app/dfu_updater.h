@@ -27,6 +27,7 @@ class DFUUpdater : public QObject {
     Q_PROPERTY(int failureCode READ failureCode NOTIFY phaseChanged)
     Q_PROPERTY(QString failureReason READ failureReason NOTIFY phaseChanged)
     Q_PROPERTY(QString failureAdvice READ failureAdvice NOTIFY phaseChanged)
+    Q_PROPERTY(QString resultText READ resultText NOTIFY phaseChanged)
     Q_PROPERTY(int pagesCompared READ pagesCompared NOTIFY pagesChanged)
     Q_PROPERTY(int pagesRewritten READ pagesRewritten NOTIFY pagesChanged)
 
@@ -64,6 +65,9 @@ public:
     QString failureReason() const { return failure.reason; }
     // What the user can do after the failed update, from the kind of the failure.
     QString failureAdvice() const { return failure.advice; }
+    // The heading of a finished update's result: its success, or its failure's code;
+    // empty in the other phases.
+    QString resultText() const;
     // Of the pages the running or last update's image touches, how many it compared and
     // how many it rewrites; both 0 until the engine has said (an erase-all update never
     // does).
