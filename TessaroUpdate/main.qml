@@ -18,8 +18,8 @@ ApplicationWindow {
 
     readonly property int phase: dfuUpdater.phase
     readonly property bool updating: phase === Updater.Updating
-    readonly property bool fileChosen: dfuUpdater.firmware.fileName !== undefined
-    readonly property bool fileAccepted: dfuUpdater.firmware.accepted === true
+    readonly property bool fileChosen: dfuUpdater.firmware.chosen
+    readonly property bool fileAccepted: dfuUpdater.firmware.accepted
     readonly property bool offerSwitch: dfuUpdater.runningInstrumentFound && phase === Updater.NoInstrument
     property double updateStartedAt: 0
     property int elapsedSeconds: 0

@@ -9,15 +9,6 @@
 
 namespace {
 
-QVariantMap shownCheck(const FirmwareCheck& check)
-{
-    return {{QStringLiteral("accepted"), check.accepted},
-            {QStringLiteral("message"), check.message},
-            {QStringLiteral("fileName"), check.fileName},
-            {QStringLiteral("size"), check.size},
-            {QStringLiteral("sha256"), check.sha256}};
-}
-
 DFUUpdater::Stage shownStage(EngineStage stage)
 {
     switch (stage) {
@@ -131,11 +122,11 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
     FirmwareCheck check = checkFirmwareFile(path);
     chosenFile = filePath;
     update = UpdateState::None;
-    setFirmware(shownCheck(check));
+    setFirmware(ShownFirmware::of(check));
     if (!check.accepted) {
         qDebug() << "updateFirmware: refused:" << check.message;
         refreshState();
-        return shownFirmware;
+        return shownFirmware.toMap();
     }
     update = UpdateState::Running;
     monitor->pause();
@@ -146,7 +137,7 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
     queueOnEngine([worker = worker, image = std::move(check.bytes), eraseAllMemory] {
         worker->update(image, eraseAllMemory);
     });
-    return shownFirmware;
+    return shownFirmware.toMap();
 }
 
 QVariantMap DFUUpdater::chooseFirmware(const QString& fileUrl)
@@ -157,9 +148,9 @@ QVariantMap DFUUpdater::chooseFirmware(const QString& fileUrl)
     }
     chosenFile = fileUrl;
     update = UpdateState::None;
-    setFirmware(inspectFirmware(fileUrl));
+    setFirmware(ShownFirmware::of(checkFirmwareFile(localFilePath(fileUrl))));
     refreshState();
-    return shownFirmware;
+    return shownFirmware.toMap();
 }
 
 void DFUUpdater::startUpdate(bool eraseAllMemory)
@@ -231,7 +222,7 @@ QString DFUUpdater::resultText() const
     }
 }
 
-void DFUUpdater::setFirmware(const QVariantMap& check)
+void DFUUpdater::setFirmware(const ShownFirmware& check)
 {
     shownFirmware = check;
     emit firmwareChanged();
@@ -266,7 +257,7 @@ void DFUUpdater::setPageCount(int pages, int rewritten)
 // readiness can change within one phase (a failed update's instrument comes back).
 DFUUpdater::Shown DFUUpdater::derivedState() const
 {
-    const bool accepted = shownFirmware.value(QStringLiteral("accepted")).toBool();
+    const bool accepted = shownFirmware.accepted;
     const bool ready = monitor->instrumentReady();
     Shown next;
     switch (update) {
@@ -332,5 +323,5 @@ void DFUUpdater::restartDevice()
 
 QVariantMap DFUUpdater::inspectFirmware(const QString& fileUrl) const
 {
-    return shownCheck(checkFirmwareFile(localFilePath(fileUrl)));
+    return ShownFirmware::of(checkFirmwareFile(localFilePath(fileUrl))).toMap();
 }

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include "dfu_worker.h"
+#include "shown_firmware.h"
 
 class DeviceMonitor;
 
@@ -23,7 +24,7 @@ class DFUUpdater : public QObject {
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(bool canStart READ canStart NOTIFY canStartChanged)
     Q_PROPERTY(bool runningInstrumentFound READ runningInstrumentFound NOTIFY runningInstrumentFoundChanged)
-    Q_PROPERTY(QVariantMap firmware READ firmware NOTIFY firmwareChanged)
+    Q_PROPERTY(ShownFirmware firmware READ firmware NOTIFY firmwareChanged)
     Q_PROPERTY(int failureCode READ failureCode NOTIFY phaseChanged)
     Q_PROPERTY(QString failureReason READ failureReason NOTIFY phaseChanged)
     Q_PROPERTY(QString failureAdvice READ failureAdvice NOTIFY phaseChanged)
@@ -58,9 +59,8 @@ public:
     bool canStart() const { return shown.canStart; }
     // One instrument running its firmware and none in update mode.
     bool runningInstrumentFound() const { return shown.runningInstrumentFound; }
-    // The chosen file as the window shows it: accepted, message, fileName, size, sha256;
-    // empty before a file is chosen.
-    QVariantMap firmware() const { return shownFirmware; }
+    // The chosen file as the window shows it; not chosen before a file is.
+    ShownFirmware firmware() const { return shownFirmware; }
     int failureCode() const { return failure.code; }
     QString failureReason() const { return failure.reason; }
     // What the user can do after the failed update, from the kind of the failure.
@@ -140,7 +140,7 @@ private:
     void receiveProgress(const EngineProgress& report);
     void finishRun(DFUWorker::Job job, const EngineRun& run);
     void finishUpdate(const EngineRun& run);
-    void setFirmware(const QVariantMap& check);
+    void setFirmware(const ShownFirmware& check);
     void setStage(Stage stage);
     void setProgress(double fraction);
     void setPageCount(int pages, int rewritten);
@@ -153,7 +153,7 @@ private:
     QString lastEngineOutput;
     UpdateState update = UpdateState::None;
     QString chosenFile;
-    QVariantMap shownFirmware;
+    ShownFirmware shownFirmware;
     Shown shown;
     Stage currentStage = Other;
     double currentProgress = 0;

@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(phases, QList<DFUUpdater::Phase>({DFUUpdater::NoInstrument, DFUUpdater::InstrumentReady,
                                                    DFUUpdater::FileAccepted, DFUUpdater::Updating,
                                                    DFUUpdater::Complete, DFUUpdater::FileAccepted}));
-        QCOMPARE(updater.firmware()["fileName"].toString(), QString("firmware.bin"));
+        QCOMPARE(updater.firmware().fileName, QString("firmware.bin"));
         QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
         QCOMPARE(fractions.last(), 1.0);
         QVERIFY(stages.contains(DFUUpdater::Programming) && stages.contains(DFUUpdater::Verifying));
