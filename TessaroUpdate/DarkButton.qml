@@ -1,14 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Fusion
 
-// The window's button: dark, with a visible focus frame; Return and Enter press it as
-// Space does.
-Button {
+// The window's button: a dialog's button, dark, with a visible focus frame.
+DialogButton {
     id: control
     height: implicitHeight + 20
-    Accessible.name: text
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     background: Rectangle {
         color: Theme.button
         opacity: control.enabled ? 1.0 : 0.4

@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Fusion
 
-// A failed update in plain words: the code, the engine's own reason and what the user
-// can do now.
+// A failed update in plain words: the headline with its code, the engine's own reason
+// and what the user can do now.
 Rectangle {
     id: panel
-    property int code: 0
+    property string headline: ""
     property string reason: ""
     property string advice: ""
 
@@ -24,7 +24,7 @@ Rectangle {
 
         Label {
             objectName: "failureHeadline"
-            text: qsTr("Firmware programming failed with error code: %1").arg(panel.code)
+            text: panel.headline
             width: parent.width
             wrapMode: Text.Wrap
             font.pointSize: Theme.textSize

@@ -18,8 +18,8 @@ ApplicationWindow {
 
     readonly property int phase: dfuUpdater.phase
     readonly property bool updating: phase === Updater.Updating
-    readonly property bool fileChosen: dfuUpdater.firmware.fileName !== undefined
-    readonly property bool fileAccepted: dfuUpdater.firmware.accepted === true
+    readonly property bool fileChosen: dfuUpdater.firmware.chosen
+    readonly property bool fileAccepted: dfuUpdater.firmware.accepted
     readonly property bool offerSwitch: dfuUpdater.runningInstrumentFound && phase === Updater.NoInstrument
     property double updateStartedAt: 0
     property int elapsedSeconds: 0
@@ -33,39 +33,16 @@ ApplicationWindow {
         }
     }
 
-    // What the window shows, as it shows it, for a watcher that cannot look at the screen
-    // (the test of the installed program under Wine): silent unless the logging rules
-    // turn on tessaro.window.shown.info.
-    LoggingCategory {
-        id: shownLog
-        name: "tessaro.window.shown"
-        defaultLogLevel: LoggingCategory.Warning
-    }
-
-    // The category is usable once the window is complete; its first texts are recorded
-    // then.
-    property bool recording: false
-
-    function recordShown(what, text) {
-        if (recording)
-            console.info(shownLog, what + ": " + text)
-    }
-
-    function recordDialog(dialog) {
-        const texts = [dialog.title]
-        for (const child of dialog.contentChildren) {
-            if (child.text !== undefined)
-                texts.push(child.text)
-        }
-        recordShown("dialog", texts.join(" | "))
+    ShownRecorder {
+        id: recorder
     }
 
     Component.onCompleted: {
-        recording = true
-        recordShown("window", title)
-        recordShown("status", deviceStatus.text)
+        recorder.recording = true
+        recorder.record("window", title)
+        recorder.record("status", deviceStatus.text)
     }
-    onPhaseChanged: recordShown("phase", phase)
+    onPhaseChanged: recorder.record("phase", phase)
 
     menuBar: hardwareMenuShown ? hardwareMenuBar.createObject(window) : null
 
@@ -160,104 +137,79 @@ ApplicationWindow {
         }
     }
 
-    Dialog {
+    MessageDialog {
         id: closeRefusal
         objectName: "closeRefusal"
-        onOpened: window.recordDialog(closeRefusal)
-        anchors.centerIn: parent
-        modal: true
+        onOpened: recorder.recordDialog(closeRefusal)
         title: qsTr("Update in progress")
-        footer: DialogButtonBox {
-            DialogButton {
-                objectName: "closeRefusalButton"
-                text: qsTr("OK")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        Label {
-            width: window.width * 0.7
-            wrapMode: Text.Wrap
-            text: qsTr("Closing now would leave the instrument half-written. Please wait until the update has ended.")
+        text: qsTr("Closing now would leave the instrument half-written. Please wait until the update has ended.")
+        DialogButton {
+            objectName: "closeRefusalButton"
+            text: qsTr("OK")
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }
 
     // Without the installer the menu item would do nothing a user can see: say what is
     // looked for, where, and what it is for.
-    Dialog {
+    MessageDialog {
         id: installerNotice
         objectName: "installerNotice"
-        onOpened: window.recordDialog(installerNotice)
+        onOpened: recorder.recordDialog(installerNotice)
         property bool installerMissing: true
-        anchors.centerIn: parent
         // A width of its own: the two titles differ in length, and the text wraps to it.
         width: window.width * 0.8
-        modal: true
+        textWidth: installerNotice.availableWidth
+        textName: "installerNoticeText"
         title: installerMissing
             //: Title of the message shown when Hardware > Install Driver finds no installer beside the program.
             ? qsTr("Driver installer not found")
             //: Title of the message shown when the installer is there but the system would not start it.
             : qsTr("Driver installer could not be started")
-        footer: DialogButtonBox {
-            DialogButton {
-                objectName: "installerNoticeButton"
-                text: qsTr("OK")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        Label {
-            objectName: "installerNoticeText"
-            width: installerNotice.availableWidth
-            wrapMode: Text.Wrap
-            // The identifier goes in as an argument, since lupdate drops a backslash
-            // written in the text; the folder goes in last, so no marker in it is replaced.
-            text: installerNotice.installerMissing
-                //: %1 is the boot loader's device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu's path as they are.
-                ? qsTr("TessaroUpdate looks for \"KorvelinDfuDriverInstaller.exe\" in %2, but it is not there. That program installs the WinUSB driver for the instrument's boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware > Install Driver again.").arg("USB\\VID_0483&PID_DF11").arg(driverInstallerLauncher.installerFolder)
-                //: %1 is the folder that holds the program and the installer.
-                : qsTr("\"KorvelinDfuDriverInstaller.exe\" is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware > Install Driver again.").arg(driverInstallerLauncher.installerFolder)
+        // The identifier goes in as an argument, since lupdate drops a backslash written
+        // in the text; the folder goes in last, so no marker in it is replaced.
+        text: installerNotice.installerMissing
+            //: %1 is the boot loader's device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu's path as they are.
+            ? qsTr("TessaroUpdate looks for \"KorvelinDfuDriverInstaller.exe\" in %2, but it is not there. That program installs the WinUSB driver for the instrument's boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware > Install Driver again.").arg("USB\\VID_0483&PID_DF11").arg(driverInstallerLauncher.installerFolder)
+            //: %1 is the folder that holds the program and the installer.
+            : qsTr("\"KorvelinDfuDriverInstaller.exe\" is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware > Install Driver again.").arg(driverInstallerLauncher.installerFolder)
+        DialogButton {
+            objectName: "installerNoticeButton"
+            text: qsTr("OK")
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }
 
-    Dialog {
+    MessageDialog {
         id: eraseConfirmation
         objectName: "eraseConfirmation"
-        onOpened: window.recordDialog(eraseConfirmation)
-        anchors.centerIn: parent
-        modal: true
+        onOpened: recorder.recordDialog(eraseConfirmation)
         //: Title of the question asked before an update that erases the whole flash.
         title: qsTr("Erase all memory?")
+        text: qsTr("The update will wipe the instrument's whole flash, the settings stored above the firmware included. They cannot be brought back.")
         onAccepted: dfuUpdater.startUpdate(true)
-        footer: DialogButtonBox {
-            DialogButton {
-                objectName: "eraseConfirmButton"
-                //: Button: confirms the update that erases the whole flash first.
-                text: qsTr("Erase and update")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-            DialogButton {
-                objectName: "eraseCancelButton"
-                text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
+        DialogButton {
+            objectName: "eraseConfirmButton"
+            //: Button: confirms the update that erases the whole flash first.
+            text: qsTr("Erase and update")
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
-        Label {
-            width: window.width * 0.7
-            wrapMode: Text.Wrap
-            text: qsTr("The update will wipe the instrument's whole flash, the settings stored above the firmware included. They cannot be brought back.")
+        DialogButton {
+            objectName: "eraseCancelButton"
+            text: qsTr("Cancel")
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
     }
 
     DetailsDialog {
         id: detailsDialog
         objectName: "detailsDialog"
-        onOpened: window.recordDialog(detailsDialog)
+        onOpened: recorder.recordDialog(detailsDialog)
         x: (parent.width - width) / 2
         y: parent.height - height - 10
         width: parent.width * 0.94
         height: parent.height * 0.62
-        summary: phase === Updater.Failed
-            ? qsTr("Firmware programming failed with error code: %1").arg(dfuUpdater.failureCode)
-            : qsTr("Update success! Please power cycle your device.")
+        summary: dfuUpdater.resultText
         reason: phase === Updater.Failed ? dfuUpdater.failureReason : ""
         output: dfuUpdater.engineOutput
     }
@@ -277,8 +229,8 @@ ApplicationWindow {
         height: 1
         Accessible.role: Accessible.AlertMessage
         Accessible.name: updating ? stageName(dfuUpdater.stage)
-            : phase === Updater.Complete ? [qsTr("Update success! Please power cycle your device."), pageCountText()].join(" ").trim()
-            : phase === Updater.Failed ? qsTr("Firmware programming failed with error code: %1").arg(dfuUpdater.failureCode) + " " + dfuUpdater.failureAdvice
+            : phase === Updater.Complete ? [dfuUpdater.resultText, pageCountText()].join(" ").trim()
+            : phase === Updater.Failed ? dfuUpdater.resultText + " " + dfuUpdater.failureAdvice
             : ""
     }
 
@@ -300,110 +252,64 @@ ApplicationWindow {
             Accessible.ignored: true
         }
 
-        Label {
+        InfoLabel {
             id: deviceStatus
             objectName: "deviceStatus"
-            onTextChanged: window.recordShown("status", deviceStatus.text)
+            onTextChanged: recorder.record("status", deviceStatus.text)
             text: updating ? qsTr("Updating firmware...")
-                : phase === Updater.Complete ? qsTr("Update success! Please power cycle your device.")
+                : phase === Updater.Complete ? dfuUpdater.resultText
                 : dfuUpdater.deviceStatus
-            width: parent.width
-            wrapMode: Text.Wrap
             font.pointSize: Theme.statusSize
-            horizontalAlignment: Text.AlignHCenter
-            color: Theme.foreground
         }
 
-        Label {
+        InfoLabel {
             id: fileInfo
             objectName: "fileInfo"
-            onTextChanged: window.recordShown("file", fileInfo.text)
+            onTextChanged: recorder.record("file", fileInfo.text)
             visible: fileChosen
             text: !fileChosen ? ""
                 : fileAccepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.size).arg(dfuUpdater.firmware.sha256.substring(0, 16))
                 : qsTr("%1 is refused. %2").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.message)
-            width: parent.width
-            wrapMode: Text.Wrap
-            font.pointSize: Theme.textSize
-            horizontalAlignment: Text.AlignHCenter
             color: fileAccepted ? Theme.muted : Theme.failure
         }
 
         // One bar for the whole update; after a failure it keeps where the update stopped.
-        ProgressBar {
+        UpdateProgressBar {
             id: progressBar
             objectName: "progressBar"
             readonly property bool shown: updating || phase === Updater.Failed
             width: parent.width
-            height: 15
-            from: 0
-            to: 1
             value: dfuUpdater.progress
             opacity: shown ? 1 : 0
             Accessible.name: progressLabel.text
-            background: Rectangle {
-                implicitWidth: progressBar.width
-                implicitHeight: progressBar.height
-                color: Theme.progressTrack
-                radius: 4
-            }
-            contentItem: Item {
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.bottom: parent.bottom
-                    height: progressBar.height
-                    width: progressBar.width * progressBar.visualPosition
-                    color: Theme.progressFill
-                    radius: 4
-                }
-            }
         }
 
-        Label {
+        InfoLabel {
             id: progressLabel
             objectName: "progressLabel"
             visible: progressBar.shown
             //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
             text: qsTr("%1 · %2% of the update").arg(stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
-            width: parent.width
-            wrapMode: Text.Wrap
-            font.pointSize: Theme.textSize
-            horizontalAlignment: Text.AlignHCenter
-            color: Theme.foreground
         }
 
-        Label {
+        InfoLabel {
             objectName: "pageCount"
             visible: text !== ""
             text: pageCountText()
-            width: parent.width
-            wrapMode: Text.Wrap
-            font.pointSize: Theme.textSize
-            horizontalAlignment: Text.AlignHCenter
-            color: Theme.foreground
         }
 
-        Label {
+        InfoLabel {
             objectName: "elapsedLabel"
             visible: updating
             //: %1 is the time since the update started, as minutes:seconds.
             text: qsTr("%1 elapsed").arg(clockText(elapsedSeconds))
-            width: parent.width
-            wrapMode: Text.Wrap
-            font.pointSize: Theme.textSize
-            horizontalAlignment: Text.AlignHCenter
-            color: Theme.foreground
         }
 
-        Label {
+        InfoLabel {
             objectName: "unplugNotice"
             visible: updating
             text: qsTr("Do not unplug the instrument until the update has ended.")
-            width: parent.width
-            wrapMode: Text.Wrap
-            font.pointSize: Theme.textSize
             font.bold: true
-            horizontalAlignment: Text.AlignHCenter
             color: Theme.warning
         }
 
@@ -411,7 +317,7 @@ ApplicationWindow {
             objectName: "failurePanel"
             visible: phase === Updater.Failed
             width: parent.width
-            code: dfuUpdater.failureCode
+            headline: dfuUpdater.resultText
             reason: dfuUpdater.failureReason
             advice: dfuUpdater.failureAdvice
         }
@@ -491,7 +397,7 @@ ApplicationWindow {
         Platform.FileDialog {
             id: fileDialog
             objectName: "fileDialog"
-            onVisibleChanged: window.recordShown("file dialog", visible ? title : "closed")
+            onVisibleChanged: recorder.record("file dialog", visible ? title : "closed")
             title: qsTr("Choose a firmware file")
             nameFilters: [qsTr("Firmware Files (*.bin)")]
             onAccepted: {

@@ -1,9 +1,6 @@
 #include "device_check.h"
 
 #include <QCoreApplication>
-#include <QSet>
-
-#include "engine_arguments.h"
 
 namespace {
 
@@ -16,16 +13,6 @@ struct Texts {
 QString failureCause(const DeviceCheckResult& result)
 {
     return result.libusbName.isEmpty() ? result.error : result.libusbName;
-}
-
-// The distinct instruments of the listing in the mode.
-int instrumentsIn(const QList<ListedInterface>& listed, engine_device_mode mode)
-{
-    QSet<unsigned> instruments;
-    for (const ListedInterface& one : listed)
-        if (one.mode == mode)
-            instruments.insert(one.instrument);
-    return static_cast<int>(instruments.size());
 }
 
 }  // namespace
@@ -41,29 +28,16 @@ QString driverAdvice()
 #endif
 }
 
-DeviceCheckResult runDeviceCheck(bool quiet)
-{
-    const EngineRun run = runEngine(deviceCheckArguments(quiet));
-    DeviceCheckResult result;
-    result.devices = instrumentsIn(run.listed, engine_device_mode::dfu);
-    result.runningInstruments = instrumentsIn(run.listed, engine_device_mode::runtime);
-    result.failureKind = run.failureKind;
-    result.libusbCode = run.libusbCode;
-    result.libusbName = run.libusbName;
-    result.error = run.error;
-    return result;
-}
-
 QString unopenableDeviceStatus(const DeviceCheckResult& result)
 {
     const QString cause = failureCause(result);
     switch (result.failureKind) {
-    case engine_failure_kind::device_access_denied:
+    case FailureKind::device_access_denied:
         return Texts::tr("DFU Device: Found but access was denied (%1).").arg(cause) + QLatin1Char('\n') + driverAdvice();
-    case engine_failure_kind::device_busy:
+    case FailureKind::device_busy:
         return Texts::tr("DFU Device: Found but busy (%1).").arg(cause) + QLatin1Char('\n') +
                Texts::tr("Another program holds the instrument: close it and the update can go on.");
-    case engine_failure_kind::device_unopenable:
+    case FailureKind::device_unopenable:
         return Texts::tr("DFU Device: Found but cannot be opened (%1).").arg(cause) + QLatin1Char('\n') +
 #ifdef Q_OS_WIN
                driverAdvice();

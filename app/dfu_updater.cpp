@@ -1,47 +1,30 @@
 #include "dfu_updater.h"
 
 #include <QDebug>
-#include <QThread>
-#include <QTimer>
 
 #include "device_check.h"
-#include "dfu_worker.h"
+#include "device_monitor.h"
 #include "engine_arguments.h"
-#include "engine_progress_bridge.h"
 #include "firmware_check.h"
 
 namespace {
 
-constexpr int pollInterval = 1000;
-// The checks that may find nothing while a switched instrument restarts in its boot
-// loader, before the status says so.
-constexpr int switchChecks = 10;
-
-QVariantMap shownCheck(const FirmwareCheck& check)
-{
-    return {{QStringLiteral("accepted"), check.accepted},
-            {QStringLiteral("message"), check.message},
-            {QStringLiteral("fileName"), check.fileName},
-            {QStringLiteral("size"), check.size},
-            {QStringLiteral("sha256"), check.sha256}};
-}
-
-DFUUpdater::Stage shownStage(engine_stage stage)
+DFUUpdater::Stage shownStage(EngineStage stage)
 {
     switch (stage) {
-    case engine_stage::erasing:
+    case EngineStage::erasing:
         return DFUUpdater::Erasing;
-    case engine_stage::programming:
+    case EngineStage::programming:
         return DFUUpdater::Programming;
-    case engine_stage::verifying:
+    case EngineStage::verifying:
         return DFUUpdater::Verifying;
-    case engine_stage::writing_flag:
+    case EngineStage::writing_flag:
         return DFUUpdater::WritingFlag;
-    case engine_stage::reading:
+    case EngineStage::reading:
         return DFUUpdater::Reading;
-    case engine_stage::comparing:
+    case EngineStage::comparing:
         return DFUUpdater::Comparing;
-    case engine_stage::other:
+    case EngineStage::other:
         break;
     }
     return DFUUpdater::Other;
@@ -58,13 +41,13 @@ QString adviceAfterFailure(const EngineRun& run)
         return DFUUpdater::tr("The update stopped part way. The instrument stays in update mode and it is safe to try "
                               "again: check the USB cable and press Try again.");
     switch (run.failureKind) {
-    case engine_failure_kind::file:
+    case FailureKind::file:
         return DFUUpdater::tr("The firmware file could not be used, and nothing was written: the instrument is "
                               "unchanged. Choose the file again or another one.");
-    case engine_failure_kind::device_access_denied:
+    case FailureKind::device_access_denied:
         return DFUUpdater::tr("This user may not open the instrument, and nothing was written.") + QLatin1Char(' ') +
                driverAdvice();
-    case engine_failure_kind::device_busy:
+    case FailureKind::device_busy:
         return DFUUpdater::tr("Another program holds the instrument, and nothing was written: close it and press "
                               "Try again.");
     default:
@@ -74,54 +57,46 @@ QString adviceAfterFailure(const EngineRun& run)
 }
 
 DFUUpdater::DFUUpdater(QObject* parent)
-    : QObject(parent), status(tr("DFU Device: Not Detected")), pollTimer(new QTimer(this))
+    : QObject(parent), worker(new DFUWorker), monitor(new DeviceMonitor(worker, tr("DFU Device: Not Detected"), this))
 {
-    engineQueue.setMaxThreadCount(1);
-    connect(pollTimer, &QTimer::timeout, this, &DFUUpdater::checkForDevice);
-    pollTimer->start(pollInterval);
+    worker->moveToThread(&engineThread);
+    connect(worker, &DFUWorker::progressReported, this, &DFUUpdater::receiveProgress);
+    connect(worker, &DFUWorker::pagesCounted, this, &DFUUpdater::setPageCount);
+    connect(worker, &DFUWorker::runEnded, this, &DFUUpdater::finishRun);
+    connect(monitor, &DeviceMonitor::statusChanged, this, &DFUUpdater::deviceStatusChanged);
+    connect(monitor, &DeviceMonitor::checked, this, [this] {
+        refreshState();
+        emit deviceChecked();
+    });
+    engineThread.setObjectName(QStringLiteral("engine"));
+    engineThread.start();
 }
 
-// An engine run cannot be interrupted: wait for it, so that neither a report nor a
-// result can reach this object after it is gone. The update's progress hook holds this
-// object as its context, which this wait keeps valid.
+// An engine run cannot be interrupted: wait for the one under way, so that neither a
+// report nor a result can reach this object after it is gone. The jobs still queued
+// behind it are dropped with the thread's event loop.
 DFUUpdater::~DFUUpdater()
 {
-    pollTimer->stop();
-    if (updateThread) {
-        updateThread->quit();
-        updateThread->wait();
-        delete updateWorker;
-        delete updateThread;
-    }
-    engineQueue.waitForDone();
+    monitor->pause();
+    engineThread.quit();
+    engineThread.wait();
+    delete worker;
+}
+
+template <typename Job>
+void DFUUpdater::queueOnEngine(Job job)
+{
+    QMetaObject::invokeMethod(worker, std::move(job), Qt::QueuedConnection);
 }
 
 QString DFUUpdater::deviceStatus() const
 {
-    return status;
+    return monitor->status();
 }
 
 void DFUUpdater::setDeviceStatus(const QString& text)
 {
-    if (text == status)
-        return;
-    status = text;
-    emit deviceStatusChanged();
-}
-
-QString DFUUpdater::engineOutput() const
-{
-    return lastEngineOutput;
-}
-
-bool DFUUpdater::updateRunning() const
-{
-    return updateRequested;
-}
-
-bool DFUUpdater::canStart() const
-{
-    return !updateRequested && instrumentReady && shownFirmware.value(QStringLiteral("accepted")).toBool();
+    monitor->setStatus(text);
 }
 
 void DFUUpdater::receiveProgress(const EngineProgress& report)
@@ -131,77 +106,14 @@ void DFUUpdater::receiveProgress(const EngineProgress& report)
     emit progressUpdated(report.description, report.done * 100 / report.total, report.done);
 }
 
-void DFUUpdater::receivePageCount(quint64 pages, quint64 rewritten)
-{
-    setPageCount(static_cast<int>(pages), static_cast<int>(rewritten));
-}
-
-// The job runs on the engine thread; its result comes back to this object's thread.
-void DFUUpdater::enqueueEngineJob(std::function<void()> job)
-{
-    ++queuedEngineJobs;
-    engineQueue.start(std::move(job));
-}
-
-void DFUUpdater::engineJobDone()
-{
-    --queuedEngineJobs;
-    startUpdateWhenIdle();
-}
-
 void DFUUpdater::checkForDevice()
 {
-    if (checkInFlight || updateRequested)
-        return;
-    checkInFlight = true;
-    const bool quiet = deviceSeenLastCheck && lastDeviceCount == 1;
-    enqueueEngineJob([this, quiet] {
-        const DeviceCheckResult result = runDeviceCheck(quiet);
-        QMetaObject::invokeMethod(this, [this, result] { finishDeviceCheck(result); }, Qt::QueuedConnection);
-    });
-}
-
-void DFUUpdater::finishDeviceCheck(const DeviceCheckResult& result)
-{
-    checkInFlight = false;
-    instrumentReady = result.devices == 1;
-    runningInstrumentSeen = false;
-    if (result.devices > 0) {
-        deviceSeenLastCheck = true;
-        lastDeviceCount = result.devices;
-        switchChecksLeft = 0;
-        setDeviceStatus(result.devices == 1
-                            ? tr("DFU Device: Detected")
-                            : tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.devices));
-    } else {
-        deviceSeenLastCheck = false;
-        lastDeviceCount = 0;
-        const QString unopenable = unopenableDeviceStatus(result);
-        if (!unopenable.isEmpty()) {
-            qDebug() << "checkForDevice: Found but cannot be opened:" << result.error;
-            setDeviceStatus(unopenable);
-        } else if (switchChecksLeft > 0) {
-            // The switched instrument leaves the bus and comes back as its boot loader.
-            --switchChecksLeft;
-        } else if (result.runningInstruments == 1) {
-            runningInstrumentSeen = true;
-            setDeviceStatus(tr("TessaroStation PRO found, running its firmware"));
-        } else if (result.runningInstruments > 1) {
-            setDeviceStatus(tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.runningInstruments));
-        } else {
-            qDebug() << "checkForDevice: Not Detected";
-            setDeviceStatus(shortDotsNext ? tr("DFU Device: Not Detected..") : tr("DFU Device: Not Detected..."));
-            shortDotsNext = !shortDotsNext;
-        }
-    }
-    refreshPhase();
-    emit deviceChecked();
-    engineJobDone();
+    monitor->checkNow();
 }
 
 QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
 {
-    if (updateRequested) {
+    if (updateRunning()) {
         qWarning() << "updateFirmware: refused, an update is running";
         return {};
     }
@@ -209,35 +121,36 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
     qDebug() << "Processed localFilePath:" << path;
     FirmwareCheck check = checkFirmwareFile(path);
     chosenFile = filePath;
-    heldResult.reset();
-    setFirmware(shownCheck(check));
+    update = UpdateState::None;
+    setFirmware(ShownFirmware::of(check));
     if (!check.accepted) {
         qDebug() << "updateFirmware: refused:" << check.message;
-        refreshPhase();
-        return shownFirmware;
+        refreshState();
+        return shownFirmware.toMap();
     }
-    updateRequested = true;
-    pollTimer->stop();
-    pendingUpdate = {std::move(check.bytes), eraseAllMemory};
+    update = UpdateState::Running;
+    monitor->pause();
     setStage(Other);
     setProgress(0);
     setPageCount(0, 0);
-    refreshPhase();
-    startUpdateWhenIdle();
-    return shownFirmware;
+    refreshState();
+    queueOnEngine([worker = worker, image = std::move(check.bytes), eraseAllMemory] {
+        worker->update(image, eraseAllMemory);
+    });
+    return shownFirmware.toMap();
 }
 
 QVariantMap DFUUpdater::chooseFirmware(const QString& fileUrl)
 {
-    if (updateRequested) {
+    if (updateRunning()) {
         qWarning() << "chooseFirmware: refused, an update is running";
         return {};
     }
     chosenFile = fileUrl;
-    heldResult.reset();
-    setFirmware(inspectFirmware(fileUrl));
-    refreshPhase();
-    return shownFirmware;
+    update = UpdateState::None;
+    setFirmware(ShownFirmware::of(checkFirmwareFile(localFilePath(fileUrl))));
+    refreshState();
+    return shownFirmware.toMap();
 }
 
 void DFUUpdater::startUpdate(bool eraseAllMemory)
@@ -251,67 +164,67 @@ void DFUUpdater::startUpdate(bool eraseAllMemory)
 
 void DFUUpdater::updateAnotherInstrument()
 {
-    if (updateRequested)
+    if (updateRunning())
         return;
-    heldResult.reset();
+    update = UpdateState::None;
     setPageCount(0, 0);
-    refreshPhase();
+    refreshState();
 }
 
-// A device check, an erase or a restart still on the engine thread finishes first: the
-// engine takes one run at a time.
-void DFUUpdater::startUpdateWhenIdle()
+void DFUUpdater::finishRun(DFUWorker::Job job, const EngineRun& run)
 {
-    if (!updateRequested || updateThread || queuedEngineJobs > 0)
-        return;
-    auto* thread = new QThread;
-    auto* worker = new DFUWorker(pendingUpdate.image, pendingUpdate.eraseAllMemory, this);
-    pendingUpdate = {};
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &DFUWorker::run);
-    // The result is taken once the thread has ended by itself, so the window's thread
-    // never waits for it (the private copy is still being removed when the run reports).
-    connect(worker, &DFUWorker::firmwareUpdateCompleted, thread, &QThread::quit, Qt::DirectConnection);
-    connect(thread, &QThread::finished, this,
-            [this, thread, worker] { finishUpdate(thread, worker, worker->outcome().status); });
-    updateThread = thread;
-    updateWorker = worker;
-    thread->start();
+    switch (job) {
+    case DFUWorker::Update:
+        finishUpdate(run);
+        break;
+    case DFUWorker::Erase:
+        setDeviceStatus(run.status != 0 ? tr("Memory erase failed with error code: %1").arg(run.status)
+                                        : tr("Memory erase successful! You can now program the device."));
+        break;
+    case DFUWorker::Restart:
+        setDeviceStatus(run.status != 0 ? tr("Device restart failed with error code: %1").arg(run.status)
+                                        : tr("Device restart successful!"));
+        break;
+    case DFUWorker::SwitchToUpdateMode:
+        if (run.status != 0) {
+            qDebug() << "switchToUpdateMode:" << run.error;
+            monitor->switchFailed(tr("Switching to update mode failed with error code: %1").arg(run.status));
+        }
+        break;
+    }
 }
 
-void DFUUpdater::finishUpdate(QThread* thread, DFUWorker* worker, int result)
+void DFUUpdater::finishUpdate(const EngineRun& run)
 {
-    const EngineRun run = worker->outcome();
-    // The worker's thread has ended, so a deferred delete would never run there.
-    delete worker;
-    thread->deleteLater();
-    updateThread = nullptr;
-    updateWorker = nullptr;
-    updateRequested = false;
-    holdResult(result, run);
+    const int result = run.status;
+    update = result == 0 ? UpdateState::Complete : UpdateState::Failed;
+    failure = result == 0 ? Failure{} : Failure{result, run.error, adviceAfterFailure(run)};
+    refreshState();
 
-    if (result != 0)
-        setDeviceStatus(tr("Firmware programming failed with error code: %1").arg(result));
-    else
-        setDeviceStatus(tr("Update success! Please power cycle your device."));
+    setDeviceStatus(resultText());
     // The progress bar redraws its line with carriage returns; a text view shows each
     // drawing on a line of its own.
     lastEngineOutput = QString(run.output).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     emit engineOutputChanged();
-    pollTimer->start(pollInterval);
+    monitor->resume();
     emit updateFinished(result, result != 0 ? run.error : QString());
 }
 
-void DFUUpdater::holdResult(int result, const EngineRun& run)
+QString DFUUpdater::resultText() const
 {
-    heldResult = result == 0 ? Complete : Failed;
-    failure = result == 0 ? Failure{} : Failure{result, run.error, adviceAfterFailure(run)};
-    refreshPhase();
+    switch (shown.phase) {
+    case Complete:
+        return tr("Update success! Please power cycle your device.");
+    case Failed:
+        return tr("Firmware programming failed with error code: %1").arg(failure.code);
+    default:
+        return {};
+    }
 }
 
-void DFUUpdater::setFirmware(const QVariantMap& shown)
+void DFUUpdater::setFirmware(const ShownFirmware& check)
 {
-    shownFirmware = shown;
+    shownFirmware = check;
     emit firmwareChanged();
 }
 
@@ -340,94 +253,75 @@ void DFUUpdater::setPageCount(int pages, int rewritten)
     emit pagesChanged();
 }
 
-// The phase follows from the update, its held result, the last check and the file; the
+// The phase follows from the update, the monitor's last answer and the file; the
 // readiness can change within one phase (a failed update's instrument comes back).
-void DFUUpdater::refreshPhase()
+DFUUpdater::Shown DFUUpdater::derivedState() const
 {
-    const Phase next = updateRequested ? Updating
-                       : heldResult    ? *heldResult
-                       : !instrumentReady ? NoInstrument
-                       : shownFirmware.value(QStringLiteral("accepted")).toBool() ? FileAccepted
-                                                                                  : InstrumentReady;
-    const bool startable = canStart();
-    if (next == currentPhase && startable == lastCanStart && runningInstrumentSeen == lastRunningInstrument)
-        return;
-    currentPhase = next;
-    lastCanStart = startable;
-    lastRunningInstrument = runningInstrumentSeen;
-    emit phaseChanged();
+    const bool accepted = shownFirmware.accepted;
+    const bool ready = monitor->instrumentReady();
+    Shown next;
+    switch (update) {
+    case UpdateState::Running:
+        next.phase = Updating;
+        break;
+    case UpdateState::Complete:
+        next.phase = Complete;
+        break;
+    case UpdateState::Failed:
+        next.phase = Failed;
+        break;
+    case UpdateState::None:
+        next.phase = !ready ? NoInstrument : accepted ? FileAccepted : InstrumentReady;
+        break;
+    }
+    next.canStart = update != UpdateState::Running && ready && accepted;
+    next.runningInstrumentFound = monitor->runningInstrumentFound();
+    return next;
+}
+
+void DFUUpdater::refreshState()
+{
+    const Shown last = shown;
+    shown = derivedState();
+    if (shown.phase != last.phase)
+        emit phaseChanged();
+    if (shown.canStart != last.canStart)
+        emit canStartChanged();
+    if (shown.runningInstrumentFound != last.runningInstrumentFound)
+        emit runningInstrumentFoundChanged();
 }
 
 void DFUUpdater::switchToUpdateMode()
 {
-    if (updateRequested || !runningInstrumentSeen) {
+    if (updateRunning() || !runningInstrumentFound()) {
         qWarning() << "switchToUpdateMode: refused, no instrument is running its firmware";
         return;
     }
-    runningInstrumentSeen = false;
-    switchChecksLeft = switchChecks;
-    setDeviceStatus(tr("Switching to update mode..."));
-    refreshPhase();
-    enqueueEngineJob([this] {
-        const EngineRun run = runEngine(detachArguments());
-        QMetaObject::invokeMethod(this, [this, run] { finishSwitch(run); }, Qt::QueuedConnection);
-    });
-}
-
-void DFUUpdater::finishSwitch(const EngineRun& run)
-{
-    if (run.status != 0) {
-        qDebug() << "switchToUpdateMode:" << run.error;
-        switchChecksLeft = 0;
-        setDeviceStatus(tr("Switching to update mode failed with error code: %1").arg(run.status));
-    }
-    engineJobDone();
+    monitor->switchStarted(tr("Switching to update mode..."));
+    refreshState();
+    queueOnEngine([worker = worker] { worker->switchToUpdateMode(); });
 }
 
 void DFUUpdater::eraseAllMemory()
 {
-    if (updateRequested) {
+    if (updateRunning()) {
         qWarning() << "eraseAllMemory: refused, an update is running";
         return;
     }
     setDeviceStatus(tr("Erasing all memory..."));
-    enqueueEngineJob([this] {
-        const EngineRun run = runEngine(eraseArguments());
-        QMetaObject::invokeMethod(this, [this, run] { finishErase(run); }, Qt::QueuedConnection);
-    });
-}
-
-void DFUUpdater::finishErase(const EngineRun& run)
-{
-    if (run.status != 0)
-        setDeviceStatus(tr("Memory erase failed with error code: %1").arg(run.status));
-    else
-        setDeviceStatus(tr("Memory erase successful! You can now program the device."));
-    engineJobDone();
+    queueOnEngine([worker = worker] { worker->erase(); });
 }
 
 void DFUUpdater::restartDevice()
 {
-    if (updateRequested) {
+    if (updateRunning()) {
         qWarning() << "restartDevice: refused, an update is running";
         return;
     }
-    enqueueEngineJob([this] {
-        const EngineRun run = runEngine(restartArguments());
-        QMetaObject::invokeMethod(this, [this, run] { finishRestart(run); }, Qt::QueuedConnection);
-    });
-}
-
-void DFUUpdater::finishRestart(const EngineRun& run)
-{
-    if (run.status != 0)
-        setDeviceStatus(tr("Device restart failed with error code: %1").arg(run.status));
-    else
-        setDeviceStatus(tr("Device restart successful!"));
-    engineJobDone();
+    queueOnEngine([worker = worker] { worker->restart(); });
 }
 
 QVariantMap DFUUpdater::inspectFirmware(const QString& fileUrl) const
 {
-    return shownCheck(checkFirmwareFile(localFilePath(fileUrl)));
+    return ShownFirmware::of(checkFirmwareFile(localFilePath(fileUrl))).toMap();
 }

@@ -2,25 +2,19 @@
 
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
+#include <QThread>
 #include <QVariantMap>
-#include <functional>
-#include <optional>
 
-#include "engine_call.h"
+#include "dfu_worker.h"
+#include "shown_firmware.h"
 
-class QThread;
-class QTimer;
-class DFUWorker;
-struct DeviceCheckResult;
-struct EngineProgress;
+class DeviceMonitor;
 
-// Drives the engine for the window: looks for the boot loader once a second, runs an
-// update on a worker thread and turns the engine's results into the window's state. No
-// engine run ever happens on the controller's own thread, and never two at once: the
-// device checks, the erase, the restart and the switch to update mode queue on one
-// engine thread, and an update starts only once that queue is idle and keeps it closed
-// until the update has ended.
+// The window's face: the chosen file, the phase of the window, the running update's
+// stage and progress, and a failed update's reason and advice. Every engine run is a
+// job of one worker on the controller's engine thread, queued there, so no run ever
+// happens on the controller's own thread and never two at once; the device polling is
+// the DeviceMonitor's.
 class DFUUpdater : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString deviceStatus READ deviceStatus NOTIFY deviceStatusChanged)
@@ -28,12 +22,13 @@ class DFUUpdater : public QObject {
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
-    Q_PROPERTY(bool canStart READ canStart NOTIFY phaseChanged)
-    Q_PROPERTY(bool runningInstrumentFound READ runningInstrumentFound NOTIFY phaseChanged)
-    Q_PROPERTY(QVariantMap firmware READ firmware NOTIFY firmwareChanged)
+    Q_PROPERTY(bool canStart READ canStart NOTIFY canStartChanged)
+    Q_PROPERTY(bool runningInstrumentFound READ runningInstrumentFound NOTIFY runningInstrumentFoundChanged)
+    Q_PROPERTY(ShownFirmware firmware READ firmware NOTIFY firmwareChanged)
     Q_PROPERTY(int failureCode READ failureCode NOTIFY phaseChanged)
     Q_PROPERTY(QString failureReason READ failureReason NOTIFY phaseChanged)
     Q_PROPERTY(QString failureAdvice READ failureAdvice NOTIFY phaseChanged)
+    Q_PROPERTY(QString resultText READ resultText NOTIFY phaseChanged)
     Q_PROPERTY(int pagesCompared READ pagesCompared NOTIFY pagesChanged)
     Q_PROPERTY(int pagesRewritten READ pagesRewritten NOTIFY pagesChanged)
 
@@ -43,7 +38,7 @@ public:
     // file, an update running, and its result until the user moves on.
     enum Phase { NoInstrument, InstrumentReady, FileAccepted, Updating, Complete, Failed };
     Q_ENUM(Phase)
-    // The engine's stage of the running update, as engine_stage names it.
+    // The engine's stage of the running update.
     enum Stage { Erasing, Programming, Verifying, WritingFlag, Reading, Comparing, Other };
     Q_ENUM(Stage)
 
@@ -53,38 +48,33 @@ public:
     QString deviceStatus() const;
     void setDeviceStatus(const QString& text);
     // Everything the engine wrote during the last update.
-    QString engineOutput() const;
-    bool updateRunning() const;
-    Phase phase() const { return currentPhase; }
+    QString engineOutput() const { return lastEngineOutput; }
+    bool updateRunning() const { return update == UpdateState::Running; }
+    Phase phase() const { return shown.phase; }
     Stage stage() const { return currentStage; }
     // The whole update done so far, 0 to 1.
     double progress() const { return currentProgress; }
     // Exactly one instrument in update mode that can be opened, an accepted file, and
     // no update running.
-    bool canStart() const;
+    bool canStart() const { return shown.canStart; }
     // One instrument running its firmware and none in update mode.
-    bool runningInstrumentFound() const { return runningInstrumentSeen; }
-    // The chosen file as the window shows it: accepted, message, fileName, size, sha256;
-    // empty before a file is chosen.
-    QVariantMap firmware() const { return shownFirmware; }
+    bool runningInstrumentFound() const { return shown.runningInstrumentFound; }
+    // The chosen file as the window shows it; not chosen before a file is.
+    ShownFirmware firmware() const { return shownFirmware; }
     int failureCode() const { return failure.code; }
     QString failureReason() const { return failure.reason; }
     // What the user can do after the failed update, from the kind of the failure.
     QString failureAdvice() const { return failure.advice; }
+    // The heading of a finished update's result: its success, or its failure's code;
+    // empty in the other phases.
+    QString resultText() const;
     // Of the pages the running or last update's image touches, how many it compared and
     // how many it rewrites; both 0 until the engine has said (an erase-all update never
     // does).
     int pagesCompared() const { return comparedPages; }
     int pagesRewritten() const { return rewrittenPages; }
-    // One progress report of the engine, on this object's thread.
-    void receiveProgress(const EngineProgress& report);
-    // The page count of a changed-only update, on this object's thread.
-    void receivePageCount(quint64 pages, quint64 rewritten);
 
-    // Reads the file once and checks those bytes; when they pass, starts an update that
-    // writes exactly them. Returns the check as inspectFirmware does, of the bytes read
-    // now (what the window shows from then on); nothing while an update runs.
-    Q_INVOKABLE QVariantMap updateFirmware(QString filePath, bool eraseAllMemory);
+    // What the window calls.
     // Checks the file and keeps it as the one the next update writes.
     Q_INVOKABLE QVariantMap chooseFirmware(const QString& fileUrl);
     // updateFirmware with the kept file.
@@ -93,6 +83,14 @@ public:
     Q_INVOKABLE void updateAnotherInstrument();
     // Asks the running instrument to restart in its boot loader.
     Q_INVOKABLE void switchToUpdateMode();
+
+    // Not used by the window: the controller's first interface (the update of a file its
+    // caller names, the device check, the erase, the restart, and the progress signal),
+    // and the check of a file that is not kept.
+    // Reads the file once and checks those bytes; when they pass, starts an update that
+    // writes exactly them. Returns the check as inspectFirmware does, of the bytes read
+    // now (what the window shows from then on); nothing while an update runs.
+    Q_INVOKABLE QVariantMap updateFirmware(QString filePath, bool eraseAllMemory);
     Q_INVOKABLE void restartDevice();
     Q_INVOKABLE void checkForDevice();
     Q_INVOKABLE void eraseAllMemory();
@@ -100,24 +98,35 @@ public:
     Q_INVOKABLE QVariantMap inspectFirmware(const QString& fileUrl) const;
 
 signals:
+    // The window's.
     void deviceStatusChanged();
-    void progressUpdated(QString desc, qulonglong progress, qulonglong bytes);
-    // An update has ended: the engine's status (0 on success) and its own words for a
-    // failure (empty on success).
-    void updateFinished(int status, QString reason);
     void engineOutputChanged();
-    // A device check has ended and its status is set.
-    void deviceChecked();
     void phaseChanged();
+    void canStartChanged();
+    void runningInstrumentFoundChanged();
     void stageChanged();
     void progressChanged();
     void firmwareChanged();
     void pagesChanged();
 
+    // Not used by the window: the first interface's progress signal, and the ends that
+    // a caller driving the controller itself waits for.
+    void progressUpdated(QString desc, qulonglong progress, qulonglong bytes);
+    // An update has ended: the engine's status (0 on success) and its own words for a
+    // failure (empty on success).
+    void updateFinished(int status, QString reason);
+    // A device check has ended and its status is set.
+    void deviceChecked();
+
 private:
-    struct PendingUpdate {
-        QByteArray image;
-        bool eraseAllMemory = false;
+    // The window's update: none since the last result was left, one running, or the
+    // result it is showing.
+    enum class UpdateState { None, Running, Complete, Failed };
+    // What the window's state properties read, all of it derived at once.
+    struct Shown {
+        Phase phase = NoInstrument;
+        bool canStart = false;
+        bool runningInstrumentFound = false;
     };
     struct Failure {
         int code = 0;
@@ -125,47 +134,31 @@ private:
         QString advice;
     };
 
-    void enqueueEngineJob(std::function<void()> job);
-    void engineJobDone();
-    void finishDeviceCheck(const DeviceCheckResult& result);
-    void finishErase(const EngineRun& run);
-    void finishRestart(const EngineRun& run);
-    void finishSwitch(const EngineRun& run);
-    void startUpdateWhenIdle();
-    void finishUpdate(QThread* thread, DFUWorker* worker, int result);
-    void holdResult(int result, const EngineRun& run);
-    void setFirmware(const QVariantMap& shown);
+    // Runs the job on the engine thread, after the jobs queued before it.
+    template <typename Job>
+    void queueOnEngine(Job job);
+    void receiveProgress(const EngineProgress& report);
+    void finishRun(DFUWorker::Job job, const EngineRun& run);
+    void finishUpdate(const EngineRun& run);
+    void setFirmware(const ShownFirmware& check);
     void setStage(Stage stage);
     void setProgress(double fraction);
     void setPageCount(int pages, int rewritten);
-    void refreshPhase();
+    Shown derivedState() const;
+    void refreshState();
 
-    QString status;
+    QThread engineThread;
+    DFUWorker* const worker;
+    DeviceMonitor* const monitor;
     QString lastEngineOutput;
-    QTimer* pollTimer;
-    QThreadPool engineQueue;
-    int queuedEngineJobs = 0;
-    bool checkInFlight = false;
-    bool deviceSeenLastCheck = false;
-    int lastDeviceCount = 0;
-    bool instrumentReady = false;
-    bool runningInstrumentSeen = false;
-    int switchChecksLeft = 0;
-    bool lastCanStart = false;
-    bool lastRunningInstrument = false;
-    bool shortDotsNext = false;
-    bool updateRequested = false;
-    PendingUpdate pendingUpdate;
-    QThread* updateThread = nullptr;
-    DFUWorker* updateWorker = nullptr;
+    UpdateState update = UpdateState::None;
     QString chosenFile;
-    QVariantMap shownFirmware;
-    Phase currentPhase = NoInstrument;
+    ShownFirmware shownFirmware;
+    Shown shown;
     Stage currentStage = Other;
     double currentProgress = 0;
     int comparedPages = 0;
     int rewrittenPages = 0;
-    std::optional<Phase> heldResult;
     Failure failure;
 };
 

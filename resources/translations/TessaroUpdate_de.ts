@@ -143,13 +143,6 @@
     </message>
 </context>
 <context>
-    <name>FailurePanel</name>
-    <message>
-        <source>Firmware programming failed with error code: %1</source>
-        <translation>Programmierung der Firmware fehlgeschlagen, Fehlercode: %1</translation>
-    </message>
-</context>
-<context>
     <name>FirmwareCheck</name>
     <message>
         <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
@@ -236,10 +229,6 @@
         <translation>Wenn Sie jetzt schließen, bleibt das Instrument halb beschrieben. Bitte warten Sie, bis das Update beendet ist.</translation>
     </message>
     <message>
-        <source>Firmware programming failed with error code: %1</source>
-        <translation>Programmierung der Firmware fehlgeschlagen, Fehlercode: %1</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>Firmware wird aktualisiert...</translation>
     </message>
@@ -318,10 +307,6 @@
     <message>
         <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
         <translation>Das Update löscht den gesamten Flash-Speicher des Instruments, auch die oberhalb der Firmware gespeicherten Einstellungen. Sie lassen sich nicht wiederherstellen.</translation>
-    </message>
-    <message>
-        <source>Update success! Please power cycle your device.</source>
-        <translation>Update erfolgreich! Bitte schalten Sie das Instrument aus und wieder ein.</translation>
     </message>
     <message>
         <source>%1 · %2% of the update</source>

@@ -143,13 +143,6 @@
     </message>
 </context>
 <context>
-    <name>FailurePanel</name>
-    <message>
-        <source>Firmware programming failed with error code: %1</source>
-        <translation>La programación del firmware falló con el código de error: %1</translation>
-    </message>
-</context>
-<context>
     <name>FirmwareCheck</name>
     <message>
         <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
@@ -236,10 +229,6 @@
         <translation>Si cierra ahora, el instrumento quedará a medio escribir. Espere a que termine la actualización.</translation>
     </message>
     <message>
-        <source>Firmware programming failed with error code: %1</source>
-        <translation>La programación del firmware falló con el código de error: %1</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>Actualizando el firmware...</translation>
     </message>
@@ -318,10 +307,6 @@
     <message>
         <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
         <translation>La actualización borrará toda la memoria flash del instrumento, incluidos los ajustes guardados por encima del firmware. No se podrán recuperar.</translation>
-    </message>
-    <message>
-        <source>Update success! Please power cycle your device.</source>
-        <translation>¡Actualización correcta! Apague y vuelva a encender el instrumento.</translation>
     </message>
     <message>
         <source>%1 · %2% of the update</source>

@@ -143,13 +143,6 @@
     </message>
 </context>
 <context>
-    <name>FailurePanel</name>
-    <message>
-        <source>Firmware programming failed with error code: %1</source>
-        <translation>La programmation du micrologiciel a échoué avec le code d&apos;erreur&#xa0;: %1</translation>
-    </message>
-</context>
-<context>
     <name>FirmwareCheck</name>
     <message>
         <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
@@ -236,10 +229,6 @@
         <translation>Fermer maintenant laisserait l&apos;instrument à moitié programmé. Veuillez attendre la fin de la mise à jour.</translation>
     </message>
     <message>
-        <source>Firmware programming failed with error code: %1</source>
-        <translation>La programmation du micrologiciel a échoué avec le code d&apos;erreur&#xa0;: %1</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>Mise à jour du micrologiciel...</translation>
     </message>
@@ -318,10 +307,6 @@
     <message>
         <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
         <translation>La mise à jour effacera toute la mémoire flash de l&apos;instrument, y compris les réglages enregistrés au-dessus du firmware. Ils ne pourront pas être récupérés.</translation>
-    </message>
-    <message>
-        <source>Update success! Please power cycle your device.</source>
-        <translation>Mise à jour réussie&#xa0;! Veuillez éteindre puis rallumer l&apos;instrument.</translation>
     </message>
     <message>
         <source>%1 · %2% of the update</source>

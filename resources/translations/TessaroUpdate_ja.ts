@@ -143,13 +143,6 @@
     </message>
 </context>
 <context>
-    <name>FailurePanel</name>
-    <message>
-        <source>Firmware programming failed with error code: %1</source>
-        <translation>ファームウェアの書き込みに失敗しました。エラーコード: %1</translation>
-    </message>
-</context>
-<context>
     <name>FirmwareCheck</name>
     <message>
         <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
@@ -236,10 +229,6 @@
         <translation>今閉じると、機器への書き込みが途中で終わってしまいます。更新が終わるまでお待ちください。</translation>
     </message>
     <message>
-        <source>Firmware programming failed with error code: %1</source>
-        <translation>ファームウェアの書き込みに失敗しました。エラーコード: %1</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>ファームウェアを更新しています...</translation>
     </message>
@@ -318,10 +307,6 @@
     <message>
         <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
         <translation>この更新では、ファームウェアの上に保存された設定も含め、機器のフラッシュ全体が消去されます。消去した設定は元に戻せません。</translation>
-    </message>
-    <message>
-        <source>Update success! Please power cycle your device.</source>
-        <translation>更新に成功しました。機器の電源を入れ直してください。</translation>
     </message>
     <message>
         <source>%1 · %2% of the update</source>

@@ -143,13 +143,6 @@
     </message>
 </context>
 <context>
-    <name>FailurePanel</name>
-    <message>
-        <source>Firmware programming failed with error code: %1</source>
-        <translation>固件烧写失败，错误代码：%1</translation>
-    </message>
-</context>
-<context>
     <name>FirmwareCheck</name>
     <message>
         <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
@@ -236,10 +229,6 @@
         <translation>现在关闭将导致仪器固件写入不完整。</translation>
     </message>
     <message>
-        <source>Firmware programming failed with error code: %1</source>
-        <translation>固件烧写失败，错误代码：%1</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>正在更新固件...</translation>
     </message>
@@ -318,10 +307,6 @@
     <message>
         <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
         <translation>此次更新将擦除仪器的整个闪存，包括固件之上保存的设置。这些设置无法恢复。</translation>
-    </message>
-    <message>
-        <source>Update success! Please power cycle your device.</source>
-        <translation>更新成功！请将仪器断电后重新上电。</translation>
     </message>
     <message>
         <source>%1 · %2% of the update</source>

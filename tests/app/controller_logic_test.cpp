@@ -1,6 +1,6 @@
-// The controller, the worker, the progress bridge and the launcher where no instrument
-// takes part: argument lists, file checks and private copies, the texts and advice the
-// engine's answers give, the bridge's reports, and runs that find no device. They run
+// The controller, the worker and the launcher where no instrument takes part: argument
+// lists, file checks and private copies, the texts and advice the engine's answers
+// give, the engine's reports in the application's types, and runs that find no device. They run
 // on Linux and, cross-built, under Wine.
 
 #include <QCoreApplication>
@@ -22,7 +22,7 @@
 #include "empty_bus.h"
 #include "engine_arguments.h"
 #include "engine_call.h"
-#include "engine_progress_bridge.h"
+#include "engine_hooks.h"
 #include "firmware_image.h"
 #include "private_firmware_copy.h"
 #include "temporary_folder.h"
@@ -58,18 +58,20 @@ class ControllerLogicTest : public QObject {
 private slots:
     void metaObjectInterfaces()
     {
+        // The window's interface, then what the window does not use.
         QCOMPARE(signatures(DFUUpdater::staticMetaObject),
-                 QStringList({"signal void deviceStatusChanged()",
+                 QStringList({"signal void deviceStatusChanged()", "signal void engineOutputChanged()",
+                              "signal void phaseChanged()", "signal void canStartChanged()",
+                              "signal void runningInstrumentFoundChanged()", "signal void stageChanged()",
+                              "signal void progressChanged()", "signal void firmwareChanged()",
+                              "signal void pagesChanged()",
                               "signal void progressUpdated(QString,qulonglong,qulonglong)",
-                              "signal void updateFinished(int,QString)", "signal void engineOutputChanged()",
-                              "signal void deviceChecked()", "signal void phaseChanged()",
-                              "signal void stageChanged()", "signal void progressChanged()",
-                              "signal void firmwareChanged()", "signal void pagesChanged()",
-                              "method QVariantMap updateFirmware(QString,bool)",
+                              "signal void updateFinished(int,QString)", "signal void deviceChecked()",
                               "method QVariantMap chooseFirmware(QString)", "method void startUpdate(bool)",
                               "method void updateAnotherInstrument()", "method void switchToUpdateMode()",
-                              "method void restartDevice()", "method void checkForDevice()",
-                              "method void eraseAllMemory()", "method QVariantMap inspectFirmware(QString)"}));
+                              "method QVariantMap updateFirmware(QString,bool)", "method void restartDevice()",
+                              "method void checkForDevice()", "method void eraseAllMemory()",
+                              "method QVariantMap inspectFirmware(QString)"}));
         for (const char* name : {"phase", "stage", "progress", "canStart", "runningInstrumentFound", "firmware",
                                  "pagesCompared", "pagesRewritten"}) {
             const QMetaProperty property =
@@ -81,7 +83,12 @@ private slots:
         QCOMPARE(status.typeName(), "QString");
         QVERIFY(status.isReadable() && status.hasNotifySignal() && !status.isWritable() && !status.isResettable());
         QCOMPARE(signatures(DFUWorker::staticMetaObject),
-                 QStringList({"signal void firmwareUpdateCompleted(int)", "slot void run()"}));
+                 QStringList({"signal void progressReported(EngineProgress)", "signal void pagesCounted(int,int)",
+                              "signal void devicesChecked(DeviceCheckResult)",
+                              "signal void runEnded(DFUWorker::Job,EngineRun)",
+                              "signal void firmwareUpdateCompleted(int)", "slot void run()",
+                              "slot void update(QByteArray,bool)", "slot void checkDevices(bool)", "slot void erase()",
+                              "slot void restart()", "slot void switchToUpdateMode()"}));
         QCOMPARE(signatures(DriverInstallerLauncher::staticMetaObject), QStringList({"method bool launch()"}));
     }
 
@@ -109,19 +116,19 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("deviceChanged");
         QTest::addColumn<QString>("advice");
-        QTest::newRow("no instrument") << int(engine_failure_kind::no_device) << false
+        QTest::newRow("no instrument") << int(FailureKind::no_device) << false
                                        << "Nothing was written: the instrument is unchanged and safe to unplug.";
-        QTest::newRow("several instruments") << int(engine_failure_kind::several_devices) << false
+        QTest::newRow("several instruments") << int(FailureKind::several_devices) << false
                                              << "Nothing was written: the instrument is unchanged and safe to unplug.";
-        QTest::newRow("stopped part way") << int(engine_failure_kind::other) << true
+        QTest::newRow("stopped part way") << int(FailureKind::other) << true
                                           << "The instrument stays in update mode and it is safe to try again";
-        QTest::newRow("lost part way") << int(engine_failure_kind::no_device) << true
+        QTest::newRow("lost part way") << int(FailureKind::no_device) << true
                                        << "The instrument stays in update mode and it is safe to try again";
-        QTest::newRow("access") << int(engine_failure_kind::device_access_denied) << false
+        QTest::newRow("access") << int(FailureKind::device_access_denied) << false
                                 << "This user may not open the instrument, and nothing was written.";
-        QTest::newRow("busy") << int(engine_failure_kind::device_busy) << false
+        QTest::newRow("busy") << int(FailureKind::device_busy) << false
                               << "Another program holds the instrument, and nothing was written";
-        QTest::newRow("file") << int(engine_failure_kind::file) << false << "The firmware file could not be used";
+        QTest::newRow("file") << int(FailureKind::file) << false << "The firmware file could not be used";
     }
 
     void adviceAfterAFailure()
@@ -131,7 +138,7 @@ private slots:
         QFETCH(QString, advice);
         EngineRun run;
         run.status = 74;
-        run.failureKind = static_cast<engine_failure_kind>(kind);
+        run.failureKind = static_cast<FailureKind>(kind);
         run.deviceChanged = deviceChanged;
         QVERIFY2(adviceAfterFailure(run).contains(advice), qPrintable(adviceAfterFailure(run)));
     }
@@ -258,19 +265,19 @@ private slots:
                                      "instrument in again.";
         const QString unopenableAdvice = "Unplug the instrument, plug it in again and check the cable.";
 #endif
-        QTest::newRow("access denied") << int(engine_failure_kind::device_access_denied) << "LIBUSB_ERROR_ACCESS"
+        QTest::newRow("access denied") << int(FailureKind::device_access_denied) << "LIBUSB_ERROR_ACCESS"
                                        << message.arg("LIBUSB_ERROR_ACCESS")
                                        << "DFU Device: Found but access was denied (LIBUSB_ERROR_ACCESS).\n" + accessAdvice;
-        QTest::newRow("busy") << int(engine_failure_kind::device_busy) << "LIBUSB_ERROR_BUSY"
+        QTest::newRow("busy") << int(FailureKind::device_busy) << "LIBUSB_ERROR_BUSY"
                               << message.arg("LIBUSB_ERROR_BUSY")
                               << "DFU Device: Found but busy (LIBUSB_ERROR_BUSY).\nAnother program holds the "
                                  "instrument: close it and the update can go on.";
-        QTest::newRow("message without a libusb name") << int(engine_failure_kind::device_unopenable) << "" << "lost"
+        QTest::newRow("message without a libusb name") << int(FailureKind::device_unopenable) << "" << "lost"
                                                        << "DFU Device: Found but cannot be opened (lost).\n" + unopenableAdvice;
-        QTest::newRow("other failure") << int(engine_failure_kind::other) << ""
+        QTest::newRow("other failure") << int(FailureKind::other) << ""
                                        << "No DFU capable USB device available"
                                        << "";
-        QTest::newRow("none") << int(engine_failure_kind::none) << "" << "" << "";
+        QTest::newRow("none") << int(FailureKind::none) << "" << "" << "";
     }
 
     void unopenableCausesGiveTheirAdvice()
@@ -279,13 +286,15 @@ private slots:
         QFETCH(QString, libusbName);
         QFETCH(QString, error);
         DeviceCheckResult result;
-        result.failureKind = static_cast<engine_failure_kind>(kind);
+        result.failureKind = static_cast<FailureKind>(kind);
         result.libusbName = libusbName;
         result.error = error;
         QTEST(unopenableDeviceStatus(result), "status");
     }
 
-    void bridgeReports_data()
+    // The engine's reports in the application's types: its UTF-8 words, its counts and
+    // its stage.
+    void progressReports_data()
     {
         QTest::addColumn<QByteArray>("description");
         QTest::addColumn<qulonglong>("done");
@@ -296,50 +305,18 @@ private slots:
         QTest::newRow("UTF-8") << QByteArray("Schreiben \xc3\xbc") << 0ull << 1ull << "Schreiben \u00fc";
     }
 
-    void bridgeReports()
+    void progressReports()
     {
         QFETCH(QByteArray, description);
         QFETCH(qulonglong, done);
         QFETCH(qulonglong, total);
-        DFUUpdater updater;
-        QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
-        engineProgressBridge(&updater, {description.constData(), done, total, engine_stage::programming, 0.5});
-        QCOMPARE(reports.count(), 0);  // queued: delivered by the event loop
-        QVERIFY(reports.wait(1000));
-        QTEST(reports[0][0].toString(), "desc");
-        QCOMPARE(reports[0][2].toULongLong(), done);
-    }
-
-    // The page count is queued like a report and reaches the controller's properties.
-    void bridgePageCount()
-    {
-        DFUUpdater updater;
-        QSignalSpy changed(&updater, &DFUUpdater::pagesChanged);
-        enginePageCountBridge(&updater, {241, 12});
-        QCOMPARE(changed.count(), 0);
-        QVERIFY(changed.wait(1000));
-        QCOMPARE(updater.pagesCompared(), 241);
-        QCOMPARE(updater.pagesRewritten(), 12);
-    }
-
-    // Each report reaches the controller it was posted to, and one posted to a controller
-    // that then goes is dropped with it.
-    void reportsReachTheirOwnControllerOnly()
-    {
-        const engine_progress report{"Download", 1, 2, engine_stage::programming, 0.5};
-        DFUUpdater other;
-        DFUUpdater current;
-        QSignalSpy otherReports(&other, &DFUUpdater::progressUpdated);
-        QSignalSpy reports(&current, &DFUUpdater::progressUpdated);
-        engineProgressBridge(&current, report);
-        QVERIFY(reports.wait(1000));
-        {
-            DFUUpdater gone;
-            engineProgressBridge(&gone, report);
-        }
-        QCoreApplication::processEvents();
-        QCOMPARE(reports.count(), 1);
-        QCOMPARE(otherReports.count(), 0);
+        const EngineProgress report =
+            progressFrom({description.constData(), done, total, engine_stage::programming, 0.5});
+        QTEST(report.description, "desc");
+        QCOMPARE(report.done, done);
+        QCOMPARE(report.total, total);
+        QCOMPARE(report.stage, EngineStage::programming);
+        QCOMPARE(report.overall, 0.5);
     }
 
     // A fatal engine error (here: no instrument) does not end the process: its status

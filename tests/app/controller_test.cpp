@@ -1,4 +1,4 @@
-// The controller, the worker, the progress bridge and the launcher, against the
+// The controller, the worker and the launcher, against the
 // emulated instrument through the real engine and libusb.
 
 #include <QCoreApplication>
@@ -31,7 +31,6 @@
 #include "engine_arguments.h"
 #include "engine_call.h"
 #include "device_check.h"
-#include "engine_progress_bridge.h"
 #include "firmware_image.h"
 #include "temporary_folder.h"
 #include "usb_bench.h"
@@ -155,22 +154,27 @@ private slots:
         QCOMPARE(phases, QList<DFUUpdater::Phase>({DFUUpdater::NoInstrument, DFUUpdater::InstrumentReady,
                                                    DFUUpdater::FileAccepted, DFUUpdater::Updating,
                                                    DFUUpdater::Complete, DFUUpdater::FileAccepted}));
-        QCOMPARE(updater.firmware()["fileName"].toString(), QString("firmware.bin"));
+        QCOMPARE(updater.firmware().fileName, QString("firmware.bin"));
         QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
         QCOMPARE(fractions.last(), 1.0);
         QVERIFY(stages.contains(DFUUpdater::Programming) && stages.contains(DFUUpdater::Verifying));
     }
 
     // An instrument running its firmware is offered the switch; the switch restarts it
-    // in its boot loader, which the next checks find ready.
+    // in its boot loader, which the next checks find ready. Finding it changes no phase,
+    // so the phase is not announced.
     void runningInstrumentSwitchesToUpdateMode()
     {
         bench->add("runtime");
         DFUUpdater updater;
+        QSignalSpy phaseChanges(&updater, &DFUUpdater::phaseChanged);
+        QSignalSpy runningChanges(&updater, &DFUUpdater::runningInstrumentFoundChanged);
         check(updater);
         QCOMPARE(updater.deviceStatus(), QString("TessaroStation PRO found, running its firmware"));
         QVERIFY(updater.runningInstrumentFound());
         QCOMPARE(updater.phase(), DFUUpdater::NoInstrument);
+        QCOMPARE(phaseChanges.count(), 0);
+        QCOMPARE(runningChanges.count(), 1);
         updater.switchToUpdateMode();
         QVERIFY(!updater.runningInstrumentFound());
         QCOMPARE(updater.deviceStatus(), QString("Switching to update mode..."));
@@ -279,7 +283,7 @@ private slots:
             const DeviceCheckResult result = runDeviceCheck(quiet);
             QCOMPARE(result.devices, 1);
             QCOMPARE(result.runningInstruments, 1);
-            QCOMPARE(result.failureKind, engine_failure_kind::none);
+            QCOMPARE(result.failureKind, FailureKind::none);
         }
         bench->add(instrument("serial=B2"));
         const DeviceCheckResult two = runDeviceCheck(true);
@@ -306,17 +310,24 @@ private slots:
             QVERIFY2(!report[0].toString().startsWith("FAIL"), qPrintable(report[0].toString()));
     }
 
-    // An update run without a receiver posts to no controller, not even one that exists.
-    void runWithoutReceiverPostsNothing()
+    // A worker's reports and page count go to its own signals alone: a controller that
+    // is not its own hears nothing of its run.
+    void workerReportsReachItsOwnSignalsOnly()
     {
         bench->add(instrument());
         DFUUpdater updater;
         QSignalSpy reports(&updater, &DFUUpdater::progressUpdated);
         QSignalSpy pageCounts(&updater, &DFUUpdater::pagesChanged);
         DFUWorker worker(firmwareImage(8192), false);
+        QSignalSpy workerReports(&worker, &DFUWorker::progressReported);
+        QSignalSpy workerPageCounts(&worker, &DFUWorker::pagesCounted);
         QTest::ignoreMessage(QtDebugMsg, "Running dfumain_with_file in a separate thread...");
         worker.run();
         QCOMPARE(worker.outcome().status, 0);
+        QVERIFY(!workerReports.isEmpty());
+        QCOMPARE(workerPageCounts.count(), 1);
+        QCOMPARE(workerPageCounts[0][0].toInt(), 4);
+        QCOMPARE(workerPageCounts[0][1].toInt(), 4);
         QCoreApplication::processEvents();
         QCOMPARE(reports.count(), 0);
         QCOMPARE(pageCounts.count(), 0);
@@ -574,7 +585,7 @@ private slots:
         runner.join();
 
         QCOMPARE(refused.error, QString("Another vornix run is in progress in this process; try again when it has ended"));
-        QCOMPARE(refused.failureKind, engine_failure_kind::other);
+        QCOMPARE(refused.failureKind, FailureKind::other);
         QCOMPARE(refused.output, QString());
         QCOMPARE(waiting.status, 0);
         QVERIFY2(waiting.output.startsWith("Waiting for device, exit with ctrl-C\n") &&

@@ -90,7 +90,7 @@ QString Window::accessibleName(QQuickItem* target) const
 
 bool Window::chooseFile(const QString& path)
 {
-    if (!click(updater.firmware().isEmpty() ? "updateButton" : "chooseAnotherButton"))
+    if (!click(!updater.firmware().chosen ? "updateButton" : "chooseAnotherButton"))
         return false;
     QFileDialog* dialog = nullptr;
     const auto dialogShown = [&dialog] {

@@ -146,7 +146,7 @@ private slots:
         QObject* dialog = window.root->findChild<QObject*>("fileDialog");
         QTRY_VERIFY(dialog->property("visible").toBool());
         QMetaObject::invokeMethod(dialog, "close");
-        QVERIFY(window.updater.firmware().isEmpty());
+        QVERIFY(!window.updater.firmware().chosen);
         QCOMPARE(window.button(), QString("Locate firmware.bin"));
     }
 

@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import TessaroUpdate
 
-// A failure in plain words: the code in the headline, the advice, and the engine's
+// A failure in plain words: the headline, the advice, and the engine's
 // reason only when there is one; the panel grows with what it says.
 Item {
     width: 500
@@ -18,7 +18,7 @@ Item {
         when: windowShown
 
         function test_showsCodeAdviceAndReason() {
-            panel.code = 74
+            panel.headline = "Firmware programming failed with error code: 74"
             panel.advice = "The instrument stays in update mode and it is safe to try again."
             panel.reason = ""
             compare(findChild(panel, "failureHeadline").text, "Firmware programming failed with error code: 74")

@@ -1,0 +1,32 @@
+#include "device_listing.h"
+
+#include <QSet>
+
+#include "engine_arguments.h"
+
+namespace {
+
+// The distinct instruments of the listing in the mode.
+int instrumentsIn(const QList<ListedInterface>& listed, DeviceMode mode)
+{
+    QSet<unsigned> instruments;
+    for (const ListedInterface& one : listed)
+        if (one.mode == mode)
+            instruments.insert(one.instrument);
+    return static_cast<int>(instruments.size());
+}
+
+}  // namespace
+
+DeviceCheckResult runDeviceCheck(bool quiet)
+{
+    const EngineRun run = runEngine(deviceCheckArguments(quiet));
+    DeviceCheckResult result;
+    result.devices = instrumentsIn(run.listed, DeviceMode::dfu);
+    result.runningInstruments = instrumentsIn(run.listed, DeviceMode::runtime);
+    result.failureKind = run.failureKind;
+    result.libusbCode = run.libusbCode;
+    result.libusbName = run.libusbName;
+    result.error = run.error;
+    return result;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+#include "engine_call.h"
+
+// One device check: how many instruments answered in update mode (their boot loader)
+// and how many are running their firmware, or why a present one could not be opened.
+struct DeviceCheckResult {
+    int devices = 0;
+    int runningInstruments = 0;
+    FailureKind failureKind = FailureKind::none;
+    int libusbCode = 0;
+    QString libusbName;
+    QString error;
+};
+
+Q_DECLARE_METATYPE(DeviceCheckResult)
+
+// Lists the running instruments and the boot loaders on the calling thread, quietly
+// or with the listing's lines in the run's output, and counts them from the typed list.
+DeviceCheckResult runDeviceCheck(bool quiet);

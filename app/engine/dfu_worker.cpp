@@ -1,0 +1,88 @@
+#include "dfu_worker.h"
+
+#include <QDebug>
+
+#include "engine_arguments.h"
+#include "private_firmware_copy.h"
+
+namespace {
+
+// The status of a copy that cannot be made, as the engine would give it for an output
+// file it cannot create (EX_CANTCREAT).
+constexpr int copyNotMadeStatus = 73;
+
+// The controller takes the results on its own thread.
+void registerResultTypes()
+{
+    qRegisterMetaType<EngineRun>();
+    qRegisterMetaType<EngineProgress>();
+    qRegisterMetaType<DeviceCheckResult>();
+}
+
+}  // namespace
+
+DFUWorker::DFUWorker(QObject* parent) : QObject(parent)
+{
+    registerResultTypes();
+}
+
+DFUWorker::DFUWorker(const QByteArray& firmware, bool eraseAll, QObject* parent)
+    : QObject(parent), image(firmware), eraseAllMemory(eraseAll)
+{
+    registerResultTypes();
+}
+
+void DFUWorker::run()
+{
+    qDebug() << "Running dfumain_with_file in a separate thread...";
+    EngineRun updateRun;
+    {
+        // The copy goes before the result is told, so that nothing of it outlives the run.
+        const PrivateFirmwareCopy copy(image);
+        if (copy.made()) {
+            const QString path = copy.path();
+            const EngineCallbacks callbacks{
+                [this](const EngineProgress& report) { emit progressReported(report); },
+                [this](quint64 pages, quint64 rewritten) {
+                    emit pagesCounted(static_cast<int>(pages), static_cast<int>(rewritten));
+                }};
+            updateRun = runEngine(updateArguments(path, eraseAllMemory), &path, callbacks);
+        } else {
+            updateRun.status = copyNotMadeStatus;
+            updateRun.error = copy.error();
+            updateRun.failureKind = FailureKind::other;
+            updateRun.output = copy.error() + QLatin1Char('\n');
+        }
+    }
+    lastRun = updateRun;
+    emit runEnded(Update, updateRun);
+    emit firmwareUpdateCompleted(updateRun.status);
+}
+
+void DFUWorker::update(const QByteArray& firmware, bool eraseAll)
+{
+    image = firmware;
+    eraseAllMemory = eraseAll;
+    run();
+    image.clear();
+}
+
+void DFUWorker::checkDevices(bool quiet)
+{
+    emit devicesChecked(runDeviceCheck(quiet));
+}
+
+void DFUWorker::erase()
+{
+    emit runEnded(Erase, runEngine(eraseArguments()));
+}
+
+void DFUWorker::restart()
+{
+    emit runEnded(Restart, runEngine(restartArguments()));
+}
+
+void DFUWorker::switchToUpdateMode()
+{
+    emit runEnded(SwitchToUpdateMode, runEngine(detachArguments()));
+}
