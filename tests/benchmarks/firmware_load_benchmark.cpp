@@ -6,6 +6,7 @@
 
 #include "benchmark_exit_status.h"
 #include "firmware_file.h"
+#include "scratch_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,20 +67,11 @@ void reset_peak()
 
 class image_file {
 public:
-    explicit image_file(const std::vector<std::uint8_t>& content)
-    {
-        char name[] = "/tmp/benchmark-image-XXXXXX";
-        close(mkstemp(name));
-        path_ = name;
-        std::ofstream(path_, std::ios::binary)
-            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
-    }
-    ~image_file() { std::remove(path_.c_str()); }
-    image_file(const image_file&) = delete;
-    image_file& operator=(const image_file&) = delete;
+    explicit image_file(const std::vector<std::uint8_t>& content) : path_(folder_.write("image.bin", content)) {}
     const char* path() const { return path_.c_str(); }
 
 private:
+    scratch_folder folder_;
     std::string path_;
 };
 

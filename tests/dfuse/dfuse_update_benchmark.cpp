@@ -11,6 +11,7 @@
 // Not a test: CTest runs it once on the zero profile only so that it keeps working, and
 // it exits with 1 when any update it ran failed.
 
+#include "scratch_folder.h"
 #include "usb_bench.h"
 
 #include <chrono>
@@ -213,12 +214,8 @@ int main(int argc, char** argv)
     emulator::reduce_timer_slack();
 
     // A folder of its own: runs side by side must not share, or remove, each other's files.
-    char folder[] = "/tmp/dfuse-update-benchmark-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string image_path = std::string(folder) + "/image.bin";
+    const scratch_folder folder;
+    const std::string image_path = folder.file("image.bin");
     write_file(image_path, firmware(0));
     bool fast = false;
     bool changed_only = false;
@@ -247,7 +244,5 @@ int main(int argc, char** argv)
         for (const bool verify : verify_runs)
             all_succeeded = measure(VORNIX_BINARY, image_path, profile, fast, verify) && all_succeeded;
     }
-    std::remove(image_path.c_str());
-    rmdir(folder);
     return all_succeeded ? 0 : 1;
 }

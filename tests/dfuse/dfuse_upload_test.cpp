@@ -3,6 +3,7 @@
 #include "captured_streams.h"
 #include "dfuse_bench.h"
 #include "dfuse_driver.h"
+#include "scratch_folder.h"
 #include "test_files.h"
 #include "update_log.h"
 
@@ -24,10 +25,8 @@ protected:
     void SetUp() override
     {
         image_ = std::make_unique<temporary_file>(pattern(flash_size));
-        char name[] = "/tmp/upload-XXXXXX";
-        descriptor_ = mkstemp(name);
+        descriptor_ = open(folder_.file("upload.bin").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         ASSERT_GE(descriptor_, 0);
-        unlink(name);
     }
     void TearDown() override
     {
@@ -66,6 +65,7 @@ protected:
 
 private:
     std::unique_ptr<temporary_file> image_;
+    scratch_folder folder_;
 };
 
 std::string read_line(std::uint16_t block, std::uint16_t length, const std::vector<std::uint8_t>& data)
@@ -184,12 +184,10 @@ TEST_F(DfuseUpload, WithoutAddressAReadPastBlock65535IsRefusedBeforeTheFirstRequ
 TEST_F(DfuseUpload, AFileThatCannotBeWrittenEndsTheRunWith74)
 {
     dfu_interface& loader = open_loader();
-    char name[] = "/tmp/upload-XXXXXX";
-    const int written = mkstemp(name);
-    ASSERT_GE(written, 0);
-    const int read_only = open(name, O_RDONLY);
-    close(written);
-    unlink(name);
+    const scratch_folder folder;
+    const std::string name = folder.write("upload.bin", {});
+    const int read_only = open(name.c_str(), O_RDONLY);
+    ASSERT_GE(read_only, 0);
     run().settings.dfuse_string = "0x08000000:4096";
     captured_streams streams;
     EXPECT_EQ(exit_status_of([&] { static_cast<void>(dfuse_run_upload(run(), loader, 2048, read_only)); }), 74);

@@ -21,6 +21,13 @@ using namespace vornix;
 
 namespace {
 
+// Windows opens files as text unless told otherwise.
+#ifdef _WIN32
+constexpr int binary_mode = O_BINARY;
+#else
+constexpr int binary_mode = 0;
+#endif
+
 const std::string future_release = "A valid DFU suffix will be required in a future vornix release\n";
 
 bytes loaded_bytes(const dfu_file& file)
@@ -205,9 +212,7 @@ class named_pipe {
 public:
     named_pipe()
     {
-        std::string folder = (std::filesystem::temp_directory_path() / "fifo-XXXXXX").string();
-        folder_ = mkdtemp(folder.data());
-        path_ = folder_ + "/image.bin";
+        path_ = folder_.file("image.bin");
         mkfifo(path_.c_str(), 0600);
         writer_ = open(path_.c_str(), O_RDWR);
     }
@@ -225,8 +230,6 @@ public:
         }
         if (writer_ >= 0)
             close(writer_);
-        unlink(path_.c_str());
-        rmdir(folder_.c_str());
     }
     named_pipe(const named_pipe&) = delete;
     named_pipe& operator=(const named_pipe&) = delete;
@@ -250,7 +253,7 @@ public:
     }
 
 private:
-    std::string folder_;
+    scratch_folder folder_;
     std::string path_;
     int writer_;
     std::thread feeder_;
@@ -450,8 +453,8 @@ TEST(StandardInputRules, PipeThatDeliversInSmallPiecesIsReadToItsEnd)
 
 TEST(WriteBlock, WritesAllOrEndsTheRun)
 {
-    std::string name = (std::filesystem::temp_directory_path() / "block-XXXXXX").string();
-    const int descriptor = mkstemp(name.data());
+    const scratch_folder folder;
+    const int descriptor = open(folder.file("block.bin").c_str(), O_RDWR | O_CREAT | O_EXCL | binary_mode, 0600);
     ASSERT_GE(descriptor, 0);
     const bytes data = pattern(70000);
     const outcome written = capture([&] {
@@ -467,7 +470,6 @@ TEST(WriteBlock, WritesAllOrEndsTheRun)
     back.pop_back();
     EXPECT_EQ(back, data);
     close(descriptor);
-    std::filesystem::remove(name);
 
     const outcome failed = capture([&] { write_block(-1, data.data(), 4); });
     EXPECT_EQ(failed.status, 74);

@@ -1,12 +1,5 @@
 #include "test_files.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
-
-#include <unistd.h>
 #include <zlib.h>
 
 using namespace vornix;
@@ -37,23 +30,6 @@ bytes pattern(std::size_t count)
     for (std::size_t index = 0; index < count; ++index)
         data[index] = static_cast<std::uint8_t>(index * 7 + index / 251);
     return data;
-}
-
-temporary_file::temporary_file(const bytes& content)
-{
-    std::string name = (std::filesystem::temp_directory_path() / "firmware-XXXXXX").string();
-    const int descriptor = mkstemp(name.data());
-    if (descriptor < 0)
-        throw std::runtime_error("cannot create a temporary file");
-    close(descriptor);
-    path_ = name;
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                 static_cast<std::streamsize>(content.size()));
-}
-
-temporary_file::~temporary_file()
-{
-    std::remove(path_.c_str());
 }
 
 outcome load(dfu_file& file, suffix_rule suffix, prefix_rule prefix, int verbosity)

@@ -3,6 +3,7 @@
 #include "captured_streams.h"
 #include "diagnostics.h"
 #include "firmware_file.h"
+#include "scratch_folder.h"
 
 #include <cstdint>
 #include <string>
@@ -21,16 +22,14 @@ bytes with_suffix(bytes data, std::uint16_t vendor, std::uint16_t product, std::
 // count bytes of a pattern that does not repeat every 256 bytes.
 bytes pattern(std::size_t count);
 
-// A file in the temporary directory, removed again with the object.
+// A file in a scratch folder of its own, removed again with the object.
 class temporary_file {
 public:
-    explicit temporary_file(const bytes& content);
-    ~temporary_file();
-    temporary_file(const temporary_file&) = delete;
-    temporary_file& operator=(const temporary_file&) = delete;
+    explicit temporary_file(const bytes& content) : path_(folder_.write("image.bin", content)) {}
     const std::string& path() const { return path_; }
 
 private:
+    scratch_folder folder_;
     std::string path_;
 };
 

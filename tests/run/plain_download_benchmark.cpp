@@ -9,6 +9,7 @@
 
 #include "engine.h"
 #include "request_log.h"
+#include "scratch_folder.h"
 #include "usb_bench.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -112,7 +112,8 @@ int main(int argc, char** argv)
             return 64;
         }
     }
-    const std::string image_path = (std::filesystem::temp_directory_path() / "plain_download_benchmark.bin").string();
+    const scratch_folder folder;
+    const std::string image_path = folder.file("image.bin");
     {
         std::ofstream image(image_path, std::ios::binary);
         for (std::size_t index = 0; index < image_size; ++index)
@@ -137,7 +138,6 @@ int main(int argc, char** argv)
                 "waits (ratio %.3f), %.0f ms with the manifestation waits (ratio %.3f)\n",
                 realistic.status, realistic.wall_ms, realistic.requests, realistic.device_waits_ms,
                 realistic.wall_ms / realistic.device_waits_ms, imposed_ms, realistic.wall_ms / imposed_ms);
-    std::filesystem::remove(image_path);
     const bool failed = realistic.status != 0 || std::any_of(zero.begin(), zero.end(), [](const measurement& run) {
                             return run.status != 0;
                         });
