@@ -37,6 +37,10 @@ ApplicationWindow {
         id: recorder
     }
 
+    UpdateWords {
+        id: words
+    }
+
     Component.onCompleted: {
         recorder.recording = true
         recorder.record("window", title)
@@ -48,17 +52,8 @@ ApplicationWindow {
 
     Component {
         id: hardwareMenuBar
-        MenuBar {
-            Menu {
-                objectName: "hardwareMenu"
-                //: Menu of the instrument's hardware, which holds the driver installation.
-                title: qsTr("Hardware")
-                MenuItem {
-                    objectName: "installDriverItem"
-                    text: qsTr("Install Driver")
-                    onTriggered: window.installDriver()
-                }
-            }
+        HardwareMenuBar {
+            onInstallDriverChosen: window.installDriver()
         }
     }
 
@@ -70,48 +65,8 @@ ApplicationWindow {
         installerNotice.open()
     }
 
-    function stageName(stage) {
-        switch (stage) {
-        case Updater.Erasing:
-            //: Stage of an update: the instrument's flash is being erased.
-            return qsTr("Erasing")
-        case Updater.Programming:
-            //: Stage of an update: the firmware is being written to the instrument.
-            return qsTr("Programming")
-        case Updater.Verifying:
-            //: Stage of an update: the written firmware is being read back and compared.
-            return qsTr("Verifying")
-        case Updater.WritingFlag:
-            //: Stage of an update: the mark that tells the boot loader the firmware is complete.
-            return qsTr("Writing the success flag")
-        case Updater.Reading:
-            //: Stage of an update: the instrument's memory is being read.
-            return qsTr("Reading")
-        case Updater.Comparing:
-            //: Stage of an update: what was read is being compared with the file.
-            return qsTr("Comparing")
-        default:
-            //: Stage of an update that is none of the named ones.
-            return qsTr("Updating")
-        }
-    }
-
-    // What a changed-only update says of the pages it rewrites: while it runs, how many
-    // differ; once complete, what was rewritten. Empty before the engine has counted and
-    // for an erase-all update, which counts nothing.
     function pageCountText() {
-        if (dfuUpdater.pagesCompared === 0)
-            return ""
-        if (updating)
-            //: %1 is how many of the instrument's flash pages differ from the file, %2 how many pages the file covers.
-            return qsTr("%1 of %2 pages differ").arg(dfuUpdater.pagesRewritten).arg(dfuUpdater.pagesCompared)
-        if (phase !== Updater.Complete)
-            return ""
-        if (dfuUpdater.pagesRewritten === 0)
-            //: After a successful update that found the instrument already holding this firmware and rewrote nothing.
-            return qsTr("already up to date")
-        //: After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.
-        return qsTr("Verified: %1 of %2 pages were rewritten").arg(dfuUpdater.pagesRewritten).arg(dfuUpdater.pagesCompared)
+        return words.pageCount(updating, phase === Updater.Complete, dfuUpdater.pagesCompared, dfuUpdater.pagesRewritten)
     }
 
     function clockText(seconds) {
@@ -228,7 +183,7 @@ ApplicationWindow {
         width: 1
         height: 1
         Accessible.role: Accessible.AlertMessage
-        Accessible.name: updating ? stageName(dfuUpdater.stage)
+        Accessible.name: updating ? words.stageName(dfuUpdater.stage)
             : phase === Updater.Complete ? [dfuUpdater.resultText, pageCountText()].join(" ").trim()
             : phase === Updater.Failed ? dfuUpdater.resultText + " " + dfuUpdater.failureAdvice
             : ""
@@ -289,7 +244,7 @@ ApplicationWindow {
             objectName: "progressLabel"
             visible: progressBar.shown
             //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
-            text: qsTr("%1 · %2% of the update").arg(stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
+            text: qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
         }
 
         InfoLabel {
@@ -322,70 +277,18 @@ ApplicationWindow {
             advice: dfuUpdater.failureAdvice
         }
 
-        Row {
-            id: buttons
+        UpdateButtons {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 12
-            readonly property int shownCount: (updateButton.visible ? 1 : 0) + (chooseAnotherButton.visible ? 1 : 0)
-                + (detailsButton.visible ? 1 : 0) + (switchButton.visible ? 1 : 0)
-            readonly property real buttonWidth: shownCount > 1 ? (content.width - spacing * (shownCount - 1)) / shownCount
-                : content.width * 0.6
-
-            DarkButton {
-                id: switchButton
-                objectName: "switchButton"
-                //: Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.
-                text: qsTr("Switch to update mode")
-                visible: offerSwitch
-                width: buttons.buttonWidth
-                onClicked: dfuUpdater.switchToUpdateMode()
-            }
-
-            DarkButton {
-                id: updateButton
-                objectName: "updateButton"
-                text: phase === Updater.Complete
-                    //: Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.
-                    ? qsTr("Update another instrument")
-                    : phase === Updater.Failed
-                    //: Button after a failed update: starts it again with the same file.
-                    ? qsTr("Try again")
-                    : fileChosen ? qsTr("Start Firmware Update")
-                    //: Button: opens the file dialog. firmware.bin is the file's name; keep it as it is.
-                    : qsTr("Locate firmware.bin")
-                width: buttons.buttonWidth
-                // Hidden and disabled during an update, so that neither a click nor a
-                // key on the focused button can start a second one.
-                visible: !updating && !offerSwitch
-                enabled: phase === Updater.Complete || (fileChosen ? dfuUpdater.canStart : !updating)
-                onClicked: {
-                    if (phase === Updater.Complete)
-                        dfuUpdater.updateAnotherInstrument()
-                    else if (fileChosen)
-                        requestStart()
-                    else
-                        fileDialog.open()
-                }
-            }
-
-            DarkButton {
-                id: chooseAnotherButton
-                objectName: "chooseAnotherButton"
-                text: qsTr("Choose another file")
-                width: buttons.buttonWidth
-                visible: fileChosen && !updating && !offerSwitch && phase !== Updater.Complete
-                onClicked: fileDialog.open()
-            }
-
-            DarkButton {
-                id: detailsButton
-                objectName: "detailsButton"
-                //: Button: opens the log of the last update.
-                text: qsTr("Details")
-                width: buttons.buttonWidth
-                visible: phase === Updater.Complete || phase === Updater.Failed
-                onClicked: detailsDialog.open()
-            }
+            phase: window.phase
+            fileChosen: window.fileChosen
+            offerSwitch: window.offerSwitch
+            canStart: dfuUpdater.canStart
+            columnWidth: content.width
+            onSwitchClicked: dfuUpdater.switchToUpdateMode()
+            onStartClicked: requestStart()
+            onUpdateAnotherClicked: dfuUpdater.updateAnotherInstrument()
+            onChooseFileClicked: fileDialog.open()
+            onDetailsClicked: detailsDialog.open()
         }
 
         EraseSwitch {

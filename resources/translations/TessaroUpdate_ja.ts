@@ -174,19 +174,7 @@
     </message>
 </context>
 <context>
-    <name>PrivateFirmwareCopy</name>
-    <message>
-        <source>The firmware could not be copied for the engine: %1</source>
-        <translation>ファームウェアをエンジン用にコピーできませんでした: %1</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <source>TessaroStation PRO Firmware Updater v%1</source>
-        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
-        <translation>TessaroStation PRO ファームウェア アップデーター v%1</translation>
-    </message>
+    <name>HardwareMenuBar</name>
     <message>
         <source>Hardware</source>
         <extracomment>Menu of the instrument&apos;s hardware, which holds the driver installation.</extracomment>
@@ -196,6 +184,52 @@
         <source>Install Driver</source>
         <translation>ドライバーをインストール</translation>
     </message>
+</context>
+<context>
+    <name>PrivateFirmwareCopy</name>
+    <message>
+        <source>The firmware could not be copied for the engine: %1</source>
+        <translation>ファームウェアをエンジン用にコピーできませんでした: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateButtons</name>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>更新モードに切り替え</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>別の機器を更新</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>Start Firmware Update</source>
+        <translation>ファームウェア更新を開始</translation>
+    </message>
+    <message>
+        <source>Locate firmware.bin</source>
+        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
+        <translation>firmware.bin を選択</translation>
+    </message>
+    <message>
+        <source>Choose another file</source>
+        <translation>別のファイルを選択</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <extracomment>Button: opens the log of the last update.</extracomment>
+        <translation>詳細</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateWords</name>
     <message>
         <source>Erasing</source>
         <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
@@ -215,6 +249,44 @@
         <source>Writing the success flag</source>
         <extracomment>Stage of an update: the mark that tells the boot loader the firmware is complete.</extracomment>
         <translation>成功フラグを書き込み中</translation>
+    </message>
+    <message>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>読み取り中</translation>
+    </message>
+    <message>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>比較中</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
+        <translation>更新中</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%2 ページ中 %1 ページが異なります</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>すでに最新の状態です</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>検証済み: %2 ページ中 %1 ページを書き換えました</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>TessaroStation PRO ファームウェア アップデーター v%1</translation>
     </message>
     <message>
         <source>Update in progress</source>
@@ -245,50 +317,12 @@
         <translation>更新が終わるまで機器を取り外さないでください。</translation>
     </message>
     <message>
-        <source>Details</source>
-        <extracomment>Button: opens the log of the last update.</extracomment>
-        <translation>詳細</translation>
-    </message>
-    <message>
-        <source>Try again</source>
-        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
-        <translation>再試行</translation>
-    </message>
-    <message>
-        <source>Start Firmware Update</source>
-        <translation>ファームウェア更新を開始</translation>
-    </message>
-    <message>
-        <source>Locate firmware.bin</source>
-        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
-        <translation>firmware.bin を選択</translation>
-    </message>
-    <message>
-        <source>Choose another file</source>
-        <translation>別のファイルを選択</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>ファームウェアファイルを選択</translation>
     </message>
     <message>
         <source>Firmware Files (*.bin)</source>
         <translation>ファームウェアファイル (*.bin)</translation>
-    </message>
-    <message>
-        <source>Reading</source>
-        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
-        <translation>読み取り中</translation>
-    </message>
-    <message>
-        <source>Comparing</source>
-        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
-        <translation>比較中</translation>
-    </message>
-    <message>
-        <source>Updating</source>
-        <extracomment>Stage of an update that is none of the named ones.</extracomment>
-        <translation>更新中</translation>
     </message>
     <message>
         <source>Erase all memory?</source>
@@ -317,31 +351,6 @@
         <source>%1 elapsed</source>
         <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
         <translation>経過時間 %1</translation>
-    </message>
-    <message>
-        <source>Switch to update mode</source>
-        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
-        <translation>更新モードに切り替え</translation>
-    </message>
-    <message>
-        <source>Update another instrument</source>
-        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
-        <translation>別の機器を更新</translation>
-    </message>
-    <message>
-        <source>%1 of %2 pages differ</source>
-        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
-        <translation>%2 ページ中 %1 ページが異なります</translation>
-    </message>
-    <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>すでに最新の状態です</translation>
-    </message>
-    <message>
-        <source>Verified: %1 of %2 pages were rewritten</source>
-        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
-        <translation>検証済み: %2 ページ中 %1 ページを書き換えました</translation>
     </message>
     <message>
         <source>Driver installer not found</source>
