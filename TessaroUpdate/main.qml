@@ -6,7 +6,7 @@ import Qt.labs.platform as Platform
 import TessaroUpdate.Controller
 
 // Everything this window shows follows the controller's phase, stage and progress; it
-// keeps only the erase choice and the clock of the running update.
+// keeps only the erase choice, and its elapsed label the clock of the running update.
 ApplicationWindow {
     id: window
     visible: true
@@ -21,17 +21,6 @@ ApplicationWindow {
     readonly property bool fileChosen: dfuUpdater.firmware.chosen
     readonly property bool fileAccepted: dfuUpdater.firmware.accepted
     readonly property bool offerSwitch: dfuUpdater.runningInstrumentFound && phase === Updater.NoInstrument
-    property double updateStartedAt: 0
-    property int elapsedSeconds: 0
-
-    // On updating itself, not on phase: in a handler of phase this binding may not have
-    // followed yet.
-    onUpdatingChanged: {
-        if (updating) {
-            updateStartedAt = Date.now()
-            elapsedSeconds = 0
-        }
-    }
 
     ShownRecorder {
         id: recorder
@@ -69,12 +58,6 @@ ApplicationWindow {
         return words.pageCount(updating, phase === Updater.Complete, dfuUpdater.pagesCompared, dfuUpdater.pagesRewritten)
     }
 
-    function clockText(seconds) {
-        const minutes = Math.floor(seconds / 60)
-        const rest = seconds % 60
-        return minutes + ":" + (rest < 10 ? "0" : "") + rest
-    }
-
     // An update that wipes the whole flash asks first.
     function requestStart() {
         if (eraseSwitch.checked)
@@ -92,68 +75,26 @@ ApplicationWindow {
         }
     }
 
-    MessageDialog {
+    CloseRefusal {
         id: closeRefusal
         objectName: "closeRefusal"
         onOpened: recorder.recordDialog(closeRefusal)
-        title: qsTr("Update in progress")
-        text: qsTr("Closing now would leave the instrument half-written. Please wait until the update has ended.")
-        DialogButton {
-            objectName: "closeRefusalButton"
-            text: qsTr("OK")
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-        }
     }
 
-    // Without the installer the menu item would do nothing a user can see: say what is
-    // looked for, where, and what it is for.
-    MessageDialog {
+    DriverInstallerNotice {
         id: installerNotice
         objectName: "installerNotice"
         onOpened: recorder.recordDialog(installerNotice)
-        property bool installerMissing: true
         // A width of its own: the two titles differ in length, and the text wraps to it.
         width: window.width * 0.8
-        textWidth: installerNotice.availableWidth
-        textName: "installerNoticeText"
-        title: installerMissing
-            //: Title of the message shown when Hardware > Install Driver finds no installer beside the program.
-            ? qsTr("Driver installer not found")
-            //: Title of the message shown when the installer is there but the system would not start it.
-            : qsTr("Driver installer could not be started")
-        // The identifier goes in as an argument, since lupdate drops a backslash written
-        // in the text; the folder goes in last, so no marker in it is replaced.
-        text: installerNotice.installerMissing
-            //: %1 is the boot loader's device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu's path as they are.
-            ? qsTr("TessaroUpdate looks for \"KorvelinDfuDriverInstaller.exe\" in %2, but it is not there. That program installs the WinUSB driver for the instrument's boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware > Install Driver again.").arg("USB\\VID_0483&PID_DF11").arg(driverInstallerLauncher.installerFolder)
-            //: %1 is the folder that holds the program and the installer.
-            : qsTr("\"KorvelinDfuDriverInstaller.exe\" is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware > Install Driver again.").arg(driverInstallerLauncher.installerFolder)
-        DialogButton {
-            objectName: "installerNoticeButton"
-            text: qsTr("OK")
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-        }
+        installerFolder: driverInstallerLauncher.installerFolder
     }
 
-    MessageDialog {
+    EraseConfirmation {
         id: eraseConfirmation
         objectName: "eraseConfirmation"
         onOpened: recorder.recordDialog(eraseConfirmation)
-        //: Title of the question asked before an update that erases the whole flash.
-        title: qsTr("Erase all memory?")
-        text: qsTr("The update will wipe the instrument's whole flash, the settings stored above the firmware included. They cannot be brought back.")
         onAccepted: dfuUpdater.startUpdate(true)
-        DialogButton {
-            objectName: "eraseConfirmButton"
-            //: Button: confirms the update that erases the whole flash first.
-            text: qsTr("Erase and update")
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-        }
-        DialogButton {
-            objectName: "eraseCancelButton"
-            text: qsTr("Cancel")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-        }
     }
 
     DetailsDialog {
@@ -167,13 +108,6 @@ ApplicationWindow {
         summary: dfuUpdater.resultText
         reason: phase === Updater.Failed ? dfuUpdater.failureReason : ""
         output: dfuUpdater.engineOutput
-    }
-
-    Timer {
-        interval: 250
-        repeat: true
-        running: updating
-        onTriggered: elapsedSeconds = Math.floor((Date.now() - updateStartedAt) / 1000)
     }
 
     // Screen readers hear the stage of a running update and the result: a live region
@@ -253,11 +187,9 @@ ApplicationWindow {
             text: pageCountText()
         }
 
-        InfoLabel {
+        ElapsedLabel {
             objectName: "elapsedLabel"
-            visible: updating
-            //: %1 is the time since the update started, as minutes:seconds.
-            text: qsTr("%1 elapsed").arg(clockText(elapsedSeconds))
+            running: updating
         }
 
         InfoLabel {

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>CloseRefusal</name>
+    <message>
+        <source>Update in progress</source>
+        <translation>Update läuft</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>Wenn Sie jetzt schließen, bleibt das Instrument halb beschrieben. Bitte warten Sie, bis das Update beendet ist.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DFUUpdater</name>
     <message>
         <source>DFU Device: Not Detected</source>
@@ -128,6 +143,62 @@
         <source>Close</source>
         <extracomment>Button: closes the log dialog.</extracomment>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>DriverInstallerNotice</name>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>Treiberinstallationsprogramm nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>Treiberinstallationsprogramm konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>„KorvelinDfuDriverInstaller.exe“ liegt in %1, aber das System hat den Start verweigert. Prüfen Sie, ob die Datei vollständig ist und ob Programme aus diesem Ordner ausgeführt werden dürfen, und wählen Sie dann erneut Hardware &gt; Treiber installieren.</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate sucht „KorvelinDfuDriverInstaller.exe“ in %2, findet es dort aber nicht. Dieses Programm installiert den WinUSB-Treiber für den Bootloader des Instruments (%1) und für die DFU-Schnittstelle des laufenden Instruments. Legen Sie es neben TessaroUpdate.exe und wählen Sie erneut Hardware &gt; Treiber installieren.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ElapsedLabel</name>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>%1 vergangen</translation>
+    </message>
+</context>
+<context>
+    <name>EraseConfirmation</name>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>Gesamten Speicher löschen?</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>Das Update löscht den gesamten Flash-Speicher des Instruments, auch die oberhalb der Firmware gespeicherten Einstellungen. Sie lassen sich nicht wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>Löschen und aktualisieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -289,18 +360,6 @@
         <translation>TessaroStation PRO Firmware-Updater v%1</translation>
     </message>
     <message>
-        <source>Update in progress</source>
-        <translation>Update läuft</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
-        <translation>Wenn Sie jetzt schließen, bleibt das Instrument halb beschrieben. Bitte warten Sie, bis das Update beendet ist.</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>Firmware wird aktualisiert...</translation>
     </message>
@@ -325,52 +384,9 @@
         <translation>Firmware-Dateien (*.bin)</translation>
     </message>
     <message>
-        <source>Erase all memory?</source>
-        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
-        <translation>Gesamten Speicher löschen?</translation>
-    </message>
-    <message>
-        <source>Erase and update</source>
-        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
-        <translation>Löschen und aktualisieren</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
-        <translation>Das Update löscht den gesamten Flash-Speicher des Instruments, auch die oberhalb der Firmware gespeicherten Einstellungen. Sie lassen sich nicht wiederherstellen.</translation>
-    </message>
-    <message>
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · %2 % des Updates</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
-        <translation>%1 vergangen</translation>
-    </message>
-    <message>
-        <source>Driver installer not found</source>
-        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
-        <translation>Treiberinstallationsprogramm nicht gefunden</translation>
-    </message>
-    <message>
-        <source>Driver installer could not be started</source>
-        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
-        <translation>Treiberinstallationsprogramm konnte nicht gestartet werden</translation>
-    </message>
-    <message>
-        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
-        <translation>„KorvelinDfuDriverInstaller.exe“ liegt in %1, aber das System hat den Start verweigert. Prüfen Sie, ob die Datei vollständig ist und ob Programme aus diesem Ordner ausgeführt werden dürfen, und wählen Sie dann erneut Hardware &gt; Treiber installieren.</translation>
-    </message>
-    <message>
-        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
-        <translation>TessaroUpdate sucht „KorvelinDfuDriverInstaller.exe“ in %2, findet es dort aber nicht. Dieses Programm installiert den WinUSB-Treiber für den Bootloader des Instruments (%1) und für die DFU-Schnittstelle des laufenden Instruments. Legen Sie es neben TessaroUpdate.exe und wählen Sie erneut Hardware &gt; Treiber installieren.</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>CloseRefusal</name>
+    <message>
+        <source>Update in progress</source>
+        <translation>Mise à jour en cours</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>Fermer maintenant laisserait l&apos;instrument à moitié programmé. Veuillez attendre la fin de la mise à jour.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DFUUpdater</name>
     <message>
         <source>DFU Device: Not Detected</source>
@@ -128,6 +143,62 @@
         <source>Close</source>
         <extracomment>Button: closes the log dialog.</extracomment>
         <translation>Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>DriverInstallerNotice</name>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>Programme d’installation du pilote introuvable</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>Impossible de lancer le programme d’installation du pilote</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>«&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» se trouve dans %1, mais le système a refusé de le lancer. Vérifiez que le fichier est complet et que les programmes de ce dossier peuvent être exécutés, puis choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate cherche «&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» dans %2, mais il n’y est pas. Ce programme installe le pilote WinUSB pour le chargeur d’amorçage de l’instrument (%1) et pour l’interface DFU de l’instrument en marche. Placez-le à côté de TessaroUpdate.exe et choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ElapsedLabel</name>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>%1 écoulé</translation>
+    </message>
+</context>
+<context>
+    <name>EraseConfirmation</name>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>Effacer toute la mémoire ?</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>La mise à jour effacera toute la mémoire flash de l&apos;instrument, y compris les réglages enregistrés au-dessus du firmware. Ils ne pourront pas être récupérés.</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>Effacer et mettre à jour</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
 </context>
 <context>
@@ -289,18 +360,6 @@
         <translation>Mise à jour du micrologiciel TessaroStation PRO v%1</translation>
     </message>
     <message>
-        <source>Update in progress</source>
-        <translation>Mise à jour en cours</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
-        <translation>Fermer maintenant laisserait l&apos;instrument à moitié programmé. Veuillez attendre la fin de la mise à jour.</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>Mise à jour du micrologiciel...</translation>
     </message>
@@ -325,52 +384,9 @@
         <translation>Fichiers de micrologiciel (*.bin)</translation>
     </message>
     <message>
-        <source>Erase all memory?</source>
-        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
-        <translation>Effacer toute la mémoire ?</translation>
-    </message>
-    <message>
-        <source>Erase and update</source>
-        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
-        <translation>Effacer et mettre à jour</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
-        <translation>La mise à jour effacera toute la mémoire flash de l&apos;instrument, y compris les réglages enregistrés au-dessus du firmware. Ils ne pourront pas être récupérés.</translation>
-    </message>
-    <message>
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · %2 % de la mise à jour</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
-        <translation>%1 écoulé</translation>
-    </message>
-    <message>
-        <source>Driver installer not found</source>
-        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
-        <translation>Programme d’installation du pilote introuvable</translation>
-    </message>
-    <message>
-        <source>Driver installer could not be started</source>
-        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
-        <translation>Impossible de lancer le programme d’installation du pilote</translation>
-    </message>
-    <message>
-        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
-        <translation>«&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» se trouve dans %1, mais le système a refusé de le lancer. Vérifiez que le fichier est complet et que les programmes de ce dossier peuvent être exécutés, puis choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
-    </message>
-    <message>
-        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
-        <translation>TessaroUpdate cherche «&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» dans %2, mais il n’y est pas. Ce programme installe le pilote WinUSB pour le chargeur d’amorçage de l’instrument (%1) et pour l’interface DFU de l’instrument en marche. Placez-le à côté de TessaroUpdate.exe et choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
     </message>
 </context>
 </TS>

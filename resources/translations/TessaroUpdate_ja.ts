@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>CloseRefusal</name>
+    <message>
+        <source>Update in progress</source>
+        <translation>更新中です</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>今閉じると、機器への書き込みが途中で終わってしまいます。更新が終わるまでお待ちください。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DFUUpdater</name>
     <message>
         <source>DFU Device: Not Detected</source>
@@ -128,6 +143,62 @@
         <source>Close</source>
         <extracomment>Button: closes the log dialog.</extracomment>
         <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>DriverInstallerNotice</name>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>ドライバーのインストーラーが見つかりません</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>ドライバーのインストーラーを起動できませんでした</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>「KorvelinDfuDriverInstaller.exe」は %1 にありますが、システムが起動を拒否しました。ファイルが完全であること、そのフォルダーからプログラムを実行できることを確認してから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate は「KorvelinDfuDriverInstaller.exe」を %2 で探しましたが、見つかりませんでした。このプログラムは、装置のブートローダー (%1) と動作中の装置の DFU インターフェイスに WinUSB ドライバーをインストールします。TessaroUpdate.exe と同じフォルダーに置いてから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ElapsedLabel</name>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>経過時間 %1</translation>
+    </message>
+</context>
+<context>
+    <name>EraseConfirmation</name>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>すべてのメモリを消去しますか?</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>この更新では、ファームウェアの上に保存された設定も含め、機器のフラッシュ全体が消去されます。消去した設定は元に戻せません。</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>消去して更新</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
     </message>
 </context>
 <context>
@@ -289,18 +360,6 @@
         <translation>TessaroStation PRO ファームウェア アップデーター v%1</translation>
     </message>
     <message>
-        <source>Update in progress</source>
-        <translation>更新中です</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
-        <translation>今閉じると、機器への書き込みが途中で終わってしまいます。更新が終わるまでお待ちください。</translation>
-    </message>
-    <message>
         <source>Updating firmware...</source>
         <translation>ファームウェアを更新しています...</translation>
     </message>
@@ -325,52 +384,9 @@
         <translation>ファームウェアファイル (*.bin)</translation>
     </message>
     <message>
-        <source>Erase all memory?</source>
-        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
-        <translation>すべてのメモリを消去しますか?</translation>
-    </message>
-    <message>
-        <source>Erase and update</source>
-        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
-        <translation>消去して更新</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
-        <translation>この更新では、ファームウェアの上に保存された設定も含め、機器のフラッシュ全体が消去されます。消去した設定は元に戻せません。</translation>
-    </message>
-    <message>
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · 更新の %2%</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
-        <translation>経過時間 %1</translation>
-    </message>
-    <message>
-        <source>Driver installer not found</source>
-        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
-        <translation>ドライバーのインストーラーが見つかりません</translation>
-    </message>
-    <message>
-        <source>Driver installer could not be started</source>
-        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
-        <translation>ドライバーのインストーラーを起動できませんでした</translation>
-    </message>
-    <message>
-        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
-        <translation>「KorvelinDfuDriverInstaller.exe」は %1 にありますが、システムが起動を拒否しました。ファイルが完全であること、そのフォルダーからプログラムを実行できることを確認してから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
-    </message>
-    <message>
-        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
-        <translation>TessaroUpdate は「KorvelinDfuDriverInstaller.exe」を %2 で探しましたが、見つかりませんでした。このプログラムは、装置のブートローダー (%1) と動作中の装置の DFU インターフェイスに WinUSB ドライバーをインストールします。TessaroUpdate.exe と同じフォルダーに置いてから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
     </message>
 </context>
 </TS>
