@@ -16,4 +16,21 @@ struct device_clock {
     static void real_sleep(std::chrono::milliseconds duration);
 };
 
+// The clock of the run on this thread, which its run context owns; outside a run (a layer
+// called on its own) the process's.
+const device_clock& clock_in_force();
+
+// Makes a run's clock the one its waits on this thread go by for as long as it lives, and
+// puts back the one in force before when it ends.
+class installed_run_clock {
+public:
+    explicit installed_run_clock(const device_clock& clock);
+    ~installed_run_clock();
+    installed_run_clock(const installed_run_clock&) = delete;
+    installed_run_clock& operator=(const installed_run_clock&) = delete;
+
+private:
+    const device_clock* outer_;
+};
+
 }  // namespace vornix

@@ -1,7 +1,5 @@
 #include "process_context.h"
 
-#include <thread>
-
 namespace vornix {
 
 namespace {
@@ -13,11 +11,6 @@ process_context the_process;
 process_context& this_process()
 {
     return the_process;
-}
-
-void device_clock::real_sleep(std::chrono::milliseconds duration)
-{
-    std::this_thread::sleep_for(duration);
 }
 
 }  // namespace vornix

@@ -1,11 +1,11 @@
 #pragma once
 
 // The process context: what outlives an engine entry. The device filters and the verbose
-// level as the last entry left them, the embedding program's process-wide hooks, the progress bar's
-// throttle, the reports of the run in progress, the last error the latest entry left and
-// the guard that lets one run in at a time. There is one of it, this_process();
-// everything a single run needs lives in its run_context instead, made afresh at each
-// entry.
+// level as the last entry left them, the embedding program's process-wide hooks, the
+// progress bar's throttle, the reports of the run in progress, the last error the latest
+// entry left, the clock each run takes at its entry and the guard that lets one run in at
+// a time. There is one of it, this_process(); everything a single run needs lives in its
+// run_context instead, made afresh at each entry.
 //
 // Who touches what: run_active is the guard's, on any thread. last_error is read by any
 // thread under its lock. The process-wide hooks are set by the embedding program
@@ -63,7 +63,7 @@ struct process_context {
     run_reports reports;
     published_error last_error;
     std::atomic<bool> run_active{false};
-    device_clock clock;
+    device_clock clock;  // the clock each run takes at its entry; a test puts its own in between runs
 };
 
 process_context& this_process();

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "process_context.h"
+#include "device_clock.h"
 
 #include <chrono>
 #include <cstdint>
 
 namespace vornix {
 
-// Every pause of a run, on the process's device clock, so that a test's clock sees it
-// too; no pause asks for no system call.
+// Every pause of a run, on the run's device clock, so that a test's clock sees it too;
+// no pause asks for no system call.
 inline void pause_for(std::chrono::milliseconds duration)
 {
     if (duration.count() != 0)
-        this_process().clock.sleep(duration);
+        clock_in_force().sleep(duration);
 }
 
 // The waits a device asks for, in milliseconds.

@@ -91,6 +91,8 @@ int guarded_entry(int argc, char** argv, const char* path, const run_hooks& hook
     run_context run;
     run.hooks = hooks;
     const installed_run_hooks installed(run.hooks);
+    run.clock = this_process().clock;
+    const installed_run_clock installed_clock(run.clock);
     begin_run_reports();
     const int status = admitted_entry(run, argc, argv, path);
     publish_last_error();

@@ -25,7 +25,7 @@ std::uint32_t capped_wait(std::uint32_t requested_ms)
     return std::min(requested_ms, longest_requested_wait_ms);
 }
 
-request_waits::request_waits(std::string subject) : subject_(std::move(subject)), start_(this_process().clock.now())
+request_waits::request_waits(std::string subject) : subject_(std::move(subject)), start_(clock_in_force().now())
 {
 }
 
@@ -52,7 +52,7 @@ void request_waits::end_if_stuck(const dfu_status& status, std::uint32_t granted
         fatal_failure(status_io_error, engine_failure_kind::device_stopped_answering, 0, "%s%d replies in a row asked for no wait",
                       stuck.c_str(), zero_timeouts_);
     const std::chrono::milliseconds allowed = bound();
-    if (this_process().clock.now() - start_ >= allowed)
+    if (clock_in_force().now() - start_ >= allowed)
         fatal_failure(status_io_error, engine_failure_kind::device_stopped_answering, 0, "%s%s, still there after %s",
                       stuck.c_str(), what_it_asked_for().c_str(), duration_text(allowed).c_str());
 }

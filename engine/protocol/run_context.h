@@ -2,10 +2,11 @@
 
 // The run context: everything one engine run works with, made afresh at each entry and
 // passed by reference from the front through the protocol layer. It holds the hooks the
-// entry brought, the run's settings from the command line, the parsed DfuSe target string and the USB part
-// (libusb context, probed interfaces, the opened and claimed device). What outlives a run is in the
-// process context.
+// entry brought, the clock its waits go by, the run's settings from the command line, the
+// parsed DfuSe target string and the USB part (libusb context, probed interfaces, the
+// opened and claimed device). What outlives a run is in the process context.
 
+#include "device_clock.h"
 #include "dfuse_target.h"
 #include "hooks.h"
 #include "usb_session.h"
@@ -34,6 +35,7 @@ struct run_context {
     engine_options settings;
     dfuse_target target;
     usb_session usb;
+    device_clock clock;  // taken from the process at the entry, so a run keeps the clock it began with
 };
 
 }  // namespace vornix
