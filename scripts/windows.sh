@@ -34,6 +34,7 @@ packages=(
   build-essential cmake ninja-build pkg-config make dpkg-dev libusb-1.0-0-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev googletest
   wine64 zip librsvg2-bin imagemagick zstd jq msitools wixl xvfb xauth xdotool
+  libfontconfig1 libfreetype6  # the SDK's host tools (qmlcachegen, qsb) link them
 )
 scripts/setup.sh "${packages[@]}"
 mkdir -p "$out" "$prefix"
