@@ -6,12 +6,10 @@
 #   scripts/run.sh ARGUMENT...    vornix, the engine's command line, with these arguments
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each step is named on standard error as it starts; standard output stays vornix's own.
+echo "Checking the Debian packages the build needs" >&2
 scripts/setup.sh
-# Build quietly; show the build's output only when it fails.
-if ! build_log=$(scripts/build.sh release 2>&1); then
-  printf '%s\n' "$build_log" >&2
-  exit 1
-fi
+scripts/build.sh --quiet release
 case "${1-}" in
   "")         exec build/app/TessaroUpdate ;;
   --emulated) exec build/emulator/dfu-emulator --timing realistic -- build/app/TessaroUpdate ;;

@@ -27,6 +27,8 @@ for variant in release sanitize; do
   stage "$variant tests"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
   if [ "$variant" = release ]; then
+    stage main job
+    tests/main_job_check.sh
     stage Debian package
     deb=$(scripts/package.sh | tail -n 1)
     packaging/check-package.sh "$deb"
