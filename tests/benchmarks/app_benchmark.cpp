@@ -3,7 +3,7 @@
 // stall while the device checks meet an instrument whose strings answer 4 s late. Each
 // stall figure comes with the most processor time the thread itself used between two
 // ticks: a long stall with little work is a busy machine, not the window.
-//   build/tests/app/app_benchmark [timing] [--slow-strings=SECONDS]
+//   build/tests/benchmarks/app_benchmark [timing] [--slow-strings=SECONDS]
 // timing: realistic (default), rom, zero; the slow strings are watched for 20 s unless
 // told. It exits with 1 when a device check or the update did not end, or the update did
 // not leave the image and its flag on the instrument, so that CTest's one run on zero

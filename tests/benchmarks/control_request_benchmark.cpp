@@ -1,6 +1,6 @@
 // Host time of the bench itself: one emulated control request, and the requests of a
 // whole 492 KB update, against the boot loader with the zero timing profile. Read by
-// hand (build/tests/emulator/emulator_benchmark); CTest runs it once to keep it working.
+// hand (build/tests/benchmarks/emulator_benchmark); CTest runs it once to keep it working.
 
 #include <algorithm>
 #include <chrono>
