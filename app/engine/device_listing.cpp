@@ -25,7 +25,6 @@ DeviceCheckResult runDeviceCheck(bool quiet)
     result.devices = instrumentsIn(run.listed, DeviceMode::dfu);
     result.runningInstruments = instrumentsIn(run.listed, DeviceMode::runtime);
     result.failureKind = run.failureKind;
-    result.libusbCode = run.libusbCode;
     result.libusbName = run.libusbName;
     result.error = run.error;
     return result;

@@ -11,7 +11,6 @@ struct DeviceCheckResult {
     int devices = 0;
     int runningInstruments = 0;
     FailureKind failureKind = FailureKind::none;
-    int libusbCode = 0;
     QString libusbName;
     QString error;
 };

@@ -66,14 +66,7 @@ EngineProgress progressFrom(const engine_progress& report)
 
 ListedInterface interfaceFrom(const engine_listed_device& device)
 {
-    return {device.vendor_id,
-            device.product_id,
-            device.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu,
-            QString::fromUtf8(device.path),
-            device.interface_number,
-            device.alt_setting,
-            QString::fromUtf8(device.serial),
-            device.instrument};
+    return {device.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu, device.instrument};
 }
 
 FailureKind failureKindFrom(engine_failure_kind kind)
@@ -122,7 +115,6 @@ EngineRun runEngine(const QStringList& arguments, const QString* path, const Eng
     run.error = QString::fromUtf8(engine_last_error());
     const engine_failure failure = engine_last_failure();
     run.failureKind = failureKindFrom(failure.kind);
-    run.libusbCode = failure.libusb_code;
     run.libusbName = QString::fromLatin1(failure.libusb_name);
     run.deviceChanged = failure.device_changed;
     run.output = QString::fromUtf8(capture.output);

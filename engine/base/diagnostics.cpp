@@ -48,7 +48,7 @@ void write_report_line(const std::string& text)
 [[noreturn]] void end_run(operation_result failure)
 {
     const operation_result reported = report_failure(std::move(failure));
-    throw engine_exit{reported.status, reported.text};
+    throw engine_exit{reported.status};
 }
 
 // A report of the run's own, of the kind of the scope in force.

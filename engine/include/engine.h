@@ -52,10 +52,8 @@ struct engine_listed_device {
     std::uint16_t product_id;
     engine_device_mode mode;
     const char* path;  // bus and ports, "1-2.3"
-    unsigned device_address;
     unsigned interface_number;
     unsigned alt_setting;
-    const char* name;
     const char* serial;
     // Counted from 0 in the order of the listing; the interfaces of one instrument share it.
     unsigned instrument;

@@ -260,8 +260,8 @@ int list_probed_interfaces(std::span<const dfu_interface> records, bool quiet)
             instruments.push_back(record.device.get());
         hand_listing_to_hooks({record.vendor_id, record.product_id,
                                record.flags & dfu_mode ? engine_device_mode::dfu : engine_device_mode::runtime,
-                               path.c_str(), record.device_address, record.interface_number, record.alt_setting,
-                               record.interface_name.c_str(), record.serial_number.c_str(), instrument});
+                               path.c_str(), record.interface_number, record.alt_setting, record.serial_number.c_str(),
+                               instrument});
         if (quiet)
             continue;
         out_printf("Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, path=\"%s\", alt=%u, "
