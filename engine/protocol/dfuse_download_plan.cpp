@@ -17,8 +17,8 @@ write_request requested_writes(const run_context& run, std::span<const dfu_inter
 {
     write_request request;
     request.force = run.target.force != 0;
-    request.reverse_erase = run.target.reverse_erase != 0;
-    request.verify = run.target.verify != 0 || run.target.changed_only != 0;
+    request.reverse_erase = run.target.reverse_erase;
+    request.verify = run.target.verify || run.target.changed_only;
     request.transfer_size = static_cast<std::uint32_t>(transfer_size);
     if (run.target.mass_erase)
         request.mass_erased_setting = chain.front().alt_setting;
