@@ -242,7 +242,7 @@ public:
                 const std::uint32_t chunk = std::min(transfer_size, page.size - offset);
                 report(page_label("Download page[%03d]", unit_number(page.address + offset)), done, total,
                        engine_stage::programming);
-                add_write_block(page.address + offset, chunk, page.data + offset);
+                add_download_block(page.address + offset, chunk, page.data + offset);
                 done += chunk;
             }
             memory_->programmed.emplace_back(page.address, page.address + (page.size - 1));
@@ -415,14 +415,14 @@ private:
                 const std::uint32_t chunk = std::min(transfer_size, length - offset);
                 report(page_label("Download page[%03d]", index + 1), std::uint64_t{index} * page_unit + offset,
                        area.size, engine_stage::programming);
-                add_write_block(page + offset, chunk, data + std::size_t{index} * page_unit + offset);
+                add_download_block(page + offset, chunk, data + std::size_t{index} * page_unit + offset);
             }
         }
     }
 
-    void add_write_block(std::uint32_t address, std::uint32_t size, const unsigned char* data)
+    void add_download_block(std::uint32_t address, std::uint32_t size, const unsigned char* data)
     {
-        plan_step& step = add(plan_action::write_block, engine_stage::programming, size);
+        plan_step& step = add(plan_action::download_block, engine_stage::programming, size);
         step.address = address;
         step.size = size;
         step.data = data;

@@ -58,7 +58,7 @@ dfu_interface& switch_to_alternate_setting(usb_session& usb, std::span<dfu_inter
     return *found;
 }
 
-void write_block(run_context& run, const dfu_interface& record, const plan_step& step)
+void download_block(run_context& run, const dfu_interface& record, const plan_step& step)
 {
     if (verbosity() >= 1)
         err_printf(" Download from memory %08x-%08x, size %i\n", step.address, step.address + step.size - 1,
@@ -167,8 +167,8 @@ plan_outcome run_download_plan(run_context& run, std::span<dfu_interface> chain,
             if (operation_result checked = check_erased_flag(run, *record, step, transfer_size); !checked.ok())
                 return {std::move(checked)};
             break;
-        case plan_action::write_block:
-            write_block(run, *record, step);
+        case plan_action::download_block:
+            download_block(run, *record, step);
             break;
         case plan_action::verify_image:
         case plan_action::verify_flag: {
