@@ -76,13 +76,13 @@ void DeviceMonitor::switchFailed(const QString& text)
 
 void DeviceMonitor::takeAnswer(const DeviceCheckResult& result)
 {
-    readyInstruments = result.devices;
+    readyInstruments = result.updateModeInstruments;
     runningInstrumentSeen = false;
-    if (result.devices > 0) {
+    if (result.updateModeInstruments > 0) {
         switchChecksLeft = 0;
-        setStatus(result.devices == 1
+        setStatus(result.updateModeInstruments == 1
                       ? Texts::tr("DFU Device: Detected")
-                      : Texts::tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.devices));
+                      : Texts::tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.updateModeInstruments));
     } else {
         const QString unopenable = unopenableDeviceStatus(result);
         if (!unopenable.isEmpty()) {

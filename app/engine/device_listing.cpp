@@ -22,7 +22,7 @@ DeviceCheckResult runDeviceCheck(bool quiet)
 {
     const EngineRun run = runEngine(deviceCheckArguments(quiet));
     DeviceCheckResult result;
-    result.devices = instrumentsIn(run.listed, DeviceMode::dfu);
+    result.updateModeInstruments = instrumentsIn(run.listed, DeviceMode::dfu);
     result.runningInstruments = instrumentsIn(run.listed, DeviceMode::runtime);
     result.failureKind = run.failureKind;
     result.libusbName = run.libusbName;
