@@ -14,10 +14,10 @@ struct Texts {
     Q_DECLARE_TR_FUNCTIONS(DFUUpdater)
 };
 
-constexpr int pollInterval = 1000;
+constexpr int poll_interval = 1000;
 // The checks that may find nothing while a switched instrument restarts in its boot
 // loader, before the status says so.
-constexpr int switchChecks = 10;
+constexpr int switch_checks = 10;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ DeviceMonitor::DeviceMonitor(DFUWorker* engineWorker, const QString& initialStat
     // however long one takes.
     pollTimer->setSingleShot(true);
     connect(pollTimer, &QTimer::timeout, this, &DeviceMonitor::checkNow);
-    pollTimer->start(pollInterval);
+    pollTimer->start(poll_interval);
 }
 
 void DeviceMonitor::setStatus(const QString& text)
@@ -58,13 +58,13 @@ void DeviceMonitor::pause()
 void DeviceMonitor::resume()
 {
     paused = false;
-    pollTimer->start(pollInterval);
+    pollTimer->start(poll_interval);
 }
 
 void DeviceMonitor::switchStarted(const QString& text)
 {
     runningInstrumentSeen = false;
-    switchChecksLeft = switchChecks;
+    switchChecksLeft = switch_checks;
     setStatus(text);
 }
 
@@ -103,6 +103,6 @@ void DeviceMonitor::takeAnswer(const DeviceCheckResult& result)
         }
     }
     if (!paused)
-        pollTimer->start(pollInterval);
+        pollTimer->start(poll_interval);
     emit checked();
 }
