@@ -35,7 +35,7 @@ EngineStage stageFrom(engine_stage stage)
     return EngineStage::other;
 }
 
-void captureOutput(void* context, output_stream, const char* text, std::size_t length)
+void captureOutput(void* context, engine_output_stream, const char* text, std::size_t length)
 {
     static_cast<RunCapture*>(context)->output.append(text, static_cast<qsizetype>(length));
 }
@@ -111,7 +111,7 @@ EngineRun runEngine(const QStringList& arguments, const QString* path, const Eng
     const engine_hooks hooks{&capture, passProgress, captureOutput, captureListed, passPageCount};
     EngineRun run;
     const QByteArray utf8Path = path ? path->toUtf8() : QByteArray();
-    run.status = dfumain_with_hooks(argc, argv.data(), path ? utf8Path.constData() : nullptr, &hooks);
+    run.status = engine_main_with_hooks(argc, argv.data(), path ? utf8Path.constData() : nullptr, &hooks);
     run.error = QString::fromUtf8(engine_last_error());
     const engine_failure failure = engine_last_failure();
     run.failureKind = failureKindFrom(failure.kind);

@@ -41,7 +41,7 @@ thread_local caller_error this_caller;
 // Every report, an error's or a warning's: its text and a separate line end.
 void write_report_line(const std::string& text)
 {
-    write_output(output_stream::standard_error, text.data(), text.size());
+    write_output(engine_output_stream::standard_error, text.data(), text.size());
     err_puts("\n");
 }
 

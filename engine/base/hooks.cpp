@@ -27,7 +27,7 @@ installed_run_hooks::~installed_run_hooks()
     hooks_of_this_run = outer_;
 }
 
-void hand_output_to_hooks(output_stream stream, const char* text, std::size_t length)
+void hand_output_to_hooks(engine_output_stream stream, const char* text, std::size_t length)
 {
     const process_context& process = this_process();
     const run_hooks& hooks = hooks_in_force();
@@ -74,12 +74,12 @@ void hand_page_count_to_hooks(std::uint64_t pages, std::uint64_t rewritten)
 }  // namespace vornix
 
 // The process-wide hooks: the published interface of the plain entries.
-void set_output_callback(output_function callback)
+void set_output_callback(engine_output_function callback)
 {
     vornix::this_process().output_hook = callback;
 }
 
-void set_progress_callback(progress_function callback)
+void set_progress_callback(engine_progress_function callback)
 {
     vornix::this_process().progress_hook = callback;
 }

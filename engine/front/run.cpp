@@ -164,7 +164,7 @@ runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& intf)
         fatal_failure(status_io_error, engine_failure_kind::other, result, "error get_status: %s",
                       libusb_error_name(result));
     } else {
-        print_status_line(status, output_stream::standard_output);
+        print_status_line(status, engine_output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
     }
 
@@ -236,7 +236,7 @@ void prepare_dfu_interface(usb_session& usb, dfu_interface& intf)
         if (result < 0)
             fatal_failure(status_io_error, engine_failure_kind::other, result, "error get_status: %s",
                           libusb_error_name(result));
-        print_status_line(status, output_stream::standard_output);
+        print_status_line(status, engine_output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
         const bool needs_clearing = status.bState == dfu_state_dnload_idle || status.bState == dfu_state_upload_idle ||
                                     status.bState == dfu_state_error;

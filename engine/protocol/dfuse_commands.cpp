@@ -178,7 +178,7 @@ operation_result send_command(run_context& run, const dfu_interface& intf, std::
         if (!first)
             return;
         if (status.bState != dfu_state_dnbusy && status.bState != dfu_state_dnload_idle) {
-            print_status_line(status, output_stream::standard_error);
+            print_status_line(status, engine_output_stream::standard_error);
             fatal_error(status_protocol, "Wrong state after command \"%s\" download", form.name);
         }
         if (command == mass_erase && status.bwPollTimeout == mass_erase_announced_ms) {
@@ -301,7 +301,7 @@ result<dfu_status> send_block(const run_context& run, const dfu_interface& intf,
 void show_refused_block(const dfu_status& status)
 {
     out_printf(" failed!\n");
-    print_status_line(status, output_stream::standard_error);
+    print_status_line(status, engine_output_stream::standard_error);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ operation_result finish_manifestation(dfu_interface& intf, dfu_status status)
 {
     request_waits waits("manifestation");
     for (;;) {
-        print_status_line(status, output_stream::standard_output);
+        print_status_line(status, engine_output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
         if (status.bState == dfu_state_manifest_sync || status.bState == dfu_state_manifest) {
             waits.end_if_stuck(status);
