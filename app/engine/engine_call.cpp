@@ -40,9 +40,9 @@ void captureOutput(void* context, engine_output_stream, const char* text, std::s
     static_cast<RunCapture*>(context)->output.append(text, static_cast<qsizetype>(length));
 }
 
-void captureListed(void* context, const engine_listed_device& device)
+void captureListed(void* context, const engine_listed_interface& listed)
 {
-    static_cast<RunCapture*>(context)->listed.append(interfaceFrom(device));
+    static_cast<RunCapture*>(context)->listed.append(interfaceFrom(listed));
 }
 
 void passProgress(void* context, const engine_progress& report)
@@ -64,9 +64,9 @@ EngineProgress progressFrom(const engine_progress& report)
     return {stageFrom(report.stage), report.overall, QString::fromUtf8(report.description), report.done, report.total};
 }
 
-ListedInterface interfaceFrom(const engine_listed_device& device)
+ListedInterface interfaceFrom(const engine_listed_interface& listed)
 {
-    return {device.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu, device.instrument};
+    return {listed.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu, listed.instrument};
 }
 
 FailureKind failureKindFrom(engine_failure_kind kind)

@@ -59,10 +59,10 @@ void hand_typed_progress(const engine_progress& report)
         typed.progress(typed.context, report);
 }
 
-void hand_listing_to_hooks(const engine_listed_device& device)
+void hand_listing_to_hooks(const engine_listed_interface& listed)
 {
     if (const engine_hooks& typed = hooks_in_force().typed; typed.listed)
-        typed.listed(typed.context, device);
+        typed.listed(typed.context, listed);
 }
 
 void hand_page_count_to_hooks(std::uint64_t pages, std::uint64_t rewritten)

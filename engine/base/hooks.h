@@ -50,7 +50,7 @@ void hand_untyped_progress(const char* description, std::uint64_t done, std::uin
 void hand_typed_progress(const engine_progress& report);
 
 // One interface of a listing, to the typed hook.
-void hand_listing_to_hooks(const engine_listed_device& device);
+void hand_listing_to_hooks(const engine_listed_interface& listed);
 
 // Of the pages a changed-only download's image touches, how many it rewrites, to the
 // typed hook.

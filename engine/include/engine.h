@@ -47,7 +47,7 @@ enum class engine_device_mode { runtime, dfu };
 
 // One DFU interface alternate setting of a listing (-l). Texts are valid only during
 // the call.
-struct engine_listed_device {
+struct engine_listed_interface {
     std::uint16_t vendor_id;
     std::uint16_t product_id;
     engine_device_mode mode;
@@ -81,7 +81,7 @@ struct engine_hooks {
     void* context = nullptr;
     void (*progress)(void* context, const engine_progress& report) = nullptr;
     void (*output)(void* context, engine_output_stream stream, const char* text, std::size_t length) = nullptr;
-    void (*listed)(void* context, const engine_listed_device& device) = nullptr;
+    void (*listed)(void* context, const engine_listed_interface& entry) = nullptr;
     // A changed-only download knows how many pages it rewrites.
     void (*pages)(void* context, const engine_page_count& count) = nullptr;
 };

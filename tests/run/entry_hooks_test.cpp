@@ -46,7 +46,7 @@ engine_hooks hooks_into(received& target)
                     into.at_first_output();
                 into.output.append(text, length);
             },
-            [](void* context, const engine_listed_device& device) {
+            [](void* context, const engine_listed_interface& device) {
                 static_cast<received*>(context)->listed.push_back(
                     {device.vendor_id, device.product_id, device.mode, device.path, device.interface_number,
                      device.alt_setting, device.serial, device.instrument});
