@@ -14,10 +14,10 @@ struct Texts {
     Q_DECLARE_TR_FUNCTIONS(DFUUpdater)
 };
 
-constexpr int pollInterval = 1000;
+constexpr int poll_interval = 1000;
 // The checks that may find nothing while a switched instrument restarts in its boot
 // loader, before the status says so.
-constexpr int switchChecks = 10;
+constexpr int switch_checks = 10;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ DeviceMonitor::DeviceMonitor(DFUWorker* engineWorker, const QString& initialStat
     // however long one takes.
     pollTimer->setSingleShot(true);
     connect(pollTimer, &QTimer::timeout, this, &DeviceMonitor::checkNow);
-    pollTimer->start(pollInterval);
+    pollTimer->start(poll_interval);
 }
 
 void DeviceMonitor::setStatus(const QString& text)
@@ -58,13 +58,13 @@ void DeviceMonitor::pause()
 void DeviceMonitor::resume()
 {
     paused = false;
-    pollTimer->start(pollInterval);
+    pollTimer->start(poll_interval);
 }
 
 void DeviceMonitor::switchStarted(const QString& text)
 {
     runningInstrumentSeen = false;
-    switchChecksLeft = switchChecks;
+    switchChecksLeft = switch_checks;
     setStatus(text);
 }
 
@@ -76,13 +76,13 @@ void DeviceMonitor::switchFailed(const QString& text)
 
 void DeviceMonitor::takeAnswer(const DeviceCheckResult& result)
 {
-    readyInstruments = result.devices;
+    readyInstruments = result.updateModeInstruments;
     runningInstrumentSeen = false;
-    if (result.devices > 0) {
+    if (result.updateModeInstruments > 0) {
         switchChecksLeft = 0;
-        setStatus(result.devices == 1
+        setStatus(result.updateModeInstruments == 1
                       ? Texts::tr("DFU Device: Detected")
-                      : Texts::tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.devices));
+                      : Texts::tr("DFU Device: %1 instruments detected. Connect one at a time.").arg(result.updateModeInstruments));
     } else {
         const QString unopenable = unopenableDeviceStatus(result);
         if (!unopenable.isEmpty()) {
@@ -103,6 +103,6 @@ void DeviceMonitor::takeAnswer(const DeviceCheckResult& result)
         }
     }
     if (!paused)
-        pollTimer->start(pollInterval);
+        pollTimer->start(poll_interval);
     emit checked();
 }

@@ -8,10 +8,9 @@
 // One device check: how many instruments answered in update mode (their boot loader)
 // and how many are running their firmware, or why a present one could not be opened.
 struct DeviceCheckResult {
-    int devices = 0;
+    int updateModeInstruments = 0;
     int runningInstruments = 0;
     FailureKind failureKind = FailureKind::none;
-    int libusbCode = 0;
     QString libusbName;
     QString error;
 };

@@ -35,14 +35,14 @@ EngineStage stageFrom(engine_stage stage)
     return EngineStage::other;
 }
 
-void captureOutput(void* context, output_stream, const char* text, std::size_t length)
+void captureOutput(void* context, engine_output_stream, const char* text, std::size_t length)
 {
     static_cast<RunCapture*>(context)->output.append(text, static_cast<qsizetype>(length));
 }
 
-void captureListed(void* context, const engine_listed_device& device)
+void captureListed(void* context, const engine_listed_interface& listed)
 {
-    static_cast<RunCapture*>(context)->listed.append(interfaceFrom(device));
+    static_cast<RunCapture*>(context)->listed.append(interfaceFrom(listed));
 }
 
 void passProgress(void* context, const engine_progress& report)
@@ -64,16 +64,9 @@ EngineProgress progressFrom(const engine_progress& report)
     return {stageFrom(report.stage), report.overall, QString::fromUtf8(report.description), report.done, report.total};
 }
 
-ListedInterface interfaceFrom(const engine_listed_device& device)
+ListedInterface interfaceFrom(const engine_listed_interface& listed)
 {
-    return {device.vendor_id,
-            device.product_id,
-            device.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu,
-            QString::fromUtf8(device.path),
-            device.interface_number,
-            device.alt_setting,
-            QString::fromUtf8(device.serial),
-            device.instrument};
+    return {listed.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu, listed.instrument};
 }
 
 FailureKind failureKindFrom(engine_failure_kind kind)
@@ -118,11 +111,10 @@ EngineRun runEngine(const QStringList& arguments, const QString* path, const Eng
     const engine_hooks hooks{&capture, passProgress, captureOutput, captureListed, passPageCount};
     EngineRun run;
     const QByteArray utf8Path = path ? path->toUtf8() : QByteArray();
-    run.status = dfumain_with_hooks(argc, argv.data(), path ? utf8Path.constData() : nullptr, &hooks);
+    run.status = engine_main_with_hooks(argc, argv.data(), path ? utf8Path.constData() : nullptr, &hooks);
     run.error = QString::fromUtf8(engine_last_error());
     const engine_failure failure = engine_last_failure();
     run.failureKind = failureKindFrom(failure.kind);
-    run.libusbCode = failure.libusb_code;
     run.libusbName = QString::fromLatin1(failure.libusb_name);
     run.deviceChanged = failure.device_changed;
     run.output = QString::fromUtf8(capture.output);

@@ -28,13 +28,7 @@ enum class DeviceMode { runtime, dfu };
 
 // One interface alternate setting that a listing (-l) handed over.
 struct ListedInterface {
-    quint16 vendorId = 0;
-    quint16 productId = 0;
     DeviceMode mode = DeviceMode::dfu;
-    QString path;
-    unsigned interfaceNumber = 0;
-    unsigned altSetting = 0;
-    QString serial;
     unsigned instrument = 0;  // the interfaces of one instrument share it
 };
 
@@ -44,7 +38,6 @@ struct EngineRun {
     int status = 0;
     QString error;
     FailureKind failureKind = FailureKind::none;
-    int libusbCode = 0;
     QString libusbName;
     bool deviceChanged = false;  // the run sent an erase or a write before it failed
     QString output;

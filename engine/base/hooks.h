@@ -4,7 +4,7 @@
 // the process-wide untyped hooks of set_output_callback and set_progress_callback (the
 // published interface of the entries of dfumain and dfumain_with_file), kept in the
 // process context, and the typed hooks with a context that one entry of
-// dfumain_with_hooks brings for its own run, kept in that run's context.
+// engine_main_with_hooks brings for its own run, kept in that run's context.
 
 #include "engine.h"
 
@@ -34,7 +34,7 @@ private:
     const run_hooks* outer_;
 };
 
-void hand_output_to_hooks(output_stream stream, const char* text, std::size_t length);
+void hand_output_to_hooks(engine_output_stream stream, const char* text, std::size_t length);
 
 // True when a hook would receive a progress report.
 bool progress_hooks_installed();
@@ -50,7 +50,7 @@ void hand_untyped_progress(const char* description, std::uint64_t done, std::uin
 void hand_typed_progress(const engine_progress& report);
 
 // One interface of a listing, to the typed hook.
-void hand_listing_to_hooks(const engine_listed_device& device);
+void hand_listing_to_hooks(const engine_listed_interface& listed);
 
 // Of the pages a changed-only download's image touches, how many it rewrites, to the
 // typed hook.

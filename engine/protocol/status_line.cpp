@@ -22,7 +22,7 @@ std::string status_line_text(const dfu_status& status)
     return line;
 }
 
-void print_status_line(const dfu_status& status, output_stream stream)
+void print_status_line(const dfu_status& status, engine_output_stream stream)
 {
     const std::string line = status_line_text(status) + "\n";
     write_output(stream, line.data(), line.size());

@@ -15,6 +15,6 @@ std::string status_line_text(const dfu_status& status);
 
 // "DFU state(%u) = %s, status(%u) = %s\n": on standard output where the run reports its
 // progress, on standard error where a poll reports a failure.
-void print_status_line(const dfu_status& status, output_stream stream);
+void print_status_line(const dfu_status& status, engine_output_stream stream);
 
 }  // namespace vornix

@@ -281,13 +281,13 @@ private slots:
         bench->add(instrument("serial=B1"));
         for (const bool quiet : {false, true}) {
             const DeviceCheckResult result = runDeviceCheck(quiet);
-            QCOMPARE(result.devices, 1);
+            QCOMPARE(result.updateModeInstruments, 1);
             QCOMPARE(result.runningInstruments, 1);
             QCOMPARE(result.failureKind, FailureKind::none);
         }
         bench->add(instrument("serial=B2"));
         const DeviceCheckResult two = runDeviceCheck(true);
-        QCOMPARE(two.devices, 2);
+        QCOMPARE(two.updateModeInstruments, 2);
         QCOMPARE(two.runningInstruments, 1);
     }
 

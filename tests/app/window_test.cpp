@@ -28,11 +28,11 @@
 
 namespace {
 
-constexpr int updateTimeout = 60000;
+constexpr int update_timeout = 60000;
 
 bool waitUntilEnded(const Window& window)
 {
-    return QTest::qWaitFor([&] { return window.updateEnded(); }, updateTimeout);
+    return QTest::qWaitFor([&] { return window.updateEnded(); }, update_timeout);
 }
 
 // Every visible text of the window's page (not of its dialogs) lies within the window,
@@ -512,7 +512,7 @@ private slots:
         QVERIFY(!window.enabled("eraseSwitch"));
 
         QTest::failOnWarning(QRegularExpression("refused"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.item("progressBar")->property("value").toDouble() > 0, updateTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(window.item("progressBar")->property("value").toDouble() > 0, update_timeout);
         window.clickAt("updateButton");
         window.pressKey(Qt::Key_Space);
         window.pressKey(Qt::Key_Return);
@@ -577,7 +577,7 @@ private slots:
         const QByteArray image = firmwareImage();
         QByteArray earlier = flashHolding(image);
         for (const int page : alteredPages)
-            earlier[page * pageSize + 100] = static_cast<char>(~earlier[page * pageSize + 100]);
+            earlier[page * page_size + 100] = static_cast<char>(~earlier[page * page_size + 100]);
         const QString path = writeFile(directory.filePath("firmware.bin"), image);
         emulator::emulated_device& loader =
             bench->add(("tessaro,image=" + writeFile(directory.filePath("earlier.bin"), earlier)).toStdString());
@@ -596,7 +596,7 @@ private slots:
         countWatch.start(5);
         QVERIFY(window.click("updateButton"));
         // The count joins the running update's texts, all of them inside the window.
-        QTRY_VERIFY_WITH_TIMEOUT(window.shown("pageCount"), updateTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(window.shown("pageCount"), update_timeout);
         QCOMPARE(window.phase(), DFUUpdater::Updating);
         const QStringList outside = textsOutsideTheWindow(window);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
@@ -612,7 +612,7 @@ private slots:
         QVERIFY(textsOutsideTheWindow(window).isEmpty());
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
         QList<int> expectedErased = alteredPages;
-        expectedErased << int(successFlagOffset / pageSize);
+        expectedErased << int(success_flag_offset / page_size);
         std::sort(expectedErased.begin(), expectedErased.end());
         QCOMPARE(erasedPages(loader), expectedErased);
         QCOMPARE(requestsBeyondChecks(loader).filter(QRegularExpression("^write ")).size(), blocksWritten);
@@ -767,7 +767,7 @@ private slots:
     }
 
 private:
-    static constexpr int pageSize = 2048;
+    static constexpr int page_size = 2048;
 
     // The pages the run erased, each once, in ascending order.
     static QList<int> erasedPages(const emulator::emulated_device& device)
@@ -779,7 +779,7 @@ private:
             std::uint32_t address = 0;
             for (int index = 4; index >= 1; --index)
                 address = address << 8 | static_cast<std::uint8_t>(command.at(index));
-            const int page = int((address - 0x08000000u) / pageSize);
+            const int page = int((address - 0x08000000u) / page_size);
             if (!pages.contains(page))
                 pages << page;
         }
