@@ -65,6 +65,8 @@ struct EngineCallbacks {
     std::function<void(const EngineProgress&)> progress;
     // A changed-only update: the pages its image touches, and how many of them it rewrites.
     std::function<void(quint64 pages, quint64 rewritten)> pageCount;
+    // Each wait on a part that is still at work, before the engine sleeps through it.
+    std::function<void(quint32 grantedMs)> waiting;
 };
 
 // One engine run on the calling thread. The engine reads argv and path as UTF-8; path,

@@ -84,7 +84,7 @@ private slots:
         QVERIFY(status.isReadable() && status.hasNotifySignal() && !status.isWritable() && !status.isResettable());
         QCOMPARE(signatures(DFUWorker::staticMetaObject),
                  QStringList({"signal void progressReported(EngineProgress)", "signal void pagesCounted(int,int)",
-                              "signal void devicesChecked(DeviceCheckResult)",
+                              "signal void waitGranted(uint)", "signal void devicesChecked(DeviceCheckResult)",
                               "signal void runEnded(DFUWorker::Job,EngineRun)",
                               "signal void firmwareUpdateCompleted(int)", "slot void run()",
                               "slot void update(QByteArray,bool)", "slot void checkDevices(bool)", "slot void erase()",
