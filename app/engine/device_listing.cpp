@@ -28,5 +28,6 @@ DeviceCheckResult runDeviceCheck(bool quiet)
     result.libusbCode = run.libusbCode;
     result.libusbName = run.libusbName;
     result.error = run.error;
+    result.listed = run.listed;
     return result;
 }

@@ -14,6 +14,8 @@ struct DeviceCheckResult {
     int libusbCode = 0;
     QString libusbName;
     QString error;
+    // Every interface listed, in the listing's order.
+    QList<ListedInterface> listed;
 };
 
 Q_DECLARE_METATYPE(DeviceCheckResult)
