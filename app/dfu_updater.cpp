@@ -4,9 +4,9 @@
 
 #include "device_check.h"
 #include "device_monitor.h"
-#include "silence_watch.h"
 #include "engine_arguments.h"
 #include "firmware_check.h"
+#include "silence_watch.h"
 
 namespace {
 
