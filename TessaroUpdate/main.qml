@@ -147,8 +147,14 @@ ApplicationWindow {
             onTextChanged: recorder.record("status", deviceStatus.text)
             text: updating ? qsTr("Updating firmware...")
                 : phase === Updater.Complete ? dfuUpdater.resultText
+                : phase === Updater.Failed ? dfuUpdater.instrumentStatus
                 : dfuUpdater.deviceStatus
             font.pointSize: Theme.statusSize
+        }
+
+        DeviceGuidance {
+            objectName: "deviceGuidance"
+            text: updating || phase === Updater.Complete ? "" : dfuUpdater.deviceGuidance
         }
 
         InfoLabel {
@@ -170,7 +176,8 @@ ApplicationWindow {
             width: parent.width
             value: dfuUpdater.progress
             opacity: shown ? 1 : 0
-            Accessible.name: progressLabel.text
+            stopped: phase === Updater.Failed
+            description: progressLabel.text
         }
 
         InfoLabel {
@@ -179,6 +186,11 @@ ApplicationWindow {
             visible: progressBar.shown
             //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
             text: qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
+        }
+
+        UnansweredNotice {
+            objectName: "unansweredNotice"
+            seconds: updating ? dfuUpdater.unansweredSeconds : 0
         }
 
         InfoLabel {
@@ -205,6 +217,7 @@ ApplicationWindow {
             visible: phase === Updater.Failed
             width: parent.width
             headline: dfuUpdater.resultText
+            attempt: dfuUpdater.attemptText
             reason: dfuUpdater.failureReason
             advice: dfuUpdater.failureAdvice
         }

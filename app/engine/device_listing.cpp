@@ -27,5 +27,6 @@ DeviceCheckResult runDeviceCheck(bool quiet)
     result.failureKind = run.failureKind;
     result.libusbName = run.libusbName;
     result.error = run.error;
+    result.listed = run.listed;
     return result;
 }

@@ -13,6 +13,8 @@ struct DeviceCheckResult {
     FailureKind failureKind = FailureKind::none;
     QString libusbName;
     QString error;
+    // Every interface listed, in the listing's order.
+    QList<ListedInterface> listed;
 };
 
 Q_DECLARE_METATYPE(DeviceCheckResult)

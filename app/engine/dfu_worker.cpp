@@ -45,7 +45,8 @@ void DFUWorker::run()
                 [this](const EngineProgress& report) { emit progressReported(report); },
                 [this](quint64 pages, quint64 rewritten) {
                     emit pagesCounted(static_cast<int>(pages), static_cast<int>(rewritten));
-                }};
+                },
+                [this](quint32 grantedMs) { emit waitGranted(grantedMs); }};
             updateRun = runEngine(updateArguments(path, eraseAllMemory), &path, callbacks);
         } else {
             updateRun.status = copy_not_made_status;

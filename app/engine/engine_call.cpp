@@ -57,6 +57,12 @@ void passPageCount(void* context, const engine_page_count& count)
         pageCount(count.pages, count.rewritten);
 }
 
+void passWait(void* context, const engine_device_wait& wait)
+{
+    if (const auto& waiting = static_cast<RunCapture*>(context)->callbacks->waiting)
+        waiting(wait.granted_ms);
+}
+
 }  // namespace
 
 EngineProgress progressFrom(const engine_progress& report)
@@ -66,7 +72,8 @@ EngineProgress progressFrom(const engine_progress& report)
 
 ListedInterface interfaceFrom(const engine_listed_interface& listed)
 {
-    return {listed.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu, listed.instrument};
+    return {listed.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu, listed.instrument,
+            QString::fromUtf8(listed.serial)};
 }
 
 FailureKind failureKindFrom(engine_failure_kind kind)
@@ -108,7 +115,7 @@ EngineRun runEngine(const QStringList& arguments, const QString* path, const Eng
 
     RunCapture capture;
     capture.callbacks = &callbacks;
-    const engine_hooks hooks{&capture, passProgress, captureOutput, captureListed, passPageCount};
+    const engine_hooks hooks{&capture, passProgress, captureOutput, captureListed, passPageCount, passWait};
     EngineRun run;
     const QByteArray utf8Path = path ? path->toUtf8() : QByteArray();
     run.status = engine_main_with_hooks(argc, argv.data(), path ? utf8Path.constData() : nullptr, &hooks);

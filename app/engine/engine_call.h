@@ -30,6 +30,7 @@ enum class DeviceMode { runtime, dfu };
 struct ListedInterface {
     DeviceMode mode = DeviceMode::dfu;
     unsigned instrument = 0;  // the interfaces of one instrument share it
+    QString serial;  // the instrument's USB serial number; empty when it has none
 };
 
 // What one engine run left behind: its status, its last error and why, everything it
@@ -58,6 +59,8 @@ struct EngineCallbacks {
     std::function<void(const EngineProgress&)> progress;
     // A changed-only update: the pages its image touches, and how many of them it rewrites.
     std::function<void(quint64 pages, quint64 rewritten)> pageCount;
+    // Each wait on a part that is still at work, before the engine sleeps through it.
+    std::function<void(quint32 grantedMs)> waiting;
 };
 
 // One engine run on the calling thread. The engine reads argv and path as UTF-8; path,

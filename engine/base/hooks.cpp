@@ -71,6 +71,12 @@ void hand_page_count_to_hooks(std::uint64_t pages, std::uint64_t rewritten)
         typed.pages(typed.context, {pages, rewritten});
 }
 
+void hand_wait_to_hooks(std::uint32_t granted_ms)
+{
+    if (const engine_hooks& typed = hooks_in_force().typed; typed.waiting)
+        typed.waiting(typed.context, {granted_ms});
+}
+
 }  // namespace vornix
 
 // The process-wide hooks: the published interface of the plain entries.

@@ -56,4 +56,7 @@ void hand_listing_to_hooks(const engine_listed_interface& listed);
 // typed hook.
 void hand_page_count_to_hooks(std::uint64_t pages, std::uint64_t rewritten);
 
+// A wait on a part that is still at work, to the typed hook.
+void hand_wait_to_hooks(std::uint32_t granted_ms);
+
 }  // namespace vornix

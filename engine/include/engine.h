@@ -77,6 +77,13 @@ struct engine_page_count {
     std::uint64_t rewritten;
 };
 
+// A part said it is still at work, and the engine waits this long before it asks again:
+// the part's poll timeout, capped, or longer where the engine stretches it (after a mass
+// erase). A caller that sees nothing for much longer than this knows the part is late.
+struct engine_device_wait {
+    std::uint32_t granted_ms;
+};
+
 struct engine_hooks {
     void* context = nullptr;
     void (*progress)(void* context, const engine_progress& report) = nullptr;
@@ -84,6 +91,8 @@ struct engine_hooks {
     void (*listed)(void* context, const engine_listed_interface& entry) = nullptr;
     // A changed-only download knows how many pages it rewrites.
     void (*pages)(void* context, const engine_page_count& count) = nullptr;
+    // Each wait on a part that is still at work, before the engine sleeps through it.
+    void (*waiting)(void* context, const engine_device_wait& wait) = nullptr;
 };
 
 // dfumain_with_file with hooks for this entry alone; hooks may be null.

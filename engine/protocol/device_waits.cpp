@@ -1,6 +1,7 @@
 #include "device_waits.h"
 
 #include "diagnostics.h"
+#include "hooks.h"
 #include "process_context.h"
 #include "sleep.h"
 #include "status_line.h"
@@ -69,12 +70,15 @@ std::string request_waits::what_it_asked_for() const
 
 void request_waits::wait(std::uint32_t requested_ms)
 {
-    sleep_ms(capped_wait(requested_ms));
+    const std::uint32_t wait = capped_wait(requested_ms);
+    hand_wait_to_hooks(wait);
+    sleep_ms(wait);
 }
 
 void request_waits::wait_before_next_poll(std::uint32_t granted_ms, bool fast)
 {
     const std::uint32_t wait = fast ? 0 : capped_wait(granted_ms);
+    hand_wait_to_hooks(wait);
     polls_without_wait_ = wait == 0 ? polls_without_wait_ + 1 : 0;
     if (polls_without_wait_ > polls_before_interval)
         sleep_ms(shortest_poll_interval_ms);

@@ -111,10 +111,6 @@
         <translation>Ein anderes Programm belegt das Instrument, und es wurde nichts geschrieben: Schließen Sie es und drücken Sie „Erneut versuchen“.</translation>
     </message>
     <message>
-        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
-        <translation>Es wurde nichts geschrieben: Das Instrument ist unverändert und kann sicher getrennt werden. Schließen Sie ein Instrument im Update-Modus an und drücken Sie „Erneut versuchen“.</translation>
-    </message>
-    <message>
         <source>TessaroStation PRO found, running its firmware</source>
         <translation>TessaroStation PRO gefunden, die Firmware läuft</translation>
     </message>
@@ -125,6 +121,69 @@
     <message>
         <source>Switching to update mode failed with error code: %1</source>
         <translation>Wechsel in den Update-Modus fehlgeschlagen, Fehlercode: %1</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, in update mode</source>
+        <translation>TessaroStation PRO, im Update-Modus</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, running its firmware</source>
+        <translation>TessaroStation PRO, die Firmware läuft</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, in update mode</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>TessaroStation PRO, Seriennummer %1, im Update-Modus</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, running its firmware</source>
+        <translation>TessaroStation PRO, Seriennummer %1, die Firmware läuft</translation>
+    </message>
+    <message>
+        <source>Switch to update mode restarts it in update mode, ready for the update.</source>
+        <translation>„In den Update-Modus wechseln“ startet es im Update-Modus neu, bereit für das Update.</translation>
+    </message>
+    <message>
+        <source>Serial %1. Switch to update mode restarts it in update mode, ready for the update.</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>Seriennummer %1. „In den Update-Modus wechseln“ startet es im Update-Modus neu, bereit für das Update.</translation>
+    </message>
+    <message>
+        <source>Connect the instrument to this computer with its USB cable. An instrument that is running its firmware is switched to update mode from here.</source>
+        <translation>Schließen Sie das Instrument mit seinem USB-Kabel an diesen Computer an. Ein Instrument, auf dem seine Firmware läuft, wird von hier aus in den Update-Modus geschaltet.</translation>
+    </message>
+    <message>
+        <source>The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in update mode, and Try again is enabled once it is back.</source>
+        <translation>Das Update wurde unterwegs abgebrochen, und das Instrument wird gerade nicht gefunden. Schließen Sie es wieder an: Es meldet sich im Update-Modus zurück, und „Erneut versuchen“ wird freigegeben, sobald es wieder da ist.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. One instrument in update mode is found now: press Try again.</source>
+        <translation>Es wurde nichts geschrieben: Das Instrument ist unverändert und kann sicher getrennt werden. Ein Instrument im Update-Modus ist jetzt gefunden: Drücken Sie „Erneut versuchen“.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode, and Try again is enabled once it is found.</source>
+        <translation>Es wurde nichts geschrieben: Das Instrument ist unverändert und kann sicher getrennt werden. Schließen Sie ein Instrument im Update-Modus an; „Erneut versuchen“ wird freigegeben, sobald es gefunden ist.</translation>
+    </message>
+    <message>
+        <source>The instrument stopped answering, and nothing was written: it is unchanged.</source>
+        <translation>Das Instrument hat aufgehört zu antworten, und es wurde nichts geschrieben: Es ist unverändert.</translation>
+    </message>
+    <message>
+        <source>The instrument answered with an error, and nothing was written: it is unchanged.</source>
+        <translation>Das Instrument hat mit einem Fehler geantwortet, und es wurde nichts geschrieben: Es ist unverändert.</translation>
+    </message>
+    <message>
+        <source>Press Try again. If the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, contact service.</source>
+        <translation>Drücken Sie „Erneut versuchen“. Tritt der Fehler wieder auf, trennen Sie das Instrument, schließen Sie es wieder an und versuchen Sie es noch einmal; schlägt es weiterhin fehl, wenden Sie sich an den Service.</translation>
+    </message>
+    <message>
+        <source>Plug it back in, and Try again is enabled once it is found.</source>
+        <translation>Schließen Sie es wieder an; „Erneut versuchen“ wird freigegeben, sobald es gefunden ist.</translation>
+    </message>
+    <message>
+        <source>Attempt %1 · %2</source>
+        <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
+        <translation>Versuch %1 · %2</translation>
     </message>
 </context>
 <context>
@@ -264,6 +323,14 @@
     </message>
 </context>
 <context>
+    <name>UnansweredNotice</name>
+    <message>
+        <source>The instrument has not answered for %1 s. Do not unplug it.</source>
+        <extracomment>%1 counts the seconds since the instrument last moved the update on.</extracomment>
+        <translation>Das Instrument antwortet seit %1 s nicht. Trennen Sie es nicht.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateButtons</name>
     <message>
         <source>Switch to update mode</source>
@@ -297,6 +364,14 @@
         <source>Details</source>
         <extracomment>Button: opens the log of the last update.</extracomment>
         <translation>Details</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressBar</name>
+    <message>
+        <source>Stopped: %1</source>
+        <extracomment>What a screen reader hears of the bar after a failed update; %1 is the stage and how much was done.</extracomment>
+        <translation>Angehalten: %1</translation>
     </message>
 </context>
 <context>

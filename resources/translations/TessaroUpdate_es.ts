@@ -111,10 +111,6 @@
         <translation>Otro programa está usando el instrumento y no se escribió nada: ciérrelo y pulse Reintentar.</translation>
     </message>
     <message>
-        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
-        <translation>No se escribió nada: el instrumento no ha cambiado y puede desconectarse con seguridad. Conecte un instrumento en modo de actualización y pulse Reintentar.</translation>
-    </message>
-    <message>
         <source>TessaroStation PRO found, running its firmware</source>
         <translation>TessaroStation PRO encontrado, ejecutando su firmware</translation>
     </message>
@@ -125,6 +121,69 @@
     <message>
         <source>Switching to update mode failed with error code: %1</source>
         <translation>Error al cambiar al modo de actualización, código de error: %1</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, in update mode</source>
+        <translation>TessaroStation PRO, en modo de actualización</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, running its firmware</source>
+        <translation>TessaroStation PRO, ejecutando su firmware</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, in update mode</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>TessaroStation PRO, número de serie %1, en modo de actualización</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, running its firmware</source>
+        <translation>TessaroStation PRO, número de serie %1, ejecutando su firmware</translation>
+    </message>
+    <message>
+        <source>Switch to update mode restarts it in update mode, ready for the update.</source>
+        <translation>El botón Cambiar al modo de actualización lo reinicia en modo de actualización, listo para actualizarlo.</translation>
+    </message>
+    <message>
+        <source>Serial %1. Switch to update mode restarts it in update mode, ready for the update.</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>Número de serie %1. El botón Cambiar al modo de actualización lo reinicia en modo de actualización, listo para actualizarlo.</translation>
+    </message>
+    <message>
+        <source>Connect the instrument to this computer with its USB cable. An instrument that is running its firmware is switched to update mode from here.</source>
+        <translation>Conecte el instrumento a este ordenador con su cable USB. Un instrumento que está ejecutando su firmware se cambia al modo de actualización desde aquí.</translation>
+    </message>
+    <message>
+        <source>The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in update mode, and Try again is enabled once it is back.</source>
+        <translation>La actualización se detuvo a medias y ahora no se encuentra el instrumento. Vuelva a conectarlo: volverá en modo de actualización, y Reintentar se habilitará en cuanto esté de vuelta.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. One instrument in update mode is found now: press Try again.</source>
+        <translation>No se escribió nada: el instrumento no ha cambiado y es seguro desconectarlo. Ahora se encuentra un instrumento en modo de actualización: pulse Reintentar.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode, and Try again is enabled once it is found.</source>
+        <translation>No se escribió nada: el instrumento no ha cambiado y es seguro desconectarlo. Conecte un instrumento en modo de actualización; Reintentar se habilitará en cuanto se encuentre.</translation>
+    </message>
+    <message>
+        <source>The instrument stopped answering, and nothing was written: it is unchanged.</source>
+        <translation>El instrumento dejó de responder y no se escribió nada: no ha cambiado.</translation>
+    </message>
+    <message>
+        <source>The instrument answered with an error, and nothing was written: it is unchanged.</source>
+        <translation>El instrumento respondió con un error y no se escribió nada: no ha cambiado.</translation>
+    </message>
+    <message>
+        <source>Press Try again. If the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, contact service.</source>
+        <translation>Pulse Reintentar. Si el error vuelve a aparecer, desconecte el instrumento, vuelva a conectarlo e inténtelo de nuevo; si sigue fallando, contacte con el servicio técnico.</translation>
+    </message>
+    <message>
+        <source>Plug it back in, and Try again is enabled once it is found.</source>
+        <translation>Vuelva a conectarlo; Reintentar se habilitará en cuanto se encuentre.</translation>
+    </message>
+    <message>
+        <source>Attempt %1 · %2</source>
+        <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
+        <translation>Intento %1 · %2</translation>
     </message>
 </context>
 <context>
@@ -264,6 +323,14 @@
     </message>
 </context>
 <context>
+    <name>UnansweredNotice</name>
+    <message>
+        <source>The instrument has not answered for %1 s. Do not unplug it.</source>
+        <extracomment>%1 counts the seconds since the instrument last moved the update on.</extracomment>
+        <translation>El instrumento no responde desde hace %1 s. No lo desconecte.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateButtons</name>
     <message>
         <source>Switch to update mode</source>
@@ -297,6 +364,14 @@
         <source>Details</source>
         <extracomment>Button: opens the log of the last update.</extracomment>
         <translation>Detalles</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressBar</name>
+    <message>
+        <source>Stopped: %1</source>
+        <extracomment>What a screen reader hears of the bar after a failed update; %1 is the stage and how much was done.</extracomment>
+        <translation>Detenido: %1</translation>
     </message>
 </context>
 <context>

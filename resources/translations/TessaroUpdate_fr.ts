@@ -111,10 +111,6 @@
         <translation>Un autre programme utilise l&apos;instrument et rien n&apos;a été écrit : fermez-le et appuyez sur Réessayer.</translation>
     </message>
     <message>
-        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
-        <translation>Rien n&apos;a été écrit : l&apos;instrument est inchangé et peut être débranché sans risque. Branchez un seul instrument en mode mise à jour et appuyez sur Réessayer.</translation>
-    </message>
-    <message>
         <source>TessaroStation PRO found, running its firmware</source>
         <translation>TessaroStation PRO trouvé, son firmware est en cours d&apos;exécution</translation>
     </message>
@@ -125,6 +121,69 @@
     <message>
         <source>Switching to update mode failed with error code: %1</source>
         <translation>Le passage en mode mise à jour a échoué, code d&apos;erreur : %1</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, in update mode</source>
+        <translation>TessaroStation PRO, en mode mise à jour</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, running its firmware</source>
+        <translation>TessaroStation PRO, son firmware en cours d&apos;exécution</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, in update mode</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>TessaroStation PRO, numéro de série %1, en mode mise à jour</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, running its firmware</source>
+        <translation>TessaroStation PRO, numéro de série %1, son firmware en cours d&apos;exécution</translation>
+    </message>
+    <message>
+        <source>Switch to update mode restarts it in update mode, ready for the update.</source>
+        <translation>Le bouton Passer en mode mise à jour le redémarre en mode mise à jour, prêt pour la mise à jour.</translation>
+    </message>
+    <message>
+        <source>Serial %1. Switch to update mode restarts it in update mode, ready for the update.</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>Numéro de série %1. Le bouton Passer en mode mise à jour le redémarre en mode mise à jour, prêt pour la mise à jour.</translation>
+    </message>
+    <message>
+        <source>Connect the instrument to this computer with its USB cable. An instrument that is running its firmware is switched to update mode from here.</source>
+        <translation>Branchez l&apos;instrument à cet ordinateur avec son câble USB. Un instrument dont le firmware est en cours d&apos;exécution est passé en mode mise à jour d&apos;ici.</translation>
+    </message>
+    <message>
+        <source>The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in update mode, and Try again is enabled once it is back.</source>
+        <translation>La mise à jour s&apos;est arrêtée en cours de route et l&apos;instrument n&apos;est plus détecté. Rebranchez-le&#xa0;: il revient en mode mise à jour, et Réessayer est activé dès qu&apos;il est de retour.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. One instrument in update mode is found now: press Try again.</source>
+        <translation>Rien n&apos;a été écrit&#xa0;: l&apos;instrument est inchangé et peut être débranché sans risque. Un instrument en mode mise à jour est maintenant détecté&#xa0;: appuyez sur Réessayer.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode, and Try again is enabled once it is found.</source>
+        <translation>Rien n&apos;a été écrit&#xa0;: l&apos;instrument est inchangé et peut être débranché sans risque. Branchez un instrument en mode mise à jour&#xa0;; Réessayer est activé dès qu&apos;il est détecté.</translation>
+    </message>
+    <message>
+        <source>The instrument stopped answering, and nothing was written: it is unchanged.</source>
+        <translation>L&apos;instrument a cessé de répondre et rien n&apos;a été écrit&#xa0;: il est inchangé.</translation>
+    </message>
+    <message>
+        <source>The instrument answered with an error, and nothing was written: it is unchanged.</source>
+        <translation>L&apos;instrument a répondu par une erreur et rien n&apos;a été écrit&#xa0;: il est inchangé.</translation>
+    </message>
+    <message>
+        <source>Press Try again. If the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, contact service.</source>
+        <translation>Appuyez sur Réessayer. Si l&apos;erreur revient, débranchez l&apos;instrument, rebranchez-le et réessayez&#xa0;; si l&apos;échec persiste, contactez le service après-vente.</translation>
+    </message>
+    <message>
+        <source>Plug it back in, and Try again is enabled once it is found.</source>
+        <translation>Rebranchez-le&#xa0;; Réessayer est activé dès qu&apos;il est détecté.</translation>
+    </message>
+    <message>
+        <source>Attempt %1 · %2</source>
+        <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
+        <translation>Tentative %1 · %2</translation>
     </message>
 </context>
 <context>
@@ -264,6 +323,14 @@
     </message>
 </context>
 <context>
+    <name>UnansweredNotice</name>
+    <message>
+        <source>The instrument has not answered for %1 s. Do not unplug it.</source>
+        <extracomment>%1 counts the seconds since the instrument last moved the update on.</extracomment>
+        <translation>L&apos;instrument ne répond plus depuis %1&#xa0;s. Ne le débranchez pas.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateButtons</name>
     <message>
         <source>Switch to update mode</source>
@@ -297,6 +364,14 @@
         <source>Details</source>
         <extracomment>Button: opens the log of the last update.</extracomment>
         <translation>Détails</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressBar</name>
+    <message>
+        <source>Stopped: %1</source>
+        <extracomment>What a screen reader hears of the bar after a failed update; %1 is the stage and how much was done.</extracomment>
+        <translation>Interrompu&#xa0;: %1</translation>
     </message>
 </context>
 <context>

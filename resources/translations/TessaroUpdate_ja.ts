@@ -111,10 +111,6 @@
         <translation>別のプログラムが機器を使用しているため、何も書き込まれていません。そのプログラムを閉じて「再試行」を押してください。</translation>
     </message>
     <message>
-        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
-        <translation>何も書き込まれていません。機器は変更されておらず、安全に取り外せます。更新モードの機器を 1 台だけ接続して「再試行」を押してください。</translation>
-    </message>
-    <message>
         <source>TessaroStation PRO found, running its firmware</source>
         <translation>TessaroStation PRO が見つかりました (ファームウェア実行中)</translation>
     </message>
@@ -125,6 +121,69 @@
     <message>
         <source>Switching to update mode failed with error code: %1</source>
         <translation>更新モードへの切り替えに失敗しました。エラー コード: %1</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, in update mode</source>
+        <translation>TessaroStation PRO (更新モード)</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, running its firmware</source>
+        <translation>TessaroStation PRO (ファームウェア実行中)</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, in update mode</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>TessaroStation PRO、シリアル番号 %1 (更新モード)</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, running its firmware</source>
+        <translation>TessaroStation PRO、シリアル番号 %1 (ファームウェア実行中)</translation>
+    </message>
+    <message>
+        <source>Switch to update mode restarts it in update mode, ready for the update.</source>
+        <translation>「更新モードに切り替え」を押すと、機器が更新モードで再起動し、更新できる状態になります。</translation>
+    </message>
+    <message>
+        <source>Serial %1. Switch to update mode restarts it in update mode, ready for the update.</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>シリアル番号 %1。「更新モードに切り替え」を押すと、機器が更新モードで再起動し、更新できる状態になります。</translation>
+    </message>
+    <message>
+        <source>Connect the instrument to this computer with its USB cable. An instrument that is running its firmware is switched to update mode from here.</source>
+        <translation>機器を USB ケーブルでこのコンピューターに接続してください。ファームウェア実行中の機器は、ここから更新モードに切り替えられます。</translation>
+    </message>
+    <message>
+        <source>The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in update mode, and Try again is enabled once it is back.</source>
+        <translation>更新が途中で止まり、現在機器が見つかりません。機器を接続し直してください。更新モードで戻り、戻ると「再試行」が有効になります。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. One instrument in update mode is found now: press Try again.</source>
+        <translation>何も書き込まれていません。機器は変更されておらず、安全に取り外せます。更新モードの機器が 1 台見つかりました。「再試行」を押してください。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode, and Try again is enabled once it is found.</source>
+        <translation>何も書き込まれていません。機器は変更されておらず、安全に取り外せます。更新モードの機器を 1 台接続してください。見つかると「再試行」が有効になります。</translation>
+    </message>
+    <message>
+        <source>The instrument stopped answering, and nothing was written: it is unchanged.</source>
+        <translation>機器が応答しなくなりました。何も書き込まれておらず、機器は変更されていません。</translation>
+    </message>
+    <message>
+        <source>The instrument answered with an error, and nothing was written: it is unchanged.</source>
+        <translation>機器がエラーを返しました。何も書き込まれておらず、機器は変更されていません。</translation>
+    </message>
+    <message>
+        <source>Press Try again. If the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, contact service.</source>
+        <translation>「再試行」を押してください。エラーが繰り返す場合は、機器を取り外して接続し直し、もう一度試してください。それでも失敗する場合は、サービス窓口にお問い合わせください。</translation>
+    </message>
+    <message>
+        <source>Plug it back in, and Try again is enabled once it is found.</source>
+        <translation>機器を接続し直してください。見つかると「再試行」が有効になります。</translation>
+    </message>
+    <message>
+        <source>Attempt %1 · %2</source>
+        <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
+        <translation>%1 回目の試行 · %2</translation>
     </message>
 </context>
 <context>
@@ -264,6 +323,14 @@
     </message>
 </context>
 <context>
+    <name>UnansweredNotice</name>
+    <message>
+        <source>The instrument has not answered for %1 s. Do not unplug it.</source>
+        <extracomment>%1 counts the seconds since the instrument last moved the update on.</extracomment>
+        <translation>機器が %1 秒間応答していません。取り外さないでください。</translation>
+    </message>
+</context>
+<context>
     <name>UpdateButtons</name>
     <message>
         <source>Switch to update mode</source>
@@ -297,6 +364,14 @@
         <source>Details</source>
         <extracomment>Button: opens the log of the last update.</extracomment>
         <translation>詳細</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressBar</name>
+    <message>
+        <source>Stopped: %1</source>
+        <extracomment>What a screen reader hears of the bar after a failed update; %1 is the stage and how much was done.</extracomment>
+        <translation>停止: %1</translation>
     </message>
 </context>
 <context>

@@ -111,10 +111,6 @@
         <translation>另一个程序正在占用仪器，未写入任何内容：请关闭该程序，然后点击“重试”。</translation>
     </message>
     <message>
-        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
-        <translation>未写入任何内容：仪器未被更改，可以安全拔下。请连接一台处于更新模式的仪器，然后点击“重试”。</translation>
-    </message>
-    <message>
         <source>TessaroStation PRO found, running its firmware</source>
         <translation>已找到 TessaroStation PRO，正在运行其固件</translation>
     </message>
@@ -125,6 +121,69 @@
     <message>
         <source>Switching to update mode failed with error code: %1</source>
         <translation>切换到更新模式失败，错误代码：%1</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, in update mode</source>
+        <translation>TessaroStation PRO，处于更新模式</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, running its firmware</source>
+        <translation>TessaroStation PRO，正在运行其固件</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, in update mode</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>TessaroStation PRO，序列号 %1，处于更新模式</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, running its firmware</source>
+        <translation>TessaroStation PRO，序列号 %1，正在运行其固件</translation>
+    </message>
+    <message>
+        <source>Switch to update mode restarts it in update mode, ready for the update.</source>
+        <translation>点击“切换到更新模式”可使其在更新模式下重启，准备好进行更新。</translation>
+    </message>
+    <message>
+        <source>Serial %1. Switch to update mode restarts it in update mode, ready for the update.</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>序列号 %1。点击“切换到更新模式”可使其在更新模式下重启，准备好进行更新。</translation>
+    </message>
+    <message>
+        <source>Connect the instrument to this computer with its USB cable. An instrument that is running its firmware is switched to update mode from here.</source>
+        <translation>请用 USB 数据线将仪器连接到这台计算机。正在运行其固件的仪器可在此处切换到更新模式。</translation>
+    </message>
+    <message>
+        <source>The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in update mode, and Try again is enabled once it is back.</source>
+        <translation>更新中途停止，目前找不到仪器。请重新连接：它会以更新模式重新出现，届时“重试”将变为可用。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. One instrument in update mode is found now: press Try again.</source>
+        <translation>未写入任何内容：仪器未被更改，可以安全拔下。现已找到一台处于更新模式的仪器：请点击“重试”。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode, and Try again is enabled once it is found.</source>
+        <translation>未写入任何内容：仪器未被更改，可以安全拔下。请连接一台处于更新模式的仪器，找到后“重试”将变为可用。</translation>
+    </message>
+    <message>
+        <source>The instrument stopped answering, and nothing was written: it is unchanged.</source>
+        <translation>仪器停止了响应，未写入任何内容：仪器未被更改。</translation>
+    </message>
+    <message>
+        <source>The instrument answered with an error, and nothing was written: it is unchanged.</source>
+        <translation>仪器返回了错误，未写入任何内容：仪器未被更改。</translation>
+    </message>
+    <message>
+        <source>Press Try again. If the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, contact service.</source>
+        <translation>请点击“重试”。如果错误再次出现，请拔下仪器，重新连接后再试一次；如果仍然失败，请联系售后服务。</translation>
+    </message>
+    <message>
+        <source>Plug it back in, and Try again is enabled once it is found.</source>
+        <translation>请重新连接，找到仪器后“重试”将变为可用。</translation>
+    </message>
+    <message>
+        <source>Attempt %1 · %2</source>
+        <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
+        <translation>第 %1 次尝试 · %2</translation>
     </message>
 </context>
 <context>
@@ -264,6 +323,14 @@
     </message>
 </context>
 <context>
+    <name>UnansweredNotice</name>
+    <message>
+        <source>The instrument has not answered for %1 s. Do not unplug it.</source>
+        <extracomment>%1 counts the seconds since the instrument last moved the update on.</extracomment>
+        <translation>仪器已有 %1 秒未响应。请勿拔下。</translation>
+    </message>
+</context>
+<context>
     <name>UpdateButtons</name>
     <message>
         <source>Switch to update mode</source>
@@ -297,6 +364,14 @@
         <source>Details</source>
         <extracomment>Button: opens the log of the last update.</extracomment>
         <translation>详细信息</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressBar</name>
+    <message>
+        <source>Stopped: %1</source>
+        <extracomment>What a screen reader hears of the bar after a failed update; %1 is the stage and how much was done.</extracomment>
+        <translation>已停止：%1</translation>
     </message>
 </context>
 <context>

@@ -86,7 +86,6 @@ QStringList missTexts(DFUUpdater& updater, int checks)
 {
     QStringList texts;
     for (int round = 0; round < checks; ++round) {
-        QTest::ignoreMessage(QtDebugMsg, "checkForDevice: Not Detected");
         check(updater);
         texts << updater.deviceStatus();
     }
@@ -266,7 +265,6 @@ private slots:
     {
         bench->add("tessaro,unopenable");
         DFUUpdater updater;
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^checkForDevice: Found but cannot be opened:"));
         check(updater);
         QCOMPARE(updater.deviceStatus(), QString("DFU Device: Found but cannot be opened (LIBUSB_ERROR_IO).\n"
                                                  "Unplug the instrument, plug it in again and check the cable."));

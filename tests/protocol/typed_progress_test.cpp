@@ -145,6 +145,40 @@ TEST_F(TypedProgressFailure, ReportPausesGoByTheDeviceClock)
     EXPECT_GE(std::ranges::count(clock.waits(), std::chrono::milliseconds(2000)), 1);
 }
 
+void record_wait(void* context, const engine_device_wait& wait)
+{
+    static_cast<std::vector<std::chrono::milliseconds>*>(context)->emplace_back(wait.granted_ms);
+}
+
+// Every wait on the part is told before it is slept, the 35 s the engine gives a mass
+// erase included, so that a caller can tell a part at work from one that is late.
+TEST_F(TypedProgressFailure, WaitingHookHearsEveryWaitOnThePart)
+{
+    const temporary_file older(older_firmware());
+    add_device("tessaro,timing=realistic,image=" + older.path());
+    const temporary_file file(image);
+    reset_process_settings();
+    std::vector<std::chrono::milliseconds> told;
+    const fake_device_clock clock;
+
+    const entry_result run = enter_with_hooks(
+        {"-a", "0", "-d", "0483:df11", "-s", "0x08000000:492000:mass-erase:force", "-D", file.path()},
+        {.context = &told, .waiting = record_wait});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::ranges::count(told, std::chrono::milliseconds(35000)), 1);
+    // The clock also holds the run's own pauses, which are no wait on the part, and
+    // nothing of a wait of 0.
+    std::vector<std::chrono::milliseconds> slept = clock.waits();
+    for (const std::chrono::milliseconds wait : told) {
+        if (wait.count() == 0)
+            continue;
+        const auto found = std::ranges::find(slept, wait);
+        ASSERT_NE(found, slept.end()) << wait.count() << " ms told but not slept";
+        slept.erase(found);
+    }
+}
+
 std::vector<std::string> untyped_reports;
 
 void record_untyped(const char* description, std::uint64_t, std::uint64_t)
