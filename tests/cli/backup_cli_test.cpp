@@ -138,6 +138,22 @@ TEST(BackupCli, ABackupWithoutTheFlagRestoresWithoutOne)
     EXPECT_TRUE(contains(restore.result.out, "The backup holds no success flag, so none is written"));
 }
 
+// The flag page holds the flag alone, as every update leaves it.
+TEST(BackupCli, BytesBesideTheFlagAreNotRestored)
+{
+    const scratch_folder files;
+    bytes backup = older_flash();
+    backup[flag_offset + 100] = 0x42;
+    const vornix_run restore = run_vornix(",image=" + files.write("now.bin", older_flash(false)),
+                                          arguments({"--restore"}, {"-D", files.write("backup.bin", backup)}));
+    ASSERT_EQ(restore.result.status, 0) << restore.result.err;
+    EXPECT_TRUE(contains(restore.result.err, "The backup's flag page 0x0807c000-0x0807c7ff holds 1 bytes besides the "
+                                             "success flag; they are not written back"))
+        << restore.result.err;
+    EXPECT_EQ(restore.flash, older_flash());
+    EXPECT_TRUE(restore.success_flag());
+}
+
 TEST(BackupCli, ARestoreCutShortLeavesNoFlag)
 {
     const scratch_folder files;
