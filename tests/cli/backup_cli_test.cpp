@@ -2,6 +2,7 @@
 // boot loader, which starts from an older firmware with its flag and settings above the
 // flag page.
 
+#include "container_file.h"
 #include "dfuse_mode_cases.h"
 #include "test_files.h"
 #include "update_log.h"
@@ -67,6 +68,7 @@ struct backup_case {
     std::vector<std::string> target;
     bool with_image;
     bool erases_settings;
+    bool container = false;  // the image goes as a DfuSe file
 };
 
 class BackedUpRuns : public testing::TestWithParam<backup_case> {};
@@ -79,7 +81,10 @@ TEST_P(BackedUpRuns, SaveTheFlashAndRestoreItByteForByte)
     const bytes image = pattern(492000);
     std::vector<std::string> more = {"--backup", files.file("backup.bin")};
     if (GetParam().with_image)
-        more.insert(more.end(), {"-D", files.write("image.bin", image)});
+        more.insert(more.end(),
+                    {"-D", files.write("image.bin", GetParam().container
+                                                        ? dfuse_container({{0, {{0x08000000, image}}}})
+                                                        : image)});
     const vornix_run update =
         run_vornix(",image=" + files.write("old.bin", older_flash()), arguments(GetParam().target, more));
     ASSERT_EQ(update.result.status, 0) << update.result.err;
@@ -108,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(backup_case{"FullUpdate", full_update, true, false},
                     backup_case{"ChangedOnly", changed_only, true, false},
                     backup_case{"EraseAllUpdate", erase_all, true, true},
+                    backup_case{"DfuseFile", {"-s", ":reverse-erase:verify"}, true, false, true},
                     backup_case{"MassEraseCommand", {"-s", "0x08000000:mass-erase:force"}, false, true}),
     [](const testing::TestParamInfo<backup_case>& named) { return std::string(named.param.title); });
 
