@@ -201,6 +201,23 @@ ApplicationWindow {
         }
     }
 
+    RestoreDialog {
+        id: restoreDialog
+        objectName: "restoreDialog"
+        onOpened: recorder.record("dialog", title)
+        x: (parent.width - width) / 2
+        y: (parent.height - height) / 2
+        width: parent.width * 0.94
+        height: parent.height * 0.7
+        onRestoreRequested: (imagePath, otherInstrumentConfirmed) => dfuUpdater.restoreBackup(imagePath, otherInstrumentConfirmed)
+    }
+
+    function openRestoreDialog() {
+        restoreDialog.backups = dfuUpdater.backups()
+        restoreDialog.instrumentSerial = dfuUpdater.instrumentSerial()
+        restoreDialog.open()
+    }
+
     DetailsDialog {
         id: detailsDialog
         objectName: "detailsDialog"
@@ -256,7 +273,7 @@ ApplicationWindow {
             id: deviceStatus
             objectName: "deviceStatus"
             onTextChanged: recorder.record("status", deviceStatus.text)
-            text: updating ? qsTr("Updating firmware...")
+            text: updating ? (dfuUpdater.restoring ? qsTr("Restoring the backup...") : qsTr("Updating firmware..."))
                 : phase === Updater.Complete ? dfuUpdater.resultText
                 : dfuUpdater.deviceStatus
             font.pointSize: Theme.statusSize
@@ -361,6 +378,8 @@ ApplicationWindow {
                 onClicked: {
                     if (phase === Updater.Complete)
                         dfuUpdater.updateAnotherInstrument()
+                    else if (phase === Updater.Failed && dfuUpdater.restoring)
+                        openRestoreDialog()
                     else if (fileChosen)
                         requestStart()
                     else
@@ -392,6 +411,23 @@ ApplicationWindow {
             id: eraseSwitch
             width: parent.width
             enabled: !updating
+        }
+
+        InfoLabel {
+            objectName: "backupNotice"
+            visible: text !== "" && (phase === Updater.Complete || phase === Updater.Failed)
+            text: dfuUpdater.backupNotice
+            color: Theme.warning
+        }
+
+        DarkButton {
+            objectName: "openRestoreButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width * 0.6
+            //: Button: lists the attached instrument's backups to write one back.
+            text: qsTr("Restore a backup…")
+            visible: dfuUpdater.canRestore
+            onClicked: openRestoreDialog()
         }
 
         Platform.FileDialog {

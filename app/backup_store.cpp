@@ -144,8 +144,13 @@ QString BackupStore::record(const PendingBackup& backup, const QString& replaced
                             const QString& replacedBySha256) const
 {
     QFile image(backup.imagePath);
-    if (!backup.ready() || !image.exists())
+    if (!backup.ready())
         return {};
+    if (!image.exists()) {
+        // Nothing changed, so nothing was saved; a folder made for this backup alone goes.
+        QDir().rmdir(QFileInfo(backup.imagePath).path());
+        return {};
+    }
     if (!image.open(QIODevice::ReadOnly))
         return Texts::tr("The backup %1 was taken, but it cannot be read: %2")
             .arg(QDir::toNativeSeparators(backup.imagePath), image.errorString());

@@ -77,6 +77,8 @@ void DeviceMonitor::switchFailed(const QString& text)
 void DeviceMonitor::takeAnswer(const DeviceCheckResult& result)
 {
     readyInstruments = result.updateModeInstruments;
+    readySerial = result.serial;
+    readyPath = result.busPath;
     runningInstrumentSeen = false;
     if (result.updateModeInstruments > 0) {
         switchChecksLeft = 0;

@@ -23,6 +23,9 @@ public:
     bool instrumentReady() const { return readyInstruments == 1; }
     // One instrument running its firmware and none in update mode, at the last answer.
     bool runningInstrumentFound() const { return runningInstrumentSeen; }
+    // The ready instrument's serial number (empty when it reports none) and bus path.
+    QString instrumentSerial() const { return readySerial; }
+    QString instrumentPath() const { return readyPath; }
 
     // Queues one device check now, unless the polling is paused.
     void checkNow();
@@ -46,6 +49,8 @@ private:
     QString statusText;
     bool paused = false;
     int readyInstruments = 0;
+    QString readySerial;
+    QString readyPath;
     bool runningInstrumentSeen = false;
     int switchChecksLeft = 0;
     bool shortDotsNext = false;

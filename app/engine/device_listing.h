@@ -13,6 +13,9 @@ struct DeviceCheckResult {
     FailureKind failureKind = FailureKind::none;
     QString libusbName;
     QString error;
+    // The one instrument in update mode, when there is exactly one.
+    QString serial;
+    QString busPath;
 };
 
 Q_DECLARE_METATYPE(DeviceCheckResult)
