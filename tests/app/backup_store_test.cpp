@@ -37,6 +37,17 @@ void writeImage(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// One backup a second, oldest first: C with the success flag, i without.
+void takeBackups(const BackupStore& store, const QString& serial, const QString& taken)
+{
+    for (int index = 0; index < taken.size(); ++index) {
+        const PendingBackup backup = store.prepare(serial, "1-2", first_backup_time.addSecs(index));
+        QVERIFY2(backup.ready(), qPrintable(backup.problem));
+        writeImage(backup.imagePath, flashImage(taken[index] == 'C', char(index)));
+        QCOMPARE(store.record(backup, "firmware.bin", "ab"), QString());
+    }
+}
+
 }  // namespace
 
 class BackupStoreTest : public QObject {
@@ -71,12 +82,7 @@ private slots:
         writeImage(other.imagePath, flashImage(false, 99));
         QCOMPARE(store.record(other, "firmware.bin", "00"), QString());
 
-        for (int index = 0; index < taken.size(); ++index) {
-            const PendingBackup backup = store.prepare("TS0001", "1-2", first_backup_time.addSecs(index));
-            QVERIFY2(backup.ready(), qPrintable(backup.problem));
-            writeImage(backup.imagePath, flashImage(taken[index] == 'C', char(index)));
-            QCOMPARE(store.record(backup, "firmware.bin", "ab"), QString());
-        }
+        takeBackups(store, "TS0001", taken);
 
         QList<int> kept;
         bool otherKept = false;
@@ -149,11 +155,7 @@ private slots:
     {
         QTemporaryDir root;
         const BackupStore store(root.path());
-        for (int index = 0; index < 7; ++index) {
-            const PendingBackup backup = store.prepare("", "1-2", first_backup_time.addSecs(index));
-            writeImage(backup.imagePath, flashImage(false, char(index)));
-            QCOMPARE(store.record(backup, "firmware.bin", "ab"), QString());
-        }
+        takeBackups(store, "", "iiiiiii");
         QCOMPARE(store.entries().size(), 7);
         QCOMPARE(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 7);
     }
@@ -164,11 +166,7 @@ private slots:
     {
         QTemporaryDir root;
         const BackupStore store(root.path());
-        for (int index = 0; index < 5; ++index) {
-            const PendingBackup backup = store.prepare("TS0001", "1-2", first_backup_time.addSecs(index));
-            writeImage(backup.imagePath, flashImage(true, char(index)));
-            QCOMPARE(store.record(backup, "firmware.bin", "ab"), QString());
-        }
+        takeBackups(store, "TS0001", "CCCCC");
         const PendingBackup unchanged = store.prepare("TS0001", "1-2", first_backup_time.addSecs(10));
         QCOMPARE(store.record(unchanged, "firmware.bin", "ab"), QString());
         QCOMPARE(store.entries().size(), 5);
