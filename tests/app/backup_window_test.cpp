@@ -27,6 +27,13 @@ namespace {
 constexpr int update_timeout = 60000;
 const QString instrument_serial = QStringLiteral("3478396B3532");  // the emulated boot loader's
 
+// A whole flash holding the firmware and its flag, erased above.
+QByteArray flashImage(const QByteArray& firmware)
+{
+    const QByteArray flash = flashHolding(firmware);
+    return flash + QByteArray(flash_image_size - flash.size(), '\xFF');
+}
+
 // The whole flash of an instrument in use: an older firmware with its flag, and its
 // settings in the pages above the flag page.
 QByteArray flashInUse()
@@ -215,8 +222,7 @@ private slots:
     // anyway writes it.
     void backupOfAnotherInstrumentAsksFirst()
     {
-        const QByteArray otherFlash = flashHolding(firmwareImage(100000, 0xD1FFE4));
-        const QByteArray otherImage = otherFlash + QByteArray(flash_image_size - otherFlash.size(), '\xFF');
+        const QByteArray otherImage = flashImage(firmwareImage(100000, 0xD1FFE4));
         const BackupStore store(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/backups");
         const PendingBackup other = store.prepare("TS0999", "1-4", QDateTime::currentDateTimeUtc().addDays(-1));
         writeFile(other.imagePath, otherImage);
@@ -252,6 +258,32 @@ private slots:
         QVERIFY(waitUntilEnded(window));
         QVERIFY2(window.phase() == DFUUpdater::Complete, qPrintable(window.text("failureReason")));
         QVERIFY(flashOf(loader) == otherImage);
+    }
+
+    // A restore that fails says so as a restore, and Try again offers the list again
+    // rather than an update of the chosen file.
+    void failedRestoreOffersTheListAgain()
+    {
+        const BackupStore store(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/backups");
+        const PendingBackup own = store.prepare(instrument_serial, "1-2", QDateTime::currentDateTimeUtc().addDays(-1));
+        writeFile(own.imagePath, flashImage(firmwareImage(100000, 0xD1FFE4)));
+        QCOMPARE(store.record(own, "older.bin", "00"), QString());
+
+        bench->add((instrument() + ",fault=status=10@write#3").toStdString());
+        Window window;
+        QVERIFY(window.chooseFile(fixtures.filePath("firmware.bin")));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
+        QVERIFY(window.click("openRestoreButton"));
+        QTRY_VERIFY(window.popupShown("restoreDialog"));
+        QVERIFY(window.click("restoreButton"));
+        QVERIFY(waitUntilEnded(window));
+        QCOMPARE(window.phase(), DFUUpdater::Failed);
+        QVERIFY2(window.text("failureHeadline").startsWith("Restoring the backup failed with error code: "),
+                 qPrintable(window.text("failureHeadline")));
+        QCOMPARE(window.button(), QString("Try again"));
+        QVERIFY(window.click("updateButton"));
+        QTRY_VERIFY(window.popupShown("restoreDialog"));
+        QVERIFY(!window.updater.updateRunning());
     }
 
 private:
