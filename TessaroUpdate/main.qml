@@ -243,7 +243,7 @@ ApplicationWindow {
         // The picture gives way to a failure's explanation in a window of fixed size.
         Image {
             source: "qrc:/Images/tessarostation.jpg"
-            visible: phase !== Updater.Failed
+            visible: phase !== Updater.Failed && !benchMode.on
             width: 550
             height: 110
             anchors.horizontalCenter: parent.horizontalCenter
@@ -336,7 +336,7 @@ ApplicationWindow {
                 objectName: "switchButton"
                 //: Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.
                 text: qsTr("Switch to update mode")
-                visible: offerSwitch
+                visible: offerSwitch && !benchMode.on
                 width: buttons.buttonWidth
                 onClicked: dfuUpdater.switchToUpdateMode()
             }
@@ -356,7 +356,7 @@ ApplicationWindow {
                 width: buttons.buttonWidth
                 // Hidden and disabled during an update, so that neither a click nor a
                 // key on the focused button can start a second one.
-                visible: !updating && !offerSwitch
+                visible: !updating && !offerSwitch && !benchMode.on
                 enabled: phase === Updater.Complete || (fileChosen ? dfuUpdater.canStart : !updating)
                 onClicked: {
                     if (phase === Updater.Complete)
@@ -373,7 +373,7 @@ ApplicationWindow {
                 objectName: "chooseAnotherButton"
                 text: qsTr("Choose another file")
                 width: buttons.buttonWidth
-                visible: fileChosen && !updating && !offerSwitch && phase !== Updater.Complete
+                visible: fileChosen && !updating && !offerSwitch && !benchMode.on && phase !== Updater.Complete
                 onClicked: fileDialog.open()
             }
 
@@ -388,10 +388,19 @@ ApplicationWindow {
             }
         }
 
+        BenchPanel {
+            width: parent.width
+            visible: fileAccepted
+            eraseAllChosen: eraseSwitch.checked
+            updating: window.updating
+        }
+
+        // The bench never erases all; out of the way while it runs.
         EraseSwitch {
             id: eraseSwitch
             width: parent.width
             enabled: !updating
+            visible: !benchMode.on
         }
 
         Platform.FileDialog {

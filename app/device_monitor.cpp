@@ -77,6 +77,9 @@ void DeviceMonitor::switchFailed(const QString& text)
 void DeviceMonitor::takeAnswer(const DeviceCheckResult& result)
 {
     readyInstruments = result.updateModeInstruments;
+    readyInstrumentSerial = result.readySerial;
+    instrumentsPresent = result.updateModeInstruments + result.runningInstruments > 0 ||
+                         !unopenableDeviceStatus(result).isEmpty();
     runningInstrumentSeen = false;
     if (result.updateModeInstruments > 0) {
         switchChecksLeft = 0;

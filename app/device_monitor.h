@@ -21,6 +21,10 @@ public:
     void setStatus(const QString& text);
     // Exactly one instrument in update mode that can be opened, at the last answer.
     bool instrumentReady() const { return readyInstruments == 1; }
+    // That instrument's serial, empty when it has none.
+    QString readySerial() const { return readyInstrumentSerial; }
+    // Any instrument on the bus at the last answer, in either mode, usable or not.
+    bool anyInstrumentPresent() const { return instrumentsPresent; }
     // One instrument running its firmware and none in update mode, at the last answer.
     bool runningInstrumentFound() const { return runningInstrumentSeen; }
 
@@ -46,6 +50,8 @@ private:
     QString statusText;
     bool paused = false;
     int readyInstruments = 0;
+    QString readyInstrumentSerial;
+    bool instrumentsPresent = false;
     bool runningInstrumentSeen = false;
     int switchChecksLeft = 0;
     bool shortDotsNext = false;

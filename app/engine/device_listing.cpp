@@ -24,6 +24,10 @@ DeviceCheckResult runDeviceCheck(bool quiet)
     DeviceCheckResult result;
     result.updateModeInstruments = instrumentsIn(run.listed, DeviceMode::dfu);
     result.runningInstruments = instrumentsIn(run.listed, DeviceMode::runtime);
+    if (result.updateModeInstruments == 1)
+        for (const ListedInterface& one : run.listed)
+            if (one.mode == DeviceMode::dfu)
+                result.readySerial = one.serial;
     result.failureKind = run.failureKind;
     result.libusbName = run.libusbName;
     result.error = run.error;

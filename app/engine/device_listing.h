@@ -10,6 +10,9 @@
 struct DeviceCheckResult {
     int updateModeInstruments = 0;
     int runningInstruments = 0;
+    // The serial of the one instrument in update mode; empty when it has none, or when
+    // there is not exactly one.
+    QString readySerial;
     FailureKind failureKind = FailureKind::none;
     QString libusbName;
     QString error;

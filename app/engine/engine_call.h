@@ -30,6 +30,7 @@ enum class DeviceMode { runtime, dfu };
 struct ListedInterface {
     DeviceMode mode = DeviceMode::dfu;
     unsigned instrument = 0;  // the interfaces of one instrument share it
+    QString serial;           // empty when the instrument has none
 };
 
 // What one engine run left behind: its status, its last error and why, everything it
