@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "device_monitor.h"
 #include "dfu_updater.h"
 
 namespace {
@@ -83,7 +84,8 @@ void BenchMode::saveRecord(const QString& fileUrl)
 
 void BenchMode::updateStarted()
 {
-    running.serial = updater->readySerial();
+    running.serial = updater->deviceMonitor().readySerial();
+    running.instrument = updater->deviceMonitor().readyKey();
     running.firmwareName = updater->firmware().fileName;
     running.firmwareSha256 = updater->firmware().sha256;
     running.clock.start();
@@ -142,7 +144,8 @@ void BenchMode::nextStep()
 {
     switch (current) {
     case Departing:
-        if (updater->anyInstrumentPresent())
+        // The next instrument may be plugged in before the last one leaves.
+        if (updater->deviceMonitor().instrumentsAttached().contains(running.instrument))
             return;
         updater->updateAnotherInstrument();
         switchAsked = false;
@@ -157,7 +160,7 @@ void BenchMode::nextStep()
         } else if (updater->runningInstrumentFound() && !switchAsked) {
             switchAsked = true;
             updater->switchToUpdateMode();
-        } else if (!updater->anyInstrumentPresent()) {
+        } else if (updater->deviceMonitor().instrumentsAttached().isEmpty()) {
             switchAsked = false;
         }
         break;

@@ -62,6 +62,7 @@ private:
     // What the record needs of an update, taken when it starts.
     struct RunningUpdate {
         QString serial;
+        QString instrument;  // instrumentKey, to see it leave
         QString firmwareName;
         QString firmwareSha256;
         QElapsedTimer clock;

@@ -77,9 +77,8 @@ void DeviceMonitor::switchFailed(const QString& text)
 void DeviceMonitor::takeAnswer(const DeviceCheckResult& result)
 {
     readyInstruments = result.updateModeInstruments;
-    readyInstrumentSerial = result.readySerial;
-    instrumentsPresent = result.updateModeInstruments + result.runningInstruments > 0 ||
-                         !unopenableDeviceStatus(result).isEmpty();
+    readyInstrument = {result.readySerial, result.readyKey};
+    attachedInstruments = result.instrumentKeys;
     runningInstrumentSeen = false;
     if (result.updateModeInstruments > 0) {
         switchChecksLeft = 0;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class DFUWorker;
 class QTimer;
@@ -22,9 +23,10 @@ public:
     // Exactly one instrument in update mode that can be opened, at the last answer.
     bool instrumentReady() const { return readyInstruments == 1; }
     // That instrument's serial, empty when it has none.
-    QString readySerial() const { return readyInstrumentSerial; }
-    // Any instrument on the bus at the last answer, in either mode, usable or not.
-    bool anyInstrumentPresent() const { return instrumentsPresent; }
+    QString readySerial() const { return readyInstrument.readySerial; }
+    QString readyKey() const { return readyInstrument.readyKey; }
+    // The instruments on the bus at the last answer, in either mode (instrumentKey).
+    QStringList instrumentsAttached() const { return attachedInstruments; }
     // One instrument running its firmware and none in update mode, at the last answer.
     bool runningInstrumentFound() const { return runningInstrumentSeen; }
 
@@ -50,8 +52,11 @@ private:
     QString statusText;
     bool paused = false;
     int readyInstruments = 0;
-    QString readyInstrumentSerial;
-    bool instrumentsPresent = false;
+    struct {
+        QString readySerial;
+        QString readyKey;
+    } readyInstrument;
+    QStringList attachedInstruments;
     bool runningInstrumentSeen = false;
     int switchChecksLeft = 0;
     bool shortDotsNext = false;

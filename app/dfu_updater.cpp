@@ -94,16 +94,6 @@ QString DFUUpdater::deviceStatus() const
     return monitor->status();
 }
 
-QString DFUUpdater::readySerial() const
-{
-    return monitor->readySerial();
-}
-
-bool DFUUpdater::anyInstrumentPresent() const
-{
-    return monitor->anyInstrumentPresent();
-}
-
 void DFUUpdater::setDeviceStatus(const QString& text)
 {
     monitor->setStatus(text);

@@ -73,10 +73,8 @@ public:
     // does).
     int pagesCompared() const { return comparedPages; }
     int pagesRewritten() const { return rewrittenPages; }
-    // The one instrument in update mode at the last device check: its serial (empty when
-    // it has none); and whether any instrument was on the bus then.
-    QString readySerial() const;
-    bool anyInstrumentPresent() const;
+    // What the last device check found on the bus.
+    const DeviceMonitor& deviceMonitor() const { return *monitor; }
 
     // What the window calls.
     // Checks the file and keeps it as the one the next update writes.

@@ -18,16 +18,25 @@ int instrumentsIn(const QList<ListedInterface>& listed, DeviceMode mode)
 
 }  // namespace
 
+QString instrumentKey(const ListedInterface& listed)
+{
+    return listed.path + QLatin1Char(' ') + listed.serial;
+}
+
 DeviceCheckResult runDeviceCheck(bool quiet)
 {
     const EngineRun run = runEngine(deviceCheckArguments(quiet));
     DeviceCheckResult result;
     result.updateModeInstruments = instrumentsIn(run.listed, DeviceMode::dfu);
     result.runningInstruments = instrumentsIn(run.listed, DeviceMode::runtime);
-    if (result.updateModeInstruments == 1)
-        for (const ListedInterface& one : run.listed)
-            if (one.mode == DeviceMode::dfu)
-                result.readySerial = one.serial;
+    for (const ListedInterface& one : run.listed) {
+        if (result.updateModeInstruments == 1 && one.mode == DeviceMode::dfu) {
+            result.readySerial = one.serial;
+            result.readyKey = instrumentKey(one);
+        }
+        if (!result.instrumentKeys.contains(instrumentKey(one)))
+            result.instrumentKeys << instrumentKey(one);
+    }
     result.failureKind = run.failureKind;
     result.libusbName = run.libusbName;
     result.error = run.error;

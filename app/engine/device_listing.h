@@ -13,12 +13,19 @@ struct DeviceCheckResult {
     // The serial of the one instrument in update mode; empty when it has none, or when
     // there is not exactly one.
     QString readySerial;
+    QString readyKey;
+    // Every instrument on the bus, in either mode, as instrumentKey gives it.
+    QStringList instrumentKeys;
     FailureKind failureKind = FailureKind::none;
     QString libusbName;
     QString error;
 };
 
 Q_DECLARE_METATYPE(DeviceCheckResult)
+
+// Tells an instrument from the others on the bus while it stays plugged in: its place
+// and its serial, which it keeps in both modes.
+QString instrumentKey(const ListedInterface& listed);
 
 // Lists the running instruments and the boot loaders on the calling thread, quietly
 // or with the listing's lines in the run's output, and counts them from the typed list.

@@ -31,6 +31,7 @@ struct ListedInterface {
     DeviceMode mode = DeviceMode::dfu;
     unsigned instrument = 0;  // the interfaces of one instrument share it
     QString serial;           // empty when the instrument has none
+    QString path;             // bus and ports, "1-2.3"
 };
 
 // What one engine run left behind: its status, its last error and why, everything it
