@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 #include "bench_qtest_main.h"
 #include "service_record.h"
 
@@ -119,6 +124,33 @@ private slots:
         QVERIFY(!record.append(rowFor("TS0001")));
         QVERIFY2(record.error().contains("could not be written"), qPrintable(record.error()));
         QCOMPARE(record.unwrittenRows(), 1);
+    }
+
+    // A disk that fills part way through a row: the part is taken back, so that the
+    // row, written later, is whole and alone on its line.
+    void partlyWrittenRowIsTakenBack()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("service-record.csv");
+        ServiceRecord record(path);
+        QVERIFY(record.append(rowFor("TS0001")));
+        const QByteArray before = contents(path);
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(before.size() + 40);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
+        const bool appended = record.append(rowFor("TS0002"));
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!appended);
+        QCOMPARE(contents(path), before);
+
+        QVERIFY(record.append(rowFor("TS0003")));
+        const QList<QByteArray> lines = contents(path).split('\n');
+        QCOMPARE(lines.size(), 5);  // header, three rows, and the empty rest
+        QVERIFY(lines[2].contains(",TS0002,") && lines[3].contains(",TS0003,"));
     }
 #endif
 
