@@ -68,7 +68,8 @@ bool ServiceRecord::append(const ServiceRecordRow& row)
         return false;
     }
     QFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered, so that a failed write can be taken back before anything else is.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         lastError = writeError(filePath, file);
         return false;
     }
@@ -79,7 +80,7 @@ bool ServiceRecord::append(const ServiceRecordRow& row)
     for (const ServiceRecordRow& kept : unwritten)
         text += csvLine(fieldsOf(kept)).toUtf8();
     // A short write would leave part of a line for the next append to run into.
-    if (file.write(text) != text.size() || !file.flush()) {
+    if (file.write(text) != text.size()) {
         lastError = writeError(filePath, file);
         file.resize(sizeBefore);
         return false;
