@@ -133,7 +133,7 @@ void BenchMode::updateFinished(int status)
         {QStringLiteral("result"), shownResult},
         {QStringLiteral("failed"), status != 0},
         //: In the bench's list: %1 is how many flash pages the update rewrote.
-        {QStringLiteral("pages"), row.pagesRewritten < 0 ? QString() : tr("%1 pages rewritten").arg(row.pagesRewritten)},
+        {QStringLiteral("pages"), row.pagesRewritten < 0 ? QString() : tr("pages rewritten: %1").arg(row.pagesRewritten)},
     });
     emit resultsChanged();
     setState(status != 0 ? Stopped : Departing);

@@ -103,7 +103,7 @@ private slots:
 
         const QStringList listed = shownList(bench);
         QCOMPARE(listed.size(), 4);
-        QVERIFY2(listed[0].contains("TS0001 · already up to date"), qPrintable(listed[0]));
+        QVERIFY2(listed[0].contains("TS0001 · already up to date · pages rewritten: 0"), qPrintable(listed[0]));
         QVERIFY2(listed[1].contains("(no serial number) · updated · "), qPrintable(listed[1]));
         QVERIFY2(listed[3].contains("TS0001 · updated · "), qPrintable(listed[3]));
 
