@@ -37,15 +37,15 @@
     </message>
     <message>
         <source>Connect the next instrument.</source>
-        <translation>Schließen Sie das nächste Gerät an.</translation>
+        <translation>Schließen Sie das nächste Instrument an.</translation>
     </message>
     <message>
         <source>Updating the instrument...</source>
-        <translation>Das Gerät wird aktualisiert...</translation>
+        <translation>Das Instrument wird aktualisiert...</translation>
     </message>
     <message>
         <source>Unplug the instrument to go on with the next one.</source>
-        <translation>Ziehen Sie das Gerät ab, um mit dem nächsten fortzufahren.</translation>
+        <translation>Ziehen Sie das Instrument ab, um mit dem nächsten fortzufahren.</translation>
     </message>
     <message>
         <source>The bench is stopped: see what failed, then press Continue.</source>
@@ -78,7 +78,7 @@
     <message>
         <source>Update each instrument as it is connected</source>
         <extracomment>Switch for technicians: every instrument that is plugged in is updated with the chosen file, one after another.</extracomment>
-        <translation>Jedes Gerät beim Anschließen aktualisieren</translation>
+        <translation>Jedes Instrument beim Anschließen aktualisieren</translation>
     </message>
     <message>
         <source>Not available with Erase all memory.</source>
