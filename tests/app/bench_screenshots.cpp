@@ -6,72 +6,39 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QProcess>
 #include <QQmlContext>
 #include <QTemporaryDir>
-#include <QTranslator>
-#include <cstdio>
-#include <functional>
 
 #include "bench_mode.h"
 #include "bench_qtest_main.h"
 #include "firmware_image.h"
-#include "translation.h"
 #include "usb_bench.h"
+#include "screenshot_support.h"
 #include "window_harness.h"
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int timeout = 120000)
-{
-    return QTest::qWaitFor(condition, timeout);
-}
-
-bool report(const QString& path, int status)
-{
-    std::printf("%s: %s\n", qPrintable(path), status == 0 ? "taken" : "failed");
-    return status == 0;
-}
-
-// ImageMagick's import reads the X screen, which shows only the window.
-bool shoot(const QDir& output, const QString& name)
-{
-    QTest::qWait(400);
-    const QString path = output.filePath(name + ".png");
-    return report(path, QProcess::execute("import", {"-window", "root", path}));
-}
 
 // The record's text as written, drawn by ImageMagick (which takes % and \\ as escapes).
 bool drawRecord(const QDir& output, const QString& record)
 {
     QFile file(record);
     if (!file.open(QIODevice::ReadOnly))
-        return report(record, 1);
+        return reportPicture(record, 1);
     const QString text = QString::fromUtf8(file.readAll())
                              .remove(QLatin1Char('\r'))
                              .replace(QLatin1String("\\"), QLatin1String("\\\\"))
                              .replace(QLatin1String("%"), QLatin1String("%%"));
     const QString path = output.filePath("bench-record.png");
-    return report(path, QProcess::execute("convert", {"-background", "white", "-fill", "black", "-font", "DejaVu-Sans-Mono",
+    return reportPicture(path, QProcess::execute("convert", {"-background", "white", "-fill", "black", "-font", "DejaVu-Sans-Mono",
                                                       "-pointsize", "11", "label:" + text.trimmed(), path}));
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+bool takeBenchStates(const QDir& output)
 {
-    prepareBenchProcess(argv);
+    // A record of this run's results alone.
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-    QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_screenshots OUTPUT_DIRECTORY\n");
-        return 64;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
-    QTranslator translator;
-    installTranslation(application, translator, QLocale::system().uiLanguages());
     QTemporaryDir directory;
     const QString image = writeFile(directory.filePath("firmware.bin"), firmwareImage());
     const std::string older = "tessaro,timing=zero,image=" + writeFile(directory.filePath("older.bin"), olderFirmwareFlash()).toStdString();
@@ -96,5 +63,13 @@ int main(int argc, char** argv)
     attached->unplug();
     bench.add(older + ",serial=TS1004,fault=status=10@write#120");
     taken = taken && waitFor([&] { return benchMode->state() == BenchMode::Stopped; }) && shoot(output, "bench-stopped");
-    return taken && drawRecord(output, BenchMode::defaultRecordPath()) ? 0 : 1;
+    return taken && drawRecord(output, BenchMode::defaultRecordPath());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    prepareBenchProcess(argv);
+    return runScreenshots(argc, argv, "bench_screenshots", takeBenchStates);
 }
