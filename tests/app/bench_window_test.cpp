@@ -72,9 +72,7 @@ private slots:
         emulator::emulated_device& first = usb->add(instrument("serial=TS0001").toStdString());
         Window window;
         BenchMode& bench = benchOf(window);
-        QVERIFY(window.chooseFile(fixtures.filePath("firmware.bin")));
-        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
-        QVERIFY(window.click("benchSwitch"));
+        QVERIFY(switchOnWithTheFile(window));
         QVERIFY(bench.isOn());
         QVERIFY(!window.shown("eraseSwitch"));
         QVERIFY(!window.shown("updateButton"));
@@ -140,9 +138,7 @@ private slots:
         emulator::emulated_device& failing = usb->add(instrument("serial=TS0001,fault=status=10@write#3").toStdString());
         Window window;
         BenchMode& bench = benchOf(window);
-        QVERIFY(window.chooseFile(fixtures.filePath("firmware.bin")));
-        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
-        QVERIFY(window.click("benchSwitch"));
+        QVERIFY(switchOnWithTheFile(window));
         QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::Failed, update_timeout);
         QCOMPARE(bench.state(), BenchMode::Stopped);
         QCOMPARE(window.text("benchTally"), tallyOf(0, 0, 1));
@@ -227,6 +223,14 @@ private slots:
     }
 
 private:
+    // Chooses the file in the window's dialog and switches the bench on.
+    bool switchOnWithTheFile(Window& window) const
+    {
+        return window.chooseFile(fixtures.filePath("firmware.bin")) &&
+               QTest::qWaitFor([&] { return window.phase() == DFUUpdater::FileAccepted; }, 5000) &&
+               window.click("benchSwitch");
+    }
+
     static BenchMode& benchOf(const Window& window)
     {
         return *qobject_cast<BenchMode*>(window.engine.rootContext()->contextProperty("benchMode").value<QObject*>());
