@@ -49,16 +49,14 @@ void BenchMode::setOn(bool on)
         setState(Off);
         return;
     }
-    if (!updater->firmware().accepted) {
-        qWarning("BenchMode: refused, no accepted file");
+    if (!updater->firmware().accepted || updater->updateRunning()) {
+        qWarning("BenchMode: refused, no accepted file or an update is running");
         return;
     }
     switchAsked = false;
     // A result on show belongs to the instrument still attached: it leaves first.
     const DFUUpdater::Phase phase = updater->phase();
-    setState(phase == DFUUpdater::Complete || phase == DFUUpdater::Failed ? Departing
-             : phase == DFUUpdater::Updating                                ? Updating
-                                                                            : Waiting);
+    setState(phase == DFUUpdater::Complete || phase == DFUUpdater::Failed ? Departing : Waiting);
 }
 
 void BenchMode::continueBench()

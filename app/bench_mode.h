@@ -46,7 +46,8 @@ public:
     QString saveMessage() const { return lastSaveMessage; }
     const ServiceRecord& serviceRecord() const { return record; }
 
-    // On only with an accepted file; off at any time (a running update ends as usual).
+    // On only with an accepted file and no update running; off at any time (a running
+    // update ends as usual).
     Q_INVOKABLE void setOn(bool on);
     // After a failure: the bench goes on once the failed instrument has left.
     Q_INVOKABLE void continueBench();
