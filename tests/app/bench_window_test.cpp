@@ -198,7 +198,7 @@ private slots:
     }
 
     // Every result goes in the record, the bench on or not; one that cannot be written
-    // is shown in the window.
+    // is shown in the window. The bench switched on over a result leaves it alone.
     void recordOfAnUpdateOutsideTheBench()
     {
         usb->add(instrument("serial=TS0009").toStdString());
@@ -211,6 +211,15 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1][1], QString("TS0009"));
         QVERIFY(!window.shown("recordError"));
+
+        // Switched on over a result, the bench waits for that instrument to leave.
+        QVERIFY(window.click("benchSwitch"));
+        QCOMPARE(benchOf(window).state(), BenchMode::Departing);
+        waitForChecks(window, 2);
+        QCOMPARE(window.phase(), DFUUpdater::Complete);
+        QCOMPARE(recordRows(BenchMode::defaultRecordPath()).size(), 2);
+        QVERIFY(window.click("benchSwitch"));
+        QVERIFY(!benchOf(window).isOn());
 
         // A folder where the record should be: the next result cannot be written.
         QVERIFY(QFile::remove(BenchMode::defaultRecordPath()));
