@@ -37,6 +37,14 @@ QString ServiceRecord::csvField(const QString& text)
     return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
+QString ServiceRecord::spreadsheetText(const QString& text)
+{
+    static const QString formula_starts = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !formula_starts.contains(text.front()))
+        return text;
+    return QLatin1Char('\'') + text;
+}
+
 QString ServiceRecord::csvLine(const QStringList& fields)
 {
     QStringList quoted;
@@ -49,10 +57,10 @@ QStringList ServiceRecord::fieldsOf(const ServiceRecordRow& row)
 {
     // With the offset from UTC, so that records from machines in other zones compare.
     return {row.time.toOffsetFromUtc(row.time.offsetFromUtc()).toString(Qt::ISODate),
-            row.serial.isEmpty() ? no_serial : row.serial,
+            row.serial.isEmpty() ? no_serial : spreadsheetText(row.serial),
             row.result,
             QString::number(row.errorCode),
-            row.firmwareName,
+            spreadsheetText(row.firmwareName),
             row.firmwareSha256,
             row.pagesRewritten < 0 ? QString() : QString::number(row.pagesRewritten),
             QString::number(static_cast<double>(row.durationMs) / 1000.0, 'f', 1),

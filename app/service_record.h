@@ -39,6 +39,9 @@ public:
     // What an instrument without a serial is recorded as.
     static const QString no_serial;
     static QString csvField(const QString& text);
+    // Text from outside (the instrument's serial, the file's name) that a spreadsheet would
+    // run as a formula, kept as text by a leading apostrophe.
+    static QString spreadsheetText(const QString& text);
     static QString csvLine(const QStringList& fields);
     static QStringList fieldsOf(const ServiceRecordRow& row);
 

@@ -65,6 +65,27 @@ private slots:
         QTEST(ServiceRecord::csvField(text), "field");
     }
 
+    // A serial or file name that a spreadsheet would run as a formula stays text.
+    void formulaLikeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("plain serial") << "3478396B3532" << "3478396B3532";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("equals") << "=HYPERLINK(\"http://x\")" << "'=HYPERLINK(\"http://x\")";
+        QTest::newRow("plus") << "+1+2" << "'+1+2";
+        QTest::newRow("minus") << "-2+3" << "'-2+3";
+        QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
+        QTest::newRow("tab") << "\t=1" << "'\t=1";
+        QTest::newRow("inside") << "fw=1.bin" << "fw=1.bin";
+    }
+
+    void formulaLikeText()
+    {
+        QFETCH(QString, text);
+        QTEST(ServiceRecord::spreadsheetText(text), "kept");
+    }
+
     // The header once, then one line per row, each field in its column; an instrument
     // without a serial says so, an uncounted page number is an empty field.
     void appendsRowsUnderOneHeader()
@@ -90,6 +111,11 @@ private slots:
         QVERIFY(later.append(rowFor("TS0002")));
         QCOMPARE(contents(path).count("time,serial"), 1);
         QCOMPARE(contents(path).count("\r\n"), 4);
+
+        // A serial and a file name that a spreadsheet would run stay text.
+        QVERIFY(later.append(rowFor("=1+1", "@x.bin")));
+        QVERIFY(contents(path).endsWith("2027-01-02T09:30:05+01:00,'=1+1,updated,0,'@x.bin," + QByteArray(64, 'a') +
+                                        ",12,4.3,0.1.3\r\n"));
     }
 
     // A record that cannot be written says why and keeps the row, which goes in with
