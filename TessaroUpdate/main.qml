@@ -2,7 +2,7 @@ import QtQuick
 // The controls' backgrounds and indicators are our own, which a native style (Windows,
 // macOS) does not allow; Fusion on every platform, whatever the environment asks for.
 import QtQuick.Controls.Fusion
-import Qt.labs.platform as Platform
+import QtQuick.Dialogs as Dialogs
 import TessaroUpdate.Controller
 
 // Everything this window shows follows the controller's phase, stage and progress; it
@@ -34,8 +34,11 @@ ApplicationWindow {
         recorder.recording = true
         recorder.record("window", title)
         recorder.record("status", deviceStatus.text)
+        buttons.focusFirst()
     }
     onPhaseChanged: recorder.record("phase", phase)
+    // Its reason is gone once the update has ended.
+    onUpdatingChanged: if (!updating) closeRefusal.close()
 
     menuBar: hardwareMenuShown ? hardwareMenuBar.createObject(window) : null
 
@@ -75,10 +78,12 @@ ApplicationWindow {
         }
     }
 
+    // At the top, over the picture: the bar and the stage below stay in sight.
     CloseRefusal {
         id: closeRefusal
         objectName: "closeRefusal"
         onOpened: recorder.recordDialog(closeRefusal)
+        y: 10
     }
 
     DriverInstallerNotice {
@@ -210,6 +215,7 @@ ApplicationWindow {
         }
 
         UpdateButtons {
+            id: buttons
             anchors.horizontalCenter: parent.horizontalCenter
             phase: window.phase
             fileChosen: window.fileChosen
@@ -228,18 +234,28 @@ ApplicationWindow {
             width: parent.width
             enabled: !updating
         }
+    }
 
-        Platform.FileDialog {
-            id: fileDialog
-            objectName: "fileDialog"
-            onVisibleChanged: recorder.record("file dialog", visible ? title : "closed")
-            title: qsTr("Choose a firmware file")
-            nameFilters: [qsTr("Firmware Files (*.bin)")]
-            onAccepted: {
-                if (file.toString() !== "") {
-                    dfuUpdater.chooseFirmware(file.toString())
-                    console.log("Firmware selected: " + file)
-                }
+    // Qt Quick's dialog: the system's own where the platform has one (Windows, desktops
+    // with a dialog service), else one drawn in this window, which leaves nothing of
+    // itself on screen once closed. Its folder is kept for the session, so that it
+    // reopens where the last file was taken from.
+    Dialogs.FileDialog {
+        id: fileDialog
+        objectName: "fileDialog"
+        onVisibleChanged: recorder.record("file dialog", visible ? title : "closed")
+        title: qsTr("Choose a firmware file")
+        nameFilters: [qsTr("Firmware Files (*.bin)")]
+        fileMode: Dialogs.FileDialog.OpenFile
+        onAccepted: {
+            const chosen = selectedFile.toString()
+            if (chosen !== "") {
+                dfuUpdater.chooseFirmware(chosen)
+                console.log("Firmware selected: " + chosen)
+                currentFolder = chosen.substring(0, chosen.lastIndexOf("/"))
+                // The next step is Start, once the dialog has given the focus back.
+                if (fileAccepted)
+                    Qt.callLater(buttons.focusStart)
             }
         }
     }

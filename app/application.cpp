@@ -5,7 +5,6 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QtQml>
-#include <QTranslator>
 
 #include "dfu_updater.h"
 #include "driver_installer_launcher.h"
@@ -25,9 +24,8 @@ void prepareWindowEngine(QQmlApplicationEngine& engine, DFUUpdater& updater, Dri
 
 int runApplication(QApplication& application, const QUrl& windowUrl)
 {
-    QTranslator translator;
-    const QStringList languages = QLocale::system().uiLanguages();
-    installTranslation(application, translator, languages);
+    Translators translators;
+    installTranslation(application, translators, QLocale::system().uiLanguages());
 
     DFUUpdater updater;
     DriverInstallerLauncher launcher;

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QLocale>
-#include <QTranslator>
 #include <functional>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -54,8 +53,8 @@ int main(int argc, char** argv)
         return 64;
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
-    QTranslator translator;
-    installTranslation(application, translator, QLocale::system().uiLanguages());
+    Translators translators;
+    installTranslation(application, translators, QLocale::system().uiLanguages());
     QTemporaryDir directory;
     const QString image = writeFile(directory.filePath("firmware.bin"), firmwareImage());
 

@@ -77,6 +77,35 @@ QStringList unnamedControls(const Window& window)
     return unnamed;
 }
 
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Where the named popup is drawn in the window.
+QRectF popupRect(const Window& window, const char* name)
+{
+    const auto* content = window.root->findChild<QObject*>(name)->property("contentItem").value<QQuickItem*>();
+    return sceneRect(content->parentItem());
+}
+
+// The popups of the window that are open.
+QStringList shownPopups(const Window& window)
+{
+    QStringList shown;
+    for (QObject* candidate : window.root->findChildren<QObject*>())
+        if (candidate->inherits("QQuickPopup") && candidate->property("visible").toBool())
+            shown << candidate->objectName() + " " + candidate->metaObject()->className();
+    return shown;
+}
+
+// The application's windows on screen: a popup list of another toolkit is one.
+int visibleWindows()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return int(std::count_if(windows.begin(), windows.end(), [](const QWindow* each) { return each->isVisible(); }));
+}
+
 // The labels that a running update shows, one entry each time the shown stage changes,
 // and whether the bar ever went back.
 struct UpdateWatch {
@@ -124,6 +153,8 @@ private slots:
         QVERIFY(!window.shown("fileInfo"));
         QVERIFY(!window.shown("chooseAnotherButton"));
         QVERIFY(window.shown("eraseExplanation"));
+        // The keyboard starts on the first step.
+        QTRY_VERIFY(window.item("updateButton")->hasActiveFocus());
         QTRY_COMPARE_WITH_TIMEOUT(window.status(), QString("DFU Device: Detected"), 5000);
         QCOMPARE(window.phase(), DFUUpdater::InstrumentReady);
         QCOMPARE(window.accessibleName("eraseSwitch"), QString("Erase all memory"));
@@ -217,6 +248,52 @@ private slots:
         QVERIFY(window.text("fileInfo").startsWith("firmware.bin · 492000 bytes"));
         QVERIFY(window.enabled("updateButton"));
         QCOMPARE(window.item("eraseSwitch")->property("checked").toBool(), true);
+    }
+
+    // The switch and its label are one control: a click anywhere on either turns it on,
+    // a second one off.
+    void eraseSwitchTogglesAnywhere_data()
+    {
+        QTest::addColumn<QPointF>("where");
+        QTest::newRow("the label's first letter") << QPointF(0.02, 0.5);
+        QTest::newRow("the label's middle") << QPointF(0.3, 0.5);
+        QTest::newRow("the track's middle") << QPointF(0.85, 0.5);
+        QTest::newRow("the track's right end") << QPointF(0.98, 0.5);
+    }
+
+    void eraseSwitchTogglesAnywhere()
+    {
+        QFETCH(QPointF, where);
+        Window window;
+        window.clickAt("eraseSwitch", where);
+        QVERIFY(window.item("eraseSwitch")->property("checked").toBool());
+        window.clickAt("eraseSwitch", where);
+        QVERIFY(!window.item("eraseSwitch")->property("checked").toBool());
+    }
+
+    // Closed, the file dialog leaves nothing over the window. It reopens in the folder of
+    // the last file, with that folder's files listed and nothing typed before; a click on
+    // one and on Open chooses it, and the keyboard's focus waits on Start.
+    void fileDialogReopensInTheFolderLastUsed()
+    {
+        QTemporaryDir directory;
+        bench->add(instrument().toStdString());
+        writeFile(directory.filePath("other.bin"), firmwareImage(8192));
+        Window window;
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::InstrumentReady, 5000);
+        QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())));
+        QCOMPARE(shownPopups(window), QStringList());
+        QCOMPARE(visibleWindows(), 1);
+
+        QVERIFY(window.click("chooseAnotherButton"));
+        QTRY_VERIFY(window.fileDialogPopup());
+        QTRY_VERIFY(window.fileDialogButton("other.bin"));
+        window.clickItem(window.fileDialogButton("other.bin"));
+        window.clickItem(window.fileDialogButton("Open"));
+        QTRY_VERIFY(!window.fileDialogPopup());
+        QVERIFY2(window.text("fileInfo").startsWith("other.bin · 8192 bytes"), qPrintable(window.text("fileInfo")));
+        QCOMPARE(shownPopups(window), QStringList());
+        QTRY_VERIFY(window.item("updateButton")->hasActiveFocus());
     }
 
     // What the window says and allows for each kind of instrument and file, and where
@@ -345,8 +422,8 @@ private slots:
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
     }
 
-    // Declining the erase question sends the instrument nothing and leaves the window
-    // ready to start.
+    // Declining the erase question with Return sends the instrument nothing and leaves
+    // the window ready to start.
     void decliningTheEraseSendsNothing()
     {
         QTemporaryDir directory;
@@ -357,7 +434,9 @@ private slots:
         QVERIFY(window.click("eraseSwitch"));
         QVERIFY(window.click("updateButton"));
         QTRY_VERIFY(window.popupShown("eraseConfirmation"));
-        QVERIFY(window.click("eraseCancelButton"));
+        // Keeping the flash is the default answer, the one Return gives.
+        QTRY_VERIFY(window.item("eraseCancelButton")->hasActiveFocus());
+        window.pressKey(Qt::Key_Return);
         QTRY_VERIFY(!window.popupShown("eraseConfirmation"));
         QTest::qWait(1500);
         QVERIFY(!window.updater.updateRunning());
@@ -525,13 +604,21 @@ private slots:
         QVERIFY(window.progressText().contains(QRegularExpression("^\\w.* · \\d+% of the update$")));
         QCOMPARE(window.accessibleName("announcer"), window.progressText().section(" · ", 0, 0));
 
+        // Asked to close, the window says why not in a box that leaves the bar and the
+        // stage in sight; Return dismisses it, and one left open goes once the update ends.
         window.root->close();
         QVERIFY(window.root->isVisible());
         QTRY_VERIFY(window.popupShown("closeRefusal"));
-        QVERIFY(window.click("closeRefusalButton"));
+        const QRectF box = popupRect(window, "closeRefusal");
+        for (const char* uncovered : {"progressBar", "progressLabel"})
+            QVERIFY2(!box.intersects(sceneRect(window.item(uncovered))), uncovered);
+        window.pressKey(Qt::Key_Return);
         QTRY_VERIFY(!window.popupShown("closeRefusal"));
+        window.root->close();
+        QTRY_VERIFY(window.popupShown("closeRefusal"));
 
         QVERIFY(waitUntilEnded(window));
+        QTRY_VERIFY(!window.popupShown("closeRefusal"));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished[0][0].toInt(), 0);
         QCOMPARE(window.phase(), DFUUpdater::Complete);
