@@ -238,8 +238,8 @@ ApplicationWindow {
 
     // Qt Quick's dialog: the system's own where the platform has one (Windows, desktops
     // with a dialog service), else one drawn in this window, which leaves nothing of
-    // itself on screen once closed. Its folder is kept for the session, so that it
-    // reopens where the last file was taken from.
+    // itself on screen once closed. It keeps its folder for the session (it lives as long
+    // as the window), so that it reopens where the last file was taken from.
     Dialogs.FileDialog {
         id: fileDialog
         objectName: "fileDialog"
@@ -252,7 +252,6 @@ ApplicationWindow {
             if (chosen !== "") {
                 dfuUpdater.chooseFirmware(chosen)
                 console.log("Firmware selected: " + chosen)
-                currentFolder = chosen.substring(0, chosen.lastIndexOf("/"))
                 // The next step is Start, once the dialog has given the focus back.
                 if (fileAccepted)
                     Qt.callLater(buttons.focusStart)

@@ -20,22 +20,20 @@ QQuickItem* Window::item(const char* name) const
     return root->findChild<QQuickItem*>(name);
 }
 
-void Window::clickAt(const char* name, QPointF fraction)
+void Window::clickAt(const char* name)
 {
     // Positioners place their children when the next frame is made: a button that a
     // state change just moved is where that frame draws it.
     QSignalSpy frame(root, &QQuickWindow::frameSwapped);
     root->update();
     frame.wait(2000);
-    QQuickItem* target = item(name);
-    const QPointF at = target->mapToScene(QPointF(target->width() * fraction.x(), target->height() * fraction.y()));
-    QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    clickItem(item(name));
 }
 
-void Window::clickItem(QQuickItem* target)
+void Window::clickItem(QQuickItem* target, QPointF fraction)
 {
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    const QPointF at = target->mapToScene(QPointF(target->width() * fraction.x(), target->height() * fraction.y()));
+    QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, at.toPoint());
 }
 
 bool Window::click(const char* name)

@@ -28,11 +28,11 @@ public:
 
     // A left click in the middle of the named item; false when it is not visible.
     bool click(const char* name);
-    // A left click where the named item is, visible or not: at the given fraction of its
-    // width and height, by default in its middle.
-    void clickAt(const char* name, QPointF fraction = {0.5, 0.5});
-    // A left click in the middle of an item of the window.
-    void clickItem(QQuickItem* target);
+    // A left click where the named item is, visible or not.
+    void clickAt(const char* name);
+    // A left click on an item of the window, at the given fraction of its width and
+    // height, by default in its middle.
+    void clickItem(QQuickItem* target, QPointF fraction = {0.5, 0.5});
     void pressKey(Qt::Key key);
     // Presses Tab until the named item has the focus; false when it never gets it.
     bool tabTo(const char* name);

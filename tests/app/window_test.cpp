@@ -89,6 +89,22 @@ QRectF popupRect(const Window& window, const char* name)
     return sceneRect(content->parentItem());
 }
 
+// The visible text item of the window's page that shows these words.
+QQuickItem* shownText(const Window& window, const QString& words)
+{
+    QQuickItem* found = nullptr;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickText") && item->property("text").toString() == words)
+            found = item;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window.root->contentItem());
+    return found;
+}
+
 // The popups of the window that are open.
 QStringList shownPopups(const Window& window)
 {
@@ -250,25 +266,30 @@ private slots:
         QCOMPARE(window.item("eraseSwitch")->property("checked").toBool(), true);
     }
 
-    // The switch and its label are one control: a click anywhere on either turns it on,
-    // a second one off.
+    // The switch and its label are one control: a click anywhere on the words or on the
+    // track turns it on, a second one off.
     void eraseSwitchTogglesAnywhere_data()
     {
+        QTest::addColumn<bool>("onTheWords");
         QTest::addColumn<QPointF>("where");
-        QTest::newRow("the label's first letter") << QPointF(0.02, 0.5);
-        QTest::newRow("the label's middle") << QPointF(0.3, 0.5);
-        QTest::newRow("the track's middle") << QPointF(0.85, 0.5);
-        QTest::newRow("the track's right end") << QPointF(0.98, 0.5);
+        QTest::newRow("the words' first letter") << true << QPointF(0.03, 0.5);
+        QTest::newRow("the words' middle") << true << QPointF(0.5, 0.5);
+        QTest::newRow("the track's middle") << false << QPointF(0.5, 0.5);
+        QTest::newRow("the track's right end") << false << QPointF(0.95, 0.5);
     }
 
     void eraseSwitchTogglesAnywhere()
     {
+        QFETCH(bool, onTheWords);
         QFETCH(QPointF, where);
         Window window;
-        window.clickAt("eraseSwitch", where);
-        QVERIFY(window.item("eraseSwitch")->property("checked").toBool());
-        window.clickAt("eraseSwitch", where);
-        QVERIFY(!window.item("eraseSwitch")->property("checked").toBool());
+        QQuickItem* toggle = window.item("eraseSwitch");
+        QQuickItem* part = onTheWords ? shownText(window, "Erase all memory") : toggle->property("indicator").value<QQuickItem*>();
+        QVERIFY(part);
+        window.clickItem(part, where);
+        QVERIFY(toggle->property("checked").toBool());
+        window.clickItem(part, where);
+        QVERIFY(!toggle->property("checked").toBool());
     }
 
     // Closed, the file dialog leaves nothing over the window. It reopens in the folder of
