@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 // The controls' backgrounds and indicators are our own, which a native style (Windows,
 // macOS) does not allow; Fusion on every platform, whatever the environment asks for.
 import QtQuick.Controls.Fusion
@@ -10,8 +11,13 @@ import TessaroUpdate.Controller
 ApplicationWindow {
     id: window
     visible: true
-    width: 640
-    height: 640
+    // At most 640 × 640, within the part of the screen left free by panels: at a large
+    // scale factor that is less. The least height shows the whole page where the screen
+    // allows it; on a smaller screen the page scrolls.
+    width: Math.min(640, Screen.desktopAvailableWidth)
+    height: Math.min(640, Screen.desktopAvailableHeight)
+    minimumWidth: Math.min(480, Screen.desktopAvailableWidth)
+    minimumHeight: Math.min(page.contentMinimum, Screen.desktopAvailableHeight)
     //: %1 is the application's version, such as 0.1.3.
     title: qsTr("TessaroStation PRO Firmware Updater v%1").arg(Qt.application.version)
     color: Theme.background
@@ -128,111 +134,130 @@ ApplicationWindow {
             : ""
     }
 
-    Column {
-        id: content
-        anchors.centerIn: parent
-        width: parent.width * 0.8
-        spacing: 12
-
-        // The picture gives way to a failure's explanation in a window of fixed size.
-        Image {
-            source: "qrc:/Images/tessarostation.jpg"
-            visible: phase !== Updater.Failed
-            width: 550
-            height: 110
-            anchors.horizontalCenter: parent.horizontalCenter
-            fillMode: Image.PreserveAspectFit
-            smooth: true
-            Accessible.ignored: true
+    Flickable {
+        id: page
+        objectName: "page"
+        // What the page needs at its width: its column, with a margin above and below.
+        readonly property real contentMinimum: content.height + 2 * margin
+        readonly property real margin: 20
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, content.height + 2 * margin)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
-        InfoLabel {
-            id: deviceStatus
-            objectName: "deviceStatus"
-            onTextChanged: recorder.record("status", deviceStatus.text)
-            text: updating ? qsTr("Updating firmware...")
-                : phase === Updater.Complete ? dfuUpdater.resultText
-                : dfuUpdater.deviceStatus
-            font.pointSize: Theme.statusSize
-        }
+        // Centred, and no wider than a line reads well in a maximized window.
+        Column {
+            id: content
+            objectName: "pageColumn"
+            x: (page.width - width) / 2
+            y: (page.contentHeight - height) / 2
+            width: Math.min(page.width * 0.8, 720)
+            spacing: 12
 
-        InfoLabel {
-            id: fileInfo
-            objectName: "fileInfo"
-            onTextChanged: recorder.record("file", fileInfo.text)
-            visible: fileChosen
-            text: !fileChosen ? ""
-                : fileAccepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.size).arg(dfuUpdater.firmware.sha256.substring(0, 16))
-                : qsTr("%1 is refused. %2").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.message)
-            color: fileAccepted ? Theme.muted : Theme.failure
-        }
+            // The picture gives way to a failure's explanation in a window of fixed size.
+            Image {
+                source: "qrc:/Images/tessarostation.jpg"
+                visible: phase !== Updater.Failed
+                width: Math.min(550, parent.width)
+                height: 110
+                anchors.horizontalCenter: parent.horizontalCenter
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                Accessible.ignored: true
+            }
 
-        // One bar for the whole update; after a failure it keeps where the update stopped.
-        UpdateProgressBar {
-            id: progressBar
-            objectName: "progressBar"
-            readonly property bool shown: updating || phase === Updater.Failed
-            width: parent.width
-            value: dfuUpdater.progress
-            opacity: shown ? 1 : 0
-            Accessible.name: progressLabel.text
-        }
+            InfoLabel {
+                id: deviceStatus
+                objectName: "deviceStatus"
+                onTextChanged: recorder.record("status", deviceStatus.text)
+                text: updating ? qsTr("Updating firmware...")
+                    : phase === Updater.Complete ? dfuUpdater.resultText
+                    : dfuUpdater.deviceStatus
+                font.pointSize: Theme.statusSize
+            }
 
-        InfoLabel {
-            id: progressLabel
-            objectName: "progressLabel"
-            visible: progressBar.shown
-            //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
-            text: qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
-        }
+            InfoLabel {
+                id: fileInfo
+                objectName: "fileInfo"
+                onTextChanged: recorder.record("file", fileInfo.text)
+                visible: fileChosen
+                text: !fileChosen ? ""
+                    : fileAccepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.size).arg(dfuUpdater.firmware.sha256.substring(0, 16))
+                    : qsTr("%1 is refused. %2").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.message)
+                color: fileAccepted ? Theme.muted : Theme.failure
+            }
 
-        InfoLabel {
-            objectName: "pageCount"
-            visible: text !== ""
-            text: pageCountText()
-        }
+            // One bar for the whole update; after a failure it keeps where the update stopped.
+            UpdateProgressBar {
+                id: progressBar
+                objectName: "progressBar"
+                readonly property bool shown: updating || phase === Updater.Failed
+                width: parent.width
+                value: dfuUpdater.progress
+                opacity: shown ? 1 : 0
+                Accessible.name: progressLabel.text
+            }
 
-        ElapsedLabel {
-            objectName: "elapsedLabel"
-            running: updating
-        }
+            InfoLabel {
+                id: progressLabel
+                objectName: "progressLabel"
+                visible: progressBar.shown
+                //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
+                text: qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
+            }
 
-        InfoLabel {
-            objectName: "unplugNotice"
-            visible: updating
-            text: qsTr("Do not unplug the instrument until the update has ended.")
-            font.bold: true
-            color: Theme.warning
-        }
+            InfoLabel {
+                objectName: "pageCount"
+                visible: text !== ""
+                text: pageCountText()
+            }
 
-        FailurePanel {
-            objectName: "failurePanel"
-            visible: phase === Updater.Failed
-            width: parent.width
-            headline: dfuUpdater.resultText
-            reason: dfuUpdater.failureReason
-            advice: dfuUpdater.failureAdvice
-        }
+            ElapsedLabel {
+                objectName: "elapsedLabel"
+                running: updating
+            }
 
-        UpdateButtons {
-            id: buttons
-            anchors.horizontalCenter: parent.horizontalCenter
-            phase: window.phase
-            fileChosen: window.fileChosen
-            offerSwitch: window.offerSwitch
-            canStart: dfuUpdater.canStart
-            columnWidth: content.width
-            onSwitchClicked: dfuUpdater.switchToUpdateMode()
-            onStartClicked: requestStart()
-            onUpdateAnotherClicked: dfuUpdater.updateAnotherInstrument()
-            onChooseFileClicked: fileDialog.open()
-            onDetailsClicked: detailsDialog.open()
-        }
+            InfoLabel {
+                objectName: "unplugNotice"
+                visible: updating
+                text: qsTr("Do not unplug the instrument until the update has ended.")
+                font.bold: true
+                color: Theme.warning
+            }
 
-        EraseSwitch {
-            id: eraseSwitch
-            width: parent.width
-            enabled: !updating
+            FailurePanel {
+                objectName: "failurePanel"
+                visible: phase === Updater.Failed
+                width: parent.width
+                headline: dfuUpdater.resultText
+                reason: dfuUpdater.failureReason
+                advice: dfuUpdater.failureAdvice
+            }
+
+            UpdateButtons {
+                id: buttons
+                anchors.horizontalCenter: parent.horizontalCenter
+                phase: window.phase
+                fileChosen: window.fileChosen
+                offerSwitch: window.offerSwitch
+                canStart: dfuUpdater.canStart
+                columnWidth: content.width
+                onSwitchClicked: dfuUpdater.switchToUpdateMode()
+                onStartClicked: requestStart()
+                onUpdateAnotherClicked: dfuUpdater.updateAnotherInstrument()
+                onChooseFileClicked: fileDialog.open()
+                onDetailsClicked: detailsDialog.open()
+            }
+
+            EraseSwitch {
+                id: eraseSwitch
+                width: parent.width
+                enabled: !updating
+            }
         }
     }
 

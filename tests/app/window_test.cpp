@@ -177,6 +177,29 @@ private slots:
         QCOMPARE(unnamedControls(window), QStringList());
     }
 
+    // At any scale factor (the suite runs this once more at QT_SCALE_FACTOR=2) the window
+    // opens within the screen's free area, and so does its least size; a page taller
+    // than the window scrolls down to its last words.
+    void windowFitsTheScreen()
+    {
+        Window window;
+        const QRect free = window.root->screen()->availableGeometry();
+        QVERIFY(window.root->width() <= free.width() && window.root->height() <= free.height());
+        QVERIFY(window.root->minimumWidth() <= free.width() && window.root->minimumHeight() <= free.height());
+        QQuickItem* page = window.item("page");
+        page->setProperty("contentY", std::max(0.0, page->property("contentHeight").toDouble() - page->height()));
+        QQuickItem* last = window.item("eraseExplanation");
+        const QRectF shown = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        QVERIFY2(shown.top() >= 0 && shown.bottom() <= window.root->height(), qPrintable(QString::number(shown.bottom())));
+
+        // Much wider, as maximized on a large screen: the column stays centred, at a
+        // width that reads well.
+        window.root->resize(1600, window.root->height());
+        QQuickItem* column = window.item("pageColumn");
+        QTRY_COMPARE(column->width(), 720.0);
+        QCOMPARE(column->mapToScene(QPointF(column->width() / 2, 0)).x(), 800.0);
+    }
+
     // The title takes the version from the application, so that a release changes no
     // catalogue.
     void titleFollowsTheApplicationVersion()
