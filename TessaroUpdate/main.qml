@@ -180,6 +180,13 @@ ApplicationWindow {
                 font.pointSize: Theme.statusSize
             }
 
+            // Under the result, its own sentence.
+            InfoLabel {
+                objectName: "pageCount"
+                visible: text !== ""
+                text: pageCountText()
+            }
+
             InfoLabel {
                 id: fileInfo
                 objectName: "fileInfo"
@@ -189,6 +196,16 @@ ApplicationWindow {
                     : fileAccepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.size).arg(dfuUpdater.firmware.sha256.substring(0, 16))
                     : qsTr("%1 is refused. %2").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.message)
                 color: fileAccepted ? Theme.muted : Theme.failure
+            }
+
+            // For a file that is not firmware, the technical reason, smaller.
+            InfoLabel {
+                objectName: "fileReason"
+                onTextChanged: recorder.record("file reason", text)
+                visible: fileChosen && !fileAccepted && text !== ""
+                text: dfuUpdater.firmware.reason
+                font.pointSize: Theme.smallSize
+                color: Theme.failure
             }
 
             // One bar for the whole update; after a failure it keeps where the update stopped.
@@ -208,12 +225,6 @@ ApplicationWindow {
                 visible: progressBar.shown
                 //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
                 text: qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
-            }
-
-            InfoLabel {
-                objectName: "pageCount"
-                visible: text !== ""
-                text: pageCountText()
             }
 
             ElapsedLabel {

@@ -228,19 +228,22 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("reason");
         const QByteArray image = firmwareImage();
         const QString digest = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex().left(16));
         QTest::newRow("image") << "firmware.bin" << image << true
-                               << "firmware.bin · 492000 bytes · SHA-256 " + digest + "…";
+                               << "firmware.bin · 492000 bytes · SHA-256 " + digest + "…" << "";
         QTest::newRow("spaces, #, % and non-ASCII") << "fw #2 100% Müller.bin" << image << true
-                                                    << "fw #2 100% Müller.bin · 492000 bytes · SHA-256 " + digest + "…";
-        QTest::newRow("empty") << "empty.bin" << QByteArray() << false << "empty.bin is refused. The file is empty.";
+                                                    << "fw #2 100% Müller.bin · 492000 bytes · SHA-256 " + digest + "…"
+                                                    << "";
+        QTest::newRow("empty") << "empty.bin" << QByteArray() << false << "empty.bin is refused. The file is empty."
+                               << "";
         QTest::newRow("too large") << "big.bin" << firmwareImage(512000) << false
                                    << "big.bin is refused. The file has 512000 bytes, more than the instrument's "
-                                      "application area holds (507904 bytes).";
+                                      "application area holds (507904 bytes)." << "";
         QTest::newRow("not an image") << "notes.bin" << QByteArray(1024, 'x') << false
-                                      << "notes.bin is refused. This file is not a firmware image for the TessaroStation "
-                                         "PRO: its initial stack pointer 0x78787878 is not a word-aligned address from "
+                                      << "notes.bin is refused. This file is not firmware for the TessaroStation PRO"
+                                      << "Its initial stack pointer 0x78787878 is not a word-aligned address from "
                                          "0x20000000 to 0x20020000.";
     }
 
@@ -257,6 +260,8 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, qPrintable("Firmware selected: " + QUrl::fromLocalFile(path).toString()));
         QVERIFY(window.chooseFile(path));
         QTEST(window.text("fileInfo"), "shown");
+        QFETCH(QString, reason);
+        QCOMPARE(window.shown("fileReason") ? window.text("fileReason") : QString(), reason);
         QCOMPARE(window.button(), QString("Start Firmware Update"));
         QCOMPARE(window.enabled("updateButton"), accepted);
         QCOMPARE(window.phase(), accepted ? DFUUpdater::FileAccepted : DFUUpdater::InstrumentReady);
@@ -693,7 +698,7 @@ private slots:
         QTest::addColumn<QString>("whileUpdating");
         QTest::addColumn<QString>("completed");
         QTest::addColumn<int>("blocksWritten");
-        QTest::newRow("already up to date") << QList<int>() << "0 of 241 pages differ" << "already up to date" << 1;
+        QTest::newRow("already up to date") << QList<int>() << "0 of 241 pages differ" << "Already up to date." << 1;
         QTest::newRow("three pages differ") << QList<int>({10, 100, 240}) << "3 of 241 pages differ"
                                             << "Verified: 3 of 241 pages were rewritten" << 4;
     }
@@ -818,9 +823,7 @@ private slots:
         const QString digest = QString::fromLatin1(QCryptographicHash::hash(other, QCryptographicHash::Sha256).toHex().left(16));
         QTest::newRow("another image") << other << true << "firmware.bin · 300000 bytes · SHA-256 " + digest + "…";
         QTest::newRow("not an image") << QByteArray(1024, 'x') << false
-                                      << "firmware.bin is refused. This file is not a firmware image for the TessaroStation "
-                                         "PRO: its initial stack pointer 0x78787878 is not a word-aligned address from "
-                                         "0x20000000 to 0x20020000.";
+                                      << "firmware.bin is refused. This file is not firmware for the TessaroStation PRO";
     }
 
     void fileReplacedBeforeStart()
