@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes a picture of every state of the window (not detected, running its firmware, two
-# instruments, cannot be opened, file chosen, the erase question, updating, close refused,
+# instruments, cannot be opened, a file refused, file chosen, the erase question, updating, close refused,
 # complete, already up to date, failed, failed with details open) under Xvfb against the
 # emulated instrument, into docs/screenshots/ (pictures of earlier states removed).
 #   scripts/screenshots.sh                 in English, and in German into docs/screenshots/de

@@ -148,7 +148,12 @@ bool Window::chooseFile(const QString& path)
         return false;
     if (!QTest::qWaitFor([this] { return fileDialogPopup() != nullptr; }, 5000))
         return false;
-    // Ctrl+L turns the folder bar into a field for a path, as in the desktops' dialogs.
+    // Ctrl+L turns the folder bar into a field for a path, as in the desktops' dialogs: a
+    // shortcut, which only the active window receives (on an X screen without a window
+    // manager nothing activates it).
+    root->requestActivate();
+    if (!QTest::qWaitForWindowActive(root))
+        return false;
     QTest::keyClick(root, Qt::Key_L, Qt::ControlModifier);
     const auto fieldFocused = [this] {
         QQuickItem* focused = root->activeFocusItem();

@@ -83,6 +83,11 @@ int main(int argc, char** argv)
             shoot(output, "cannot-be-opened");
     locked.unplug();
 
+    // A file that is not firmware: the refusal, and its reason below.
+    const QString notes = writeFile(directory.filePath("notes.bin"), QByteArray(1024, 'x'));
+    taken = taken && window.chooseFile(notes) && waitFor([&] { return window.shown("fileReason"); }) &&
+            shoot(output, "file-refused") && window.chooseFile(image);
+
     // An instrument holding an older release with its flag: every page differs.
     const QString older = writeFile(directory.filePath("older.bin"), olderFirmwareFlash());
     emulator::emulated_device& healthy = bench.add(("tessaro,image=" + older).toStdString());

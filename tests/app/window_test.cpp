@@ -35,8 +35,28 @@ bool waitUntilEnded(const Window& window)
     return QTest::qWaitFor([&] { return window.updateEnded(); }, update_timeout);
 }
 
-// Every visible text of the window's page (not of its dialogs) lies within the window,
-// and one that is wider than its box wraps.
+QRectF sceneRect(const QQuickItem* item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The visible items of the window's page (not of its dialogs), parents before children.
+QList<QQuickItem*> visibleItems(const Window& window)
+{
+    QList<QQuickItem*> items;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        items << item;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window.root->contentItem());
+    return items;
+}
+
+// Every visible text of the window's page lies within the window, and one that is wider
+// than its box wraps.
 QStringList textsOutsideTheWindow(const Window& window)
 {
     // Positioners place their children at the next frame.
@@ -44,20 +64,15 @@ QStringList textsOutsideTheWindow(const Window& window)
     window.root->update();
     frame.wait(2000);
     QStringList outside;
-    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible())
-            return;
-        if (item->inherits("QQuickText")) {
-            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            const double contentWidth = item->property("contentWidth").toDouble();
-            if (box.left() < 0 || box.right() > window.root->width() || box.top() < 0 ||
-                box.bottom() > window.root->height() || contentWidth > item->width() + 0.5)
-                outside << item->property("text").toString();
-        }
-        for (QQuickItem* child : item->childItems())
-            walk(child);
-    };
-    walk(window.root->contentItem());
+    for (QQuickItem* item : visibleItems(window)) {
+        if (!item->inherits("QQuickText"))
+            continue;
+        const QRectF box = sceneRect(item);
+        const double contentWidth = item->property("contentWidth").toDouble();
+        if (box.left() < 0 || box.right() > window.root->width() || box.top() < 0 ||
+            box.bottom() > window.root->height() || contentWidth > item->width() + 0.5)
+            outside << item->property("text").toString();
+    }
     return outside;
 }
 
@@ -65,21 +80,10 @@ QStringList textsOutsideTheWindow(const Window& window)
 QStringList unnamedControls(const Window& window)
 {
     QStringList unnamed;
-    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible())
-            return;
+    for (QQuickItem* item : visibleItems(window))
         if (item->inherits("QQuickAbstractButton") && window.accessibleName(item).isEmpty())
             unnamed << item->objectName();
-        for (QQuickItem* child : item->childItems())
-            walk(child);
-    };
-    walk(window.root->contentItem());
     return unnamed;
-}
-
-QRectF sceneRect(const QQuickItem* item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 // Where the named popup is drawn in the window.
@@ -92,17 +96,10 @@ QRectF popupRect(const Window& window, const char* name)
 // The visible text item of the window's page that shows these words.
 QQuickItem* shownText(const Window& window, const QString& words)
 {
-    QQuickItem* found = nullptr;
-    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible())
-            return;
+    for (QQuickItem* item : visibleItems(window))
         if (item->inherits("QQuickText") && item->property("text").toString() == words)
-            found = item;
-        for (QQuickItem* child : item->childItems())
-            walk(child);
-    };
-    walk(window.root->contentItem());
-    return found;
+            return item;
+    return nullptr;
 }
 
 // The popups of the window that are open.
