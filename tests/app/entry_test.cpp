@@ -105,10 +105,13 @@ private slots:
             QVERIFY2(notice.contains(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())), qPrintable(notice));
             QVERIFY2(notice.contains("USB\\VID_0483&PID_DF11"), qPrintable(notice));
             QVERIFY2(!notice.contains('%'), qPrintable(notice));
-            // Qt's own words in the file dialog it draws, in the same language.
+#ifndef Q_OS_WIN
+            // Qt's own words in the file dialog it draws, in the same language. Windows has
+            // a dialog of its own, in the system's language.
             QVERIFY(window.click("updateButton"));
-            QTRY_VERIFY(window.fileDialogPopup());
+            QVERIFY(QTest::qWaitFor([&window] { return window.fileDialogPopup() != nullptr; }, 5000));
             QTEST(window.fileDialogAnswers().join(" · "), "fileDialogAnswers");
+#endif
         }
         QCoreApplication::removeTranslator(&translators.window);
         QCoreApplication::removeTranslator(&translators.qt);
