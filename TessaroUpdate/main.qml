@@ -200,8 +200,9 @@ ApplicationWindow {
 
             // For a file that is not firmware, the technical reason, smaller.
             InfoLabel {
+                id: fileReason
                 objectName: "fileReason"
-                onTextChanged: recorder.record("file reason", text)
+                onTextChanged: recorder.record("file reason", fileReason.text)
                 visible: fileChosen && !fileAccepted && text !== ""
                 text: dfuUpdater.firmware.reason
                 font.pointSize: Theme.smallSize

@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -22,7 +22,7 @@ void prepareWindowEngine(QQmlApplicationEngine& engine, DFUUpdater& updater, Dri
     engine.rootContext()->setContextProperty(QStringLiteral("hardwareMenuShown"), hardwareMenu);
 }
 
-int runApplication(QApplication& application, const QUrl& windowUrl)
+int runApplication(QGuiApplication& application, const QUrl& windowUrl)
 {
     Translators translators;
     installTranslation(application, translators, QLocale::system().uiLanguages());

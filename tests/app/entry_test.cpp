@@ -6,7 +6,6 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QTranslator>
 
 #include "application.h"
 #include "bench_qtest_main.h"

@@ -1,8 +1,9 @@
 // Takes a picture of each state of the window under X (Xvfb): not detected, an
-// instrument running its firmware, two instruments, one that cannot be opened, file
-// chosen, the question before a whole-flash erase, updating, close refused, complete,
-// failed part way, failed with its details open. The texts are in the user's interface language, with the catalogue the
-// application would install (LANGUAGE=ja picks Japanese).
+// instrument running its firmware, two instruments, one that cannot be opened, a file
+// refused and one chosen, the question before a whole-flash erase, updating, close
+// refused, complete, already up to date, failed part way, failed with its details open.
+// The texts are in the user's interface language, with the catalogue the application
+// would install (LANGUAGE=ja picks Japanese).
 // Run by scripts/screenshots.sh.
 //   window_screenshots OUTPUT_DIRECTORY
 
@@ -47,7 +48,7 @@ bool shoot(const QDir& output, const QString& name)
 int main(int argc, char** argv)
 {
     prepareBenchProcess(argv);
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: window_screenshots OUTPUT_DIRECTORY\n");
         return 64;
