@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Fusion
-import Qt.labs.platform as Platform
+import QtQuick.Dialogs as Dialogs
 import TessaroUpdate.Controller
 
 // The bench for technicians: its switch, what to do next, the tally and the list of the
@@ -116,14 +116,14 @@ Column {
         color: Theme.muted
     }
 
-    Platform.FileDialog {
+    Dialogs.FileDialog {
         id: saveDialog
         objectName: "saveRecordDialog"
-        fileMode: Platform.FileDialog.SaveFile
+        fileMode: Dialogs.FileDialog.SaveFile
         //: Title of the dialog that saves a copy of the service record.
         title: qsTr("Save the service record")
         defaultSuffix: "csv"
         nameFilters: [qsTr("CSV files (*.csv)")]
-        onAccepted: benchMode.saveRecord(file.toString())
+        onAccepted: benchMode.saveRecord(selectedFile.toString())
     }
 }

@@ -1,15 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Fusion
 
-// The window's button: a dialog's button, dark, with a visible focus frame.
+// The window's button: a dialog's button, dark.
 DialogButton {
     id: control
     height: implicitHeight + 20
     background: Rectangle {
         color: Theme.button
         opacity: control.enabled ? 1.0 : 0.4
-        border.color: control.activeFocus ? Theme.focus : "transparent"
-        border.width: 2
     }
     contentItem: Text {
         text: control.text

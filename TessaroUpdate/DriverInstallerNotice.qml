@@ -8,6 +8,7 @@ MessageDialog {
     property bool installerMissing: true
     property string installerFolder
 
+    defaultButton: okButton
     textWidth: notice.availableWidth
     textName: "installerNoticeText"
     title: installerMissing
@@ -23,6 +24,7 @@ MessageDialog {
         //: %1 is the folder that holds the program and the installer.
         : qsTr("\"KorvelinDfuDriverInstaller.exe\" is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware > Install Driver again.").arg(notice.installerFolder)
     DialogButton {
+        id: okButton
         objectName: "installerNoticeButton"
         text: qsTr("OK")
         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls.Fusion
 
-// The question before an update that wipes the whole flash.
+// The question before an update that wipes the whole flash. What cannot be undone is
+// never the default: Return keeps the flash.
 MessageDialog {
+    defaultButton: cancelButton
     //: Title of the question asked before an update that erases the whole flash.
     title: qsTr("Erase all memory?")
     text: qsTr("The update will wipe the instrument's whole flash, the settings stored above the firmware included. They cannot be brought back.")
@@ -13,6 +15,7 @@ MessageDialog {
         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
     }
     DialogButton {
+        id: cancelButton
         objectName: "eraseCancelButton"
         text: qsTr("Cancel")
         DialogButtonBox.buttonRole: DialogButtonBox.RejectRole

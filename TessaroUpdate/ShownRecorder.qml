@@ -21,9 +21,11 @@ Item {
     // A dialog's title and the texts of its content.
     function recordDialog(dialog) {
         const texts = [dialog.title]
-        for (const child of dialog.contentChildren) {
-            if (child.text !== undefined)
-                texts.push(child.text)
+        // A list property, which Qt 6.4 cannot walk with for...of.
+        const children = dialog.contentChildren
+        for (let index = 0; index < children.length; ++index) {
+            if (children[index].text !== undefined)
+                texts.push(children[index].text)
         }
         record("dialog", texts.join(" | "))
     }

@@ -24,6 +24,19 @@ Row {
     signal restoreAgainClicked()
 
     spacing: 12
+
+    // The keyboard's focus on the first button shown, or on Start.
+    function focusFirst() {
+        for (const button of [switchButton, updateButton, chooseAnotherButton, detailsButton]) {
+            if (button.visible) {
+                button.forceActiveFocus()
+                return
+            }
+        }
+    }
+    function focusStart() {
+        updateButton.forceActiveFocus()
+    }
     readonly property int shownCount: (updateButton.visible ? 1 : 0) + (chooseAnotherButton.visible ? 1 : 0)
         + (detailsButton.visible ? 1 : 0) + (switchButton.visible ? 1 : 0)
     readonly property real buttonWidth: shownCount > 1 ? (columnWidth - spacing * (shownCount - 1)) / shownCount

@@ -43,7 +43,7 @@ QtObject {
             return ""
         if (rewritten === 0)
             //: After a successful update that found the instrument already holding this firmware and rewrote nothing.
-            return qsTr("already up to date")
+            return qsTr("Already up to date.")
         //: After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.
         return qsTr("Verified: %1 of %2 pages were rewritten").arg(rewritten).arg(compared)
     }

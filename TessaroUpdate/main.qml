@@ -1,8 +1,9 @@
 import QtQuick
+import QtQuick.Window
 // The controls' backgrounds and indicators are our own, which a native style (Windows,
 // macOS) does not allow; Fusion on every platform, whatever the environment asks for.
 import QtQuick.Controls.Fusion
-import Qt.labs.platform as Platform
+import QtQuick.Dialogs as Dialogs
 import TessaroUpdate.Controller
 
 // Everything this window shows follows the controller's phase, stage and progress; it
@@ -10,8 +11,13 @@ import TessaroUpdate.Controller
 ApplicationWindow {
     id: window
     visible: true
-    width: 640
-    height: 640
+    // At most 640 × 640, within the part of the screen left free by panels: at a large
+    // scale factor that is less. The least height shows the whole page where the screen
+    // allows it; on a smaller screen the page scrolls.
+    width: Math.min(640, Screen.desktopAvailableWidth)
+    height: Math.min(640, Screen.desktopAvailableHeight)
+    minimumWidth: Math.min(480, Screen.desktopAvailableWidth)
+    minimumHeight: Math.min(page.contentMinimum, Screen.desktopAvailableHeight)
     //: %1 is the application's version, such as 0.1.3.
     title: qsTr("TessaroStation PRO Firmware Updater v%1").arg(Qt.application.version)
     color: Theme.background
@@ -34,8 +40,11 @@ ApplicationWindow {
         recorder.recording = true
         recorder.record("window", title)
         recorder.record("status", deviceStatus.text)
+        buttons.focusFirst()
     }
     onPhaseChanged: recorder.record("phase", phase)
+    // Its reason is gone once the update has ended.
+    onUpdatingChanged: if (!updating) closeRefusal.close()
 
     menuBar: hardwareMenuShown ? hardwareMenuBar.createObject(window) : null
 
@@ -75,10 +84,12 @@ ApplicationWindow {
         }
     }
 
+    // At the top, over the picture: the bar and the stage below stay in sight.
     CloseRefusal {
         id: closeRefusal
         objectName: "closeRefusal"
         onOpened: recorder.recordDialog(closeRefusal)
+        y: 10
     }
 
     DriverInstallerNotice {
@@ -140,165 +151,206 @@ ApplicationWindow {
             : ""
     }
 
-    Column {
-        id: content
-        anchors.centerIn: parent
-        width: parent.width * 0.8
-        spacing: 12
-
-        // The picture gives way to a failure's explanation in a window of fixed size.
-        Image {
-            source: "qrc:/Images/tessarostation.jpg"
-            visible: phase !== Updater.Failed && !benchMode.on
-            width: 550
-            height: 110
-            anchors.horizontalCenter: parent.horizontalCenter
-            fillMode: Image.PreserveAspectFit
-            smooth: true
-            Accessible.ignored: true
+    Flickable {
+        id: page
+        objectName: "page"
+        // What the page needs at its width: its column, with a margin above and below.
+        readonly property real contentMinimum: content.height + 2 * margin
+        readonly property real margin: 20
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, content.height + 2 * margin)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
-        InfoLabel {
-            id: deviceStatus
-            objectName: "deviceStatus"
-            onTextChanged: recorder.record("status", deviceStatus.text)
-            text: updating ? (dfuUpdater.restoring ? qsTr("Restoring the backup...") : qsTr("Updating firmware..."))
-                : phase === Updater.Complete ? dfuUpdater.resultText
-                : phase === Updater.Failed ? dfuUpdater.instrumentStatus
-                : dfuUpdater.deviceStatus
-            font.pointSize: Theme.statusSize
-        }
+        // Centred, and no wider than a line reads well in a maximized window.
+        Column {
+            id: content
+            objectName: "pageColumn"
+            x: (page.width - width) / 2
+            y: (page.contentHeight - height) / 2
+            width: Math.min(page.width * 0.8, 720)
+            spacing: 12
 
-        DeviceGuidance {
-            objectName: "deviceGuidance"
-            text: updating || phase === Updater.Complete ? "" : dfuUpdater.deviceGuidance
-        }
+            // The picture gives way to a failure's explanation in a window of fixed size.
+            Image {
+                source: "qrc:/Images/tessarostation.jpg"
+                visible: phase !== Updater.Failed && !benchMode.on
+                width: Math.min(550, parent.width)
+                height: 110
+                anchors.horizontalCenter: parent.horizontalCenter
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                Accessible.ignored: true
+            }
 
-        InfoLabel {
-            id: fileInfo
-            objectName: "fileInfo"
-            onTextChanged: recorder.record("file", fileInfo.text)
-            visible: fileChosen
-            text: !fileChosen ? ""
-                : fileAccepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.size).arg(dfuUpdater.firmware.sha256.substring(0, 16))
-                : qsTr("%1 is refused. %2").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.message)
-            color: fileAccepted ? Theme.muted : Theme.failure
-        }
+            InfoLabel {
+                id: deviceStatus
+                objectName: "deviceStatus"
+                onTextChanged: recorder.record("status", deviceStatus.text)
+                text: updating ? (dfuUpdater.restoring ? qsTr("Restoring the backup...") : qsTr("Updating firmware..."))
+                    : phase === Updater.Complete ? dfuUpdater.resultText
+                    : phase === Updater.Failed ? dfuUpdater.instrumentStatus
+                    : dfuUpdater.deviceStatus
+                font.pointSize: Theme.statusSize
+            }
 
-        // One bar for the whole update; after a failure it keeps where the update stopped.
-        UpdateProgressBar {
-            id: progressBar
-            objectName: "progressBar"
-            readonly property bool shown: updating || phase === Updater.Failed
-            width: parent.width
-            value: dfuUpdater.progress
-            opacity: shown ? 1 : 0
-            stopped: phase === Updater.Failed
-            description: progressLabel.text
-        }
+            // Under the result, its own sentence.
+            InfoLabel {
+                objectName: "pageCount"
+                visible: text !== ""
+                text: pageCountText()
+            }
 
-        InfoLabel {
-            id: progressLabel
-            objectName: "progressLabel"
-            visible: progressBar.shown
-            //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
-            text: qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
-        }
+            DeviceGuidance {
+                objectName: "deviceGuidance"
+                text: updating || phase === Updater.Complete ? "" : dfuUpdater.deviceGuidance
+            }
 
-        UnansweredNotice {
-            objectName: "unansweredNotice"
-            seconds: updating ? dfuUpdater.unansweredSeconds : 0
-        }
+            InfoLabel {
+                id: fileInfo
+                objectName: "fileInfo"
+                onTextChanged: recorder.record("file", fileInfo.text)
+                visible: fileChosen
+                text: !fileChosen ? ""
+                    : fileAccepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.size).arg(dfuUpdater.firmware.sha256.substring(0, 16))
+                    : qsTr("%1 is refused. %2").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.message)
+                color: fileAccepted ? Theme.muted : Theme.failure
+            }
 
-        InfoLabel {
-            objectName: "pageCount"
-            visible: text !== ""
-            text: pageCountText()
-        }
+            // For a file that is not firmware, the technical reason, smaller.
+            InfoLabel {
+                id: fileReason
+                objectName: "fileReason"
+                onTextChanged: recorder.record("file reason", fileReason.text)
+                visible: fileChosen && !fileAccepted && text !== ""
+                text: dfuUpdater.firmware.reason
+                font.pointSize: Theme.smallSize
+                color: Theme.failure
+            }
 
-        ElapsedLabel {
-            objectName: "elapsedLabel"
-            running: updating
-        }
+            // One bar for the whole update; after a failure it keeps where the update stopped.
+            UpdateProgressBar {
+                id: progressBar
+                objectName: "progressBar"
+                readonly property bool shown: updating || phase === Updater.Failed
+                width: parent.width
+                value: dfuUpdater.progress
+                opacity: shown ? 1 : 0
+                stopped: phase === Updater.Failed
+                description: progressLabel.text
+            }
 
-        InfoLabel {
-            objectName: "unplugNotice"
-            visible: updating
-            text: qsTr("Do not unplug the instrument until the update has ended.")
-            font.bold: true
-            color: Theme.warning
-        }
+            InfoLabel {
+                id: progressLabel
+                objectName: "progressLabel"
+                visible: progressBar.shown
+                //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
+                text: qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
+            }
 
-        FailurePanel {
-            objectName: "failurePanel"
-            visible: phase === Updater.Failed
-            width: parent.width
-            headline: dfuUpdater.resultText
-            attempt: dfuUpdater.attemptText
-            reason: dfuUpdater.failureReason
-            advice: dfuUpdater.failureAdvice
-        }
+            UnansweredNotice {
+                objectName: "unansweredNotice"
+                seconds: updating ? dfuUpdater.unansweredSeconds : 0
+            }
 
-        UpdateButtons {
-            anchors.horizontalCenter: parent.horizontalCenter
-            phase: window.phase
-            fileChosen: window.fileChosen
-            offerSwitch: window.offerSwitch
-            canStart: dfuUpdater.canStart
-            columnWidth: content.width
-            restoring: dfuUpdater.restoring
-            benchOn: benchMode.on
-            onSwitchClicked: dfuUpdater.switchToUpdateMode()
-            onStartClicked: requestStart()
-            onUpdateAnotherClicked: dfuUpdater.updateAnotherInstrument()
-            onChooseFileClicked: fileDialog.open()
-            onDetailsClicked: detailsDialog.open()
-            onRestoreAgainClicked: openRestoreDialog()
-        }
+            ElapsedLabel {
+                objectName: "elapsedLabel"
+                running: updating
+            }
 
-        BenchPanel {
-            width: parent.width
-            visible: fileAccepted
-            eraseAllChosen: eraseSwitch.checked
-            updating: window.updating
-        }
+            InfoLabel {
+                objectName: "unplugNotice"
+                visible: updating
+                text: qsTr("Do not unplug the instrument until the update has ended.")
+                font.bold: true
+                color: Theme.warning
+            }
 
-        // The bench never erases all; out of the way while it runs.
-        EraseSwitch {
-            id: eraseSwitch
-            width: parent.width
-            enabled: !updating
-            visible: !benchMode.on
-        }
+            FailurePanel {
+                objectName: "failurePanel"
+                visible: phase === Updater.Failed
+                width: parent.width
+                headline: dfuUpdater.resultText
+                attempt: dfuUpdater.attemptText
+                reason: dfuUpdater.failureReason
+                advice: dfuUpdater.failureAdvice
+            }
 
-        InfoLabel {
-            objectName: "backupNotice"
-            visible: text !== "" && (phase === Updater.Complete || phase === Updater.Failed)
-            text: dfuUpdater.backupNotice
-            color: Theme.warning
-        }
+            UpdateButtons {
+                id: buttons
+                anchors.horizontalCenter: parent.horizontalCenter
+                phase: window.phase
+                fileChosen: window.fileChosen
+                offerSwitch: window.offerSwitch
+                canStart: dfuUpdater.canStart
+                columnWidth: content.width
+                restoring: dfuUpdater.restoring
+                benchOn: benchMode.on
+                onSwitchClicked: dfuUpdater.switchToUpdateMode()
+                onStartClicked: requestStart()
+                onUpdateAnotherClicked: dfuUpdater.updateAnotherInstrument()
+                onChooseFileClicked: fileDialog.open()
+                onDetailsClicked: detailsDialog.open()
+                onRestoreAgainClicked: openRestoreDialog()
+            }
 
-        DarkButton {
-            objectName: "openRestoreButton"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: parent.width * 0.6
-            //: Button: lists the attached instrument's backups to write one back.
-            text: qsTr("Restore a backup…")
-            visible: dfuUpdater.canRestore
-            onClicked: openRestoreDialog()
-        }
+            BenchPanel {
+                width: parent.width
+                visible: fileAccepted
+                eraseAllChosen: eraseSwitch.checked
+                updating: window.updating
+            }
 
-        Platform.FileDialog {
-            id: fileDialog
-            objectName: "fileDialog"
-            onVisibleChanged: recorder.record("file dialog", visible ? title : "closed")
-            title: qsTr("Choose a firmware file")
-            nameFilters: [qsTr("Firmware Files (*.bin)")]
-            onAccepted: {
-                if (file.toString() !== "") {
-                    dfuUpdater.chooseFirmware(file.toString())
-                    console.log("Firmware selected: " + file)
-                }
+            // The bench never erases all; out of the way while it runs.
+            EraseSwitch {
+                id: eraseSwitch
+                width: parent.width
+                enabled: !updating
+                visible: !benchMode.on
+            }
+
+            InfoLabel {
+                objectName: "backupNotice"
+                visible: text !== "" && (phase === Updater.Complete || phase === Updater.Failed)
+                text: dfuUpdater.backupNotice
+                color: Theme.warning
+            }
+
+            DarkButton {
+                objectName: "openRestoreButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width * 0.6
+                //: Button: lists the attached instrument's backups to write one back.
+                text: qsTr("Restore a backup…")
+                visible: dfuUpdater.canRestore
+                onClicked: openRestoreDialog()
+            }
+        }
+    }
+
+    // Qt Quick's dialog: the system's own where the platform has one (Windows, desktops
+    // with a dialog service), else one drawn in this window, which leaves nothing of
+    // itself on screen once closed. It keeps its folder for the session (it lives as long
+    // as the window), so that it reopens where the last file was taken from.
+    Dialogs.FileDialog {
+        id: fileDialog
+        objectName: "fileDialog"
+        onVisibleChanged: recorder.record("file dialog", visible ? title : "closed")
+        title: qsTr("Choose a firmware file")
+        nameFilters: [qsTr("Firmware Files (*.bin)")]
+        fileMode: Dialogs.FileDialog.OpenFile
+        onAccepted: {
+            const chosen = selectedFile.toString()
+            if (chosen !== "") {
+                dfuUpdater.chooseFirmware(chosen)
+                console.log("Firmware selected: " + chosen)
+                // The next step is Start, once the dialog has given the focus back.
+                if (fileAccepted)
+                    Qt.callLater(buttons.focusStart)
             }
         }
     }

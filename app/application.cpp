@@ -1,11 +1,10 @@
 #include "application.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QtQml>
-#include <QTranslator>
 
 #include "bench_mode.h"
 #include "dfu_updater.h"
@@ -28,11 +27,10 @@ void prepareWindowEngine(QQmlApplicationEngine& engine, DFUUpdater& updater, Dri
     engine.rootContext()->setContextProperty(QStringLiteral("hardwareMenuShown"), hardwareMenu);
 }
 
-int runApplication(QApplication& application, const QUrl& windowUrl)
+int runApplication(QGuiApplication& application, const QUrl& windowUrl)
 {
-    QTranslator translator;
-    const QStringList languages = QLocale::system().uiLanguages();
-    installTranslation(application, translator, languages);
+    Translators translators;
+    installTranslation(application, translators, QLocale::system().uiLanguages());
 
     DFUUpdater updater;
     DriverInstallerLauncher launcher;

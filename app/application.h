@@ -5,7 +5,7 @@
 
 class DFUUpdater;
 class DriverInstallerLauncher;
-class QApplication;
+class QGuiApplication;
 class QQmlApplicationEngine;
 
 const QUrl mainWindowUrl{QStringLiteral("qrc:/TessaroUpdate/main.qml")};
@@ -26,4 +26,4 @@ void prepareWindowEngine(QQmlApplicationEngine& engine, DFUUpdater& updater, Dri
 // Everything after the application object: translation, the controller and the
 // launcher, the window, the event loop. Returns the loop's result: 0 once the window
 // was closed, -1 when the window document could not be loaded.
-int runApplication(QApplication& application, const QUrl& windowUrl = mainWindowUrl);
+int runApplication(QGuiApplication& application, const QUrl& windowUrl = mainWindowUrl);

@@ -189,7 +189,7 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
     update = UpdateState::None;
     setFirmware(ShownFirmware::of(check));
     if (!check.accepted) {
-        qDebug() << "updateFirmware: refused:" << check.message;
+        qDebug() << "updateFirmware: refused:" << check.message << check.reason;
         refreshState();
         return shownFirmware.toMap();
     }

@@ -19,21 +19,20 @@ QString hex(quint32 value)
 }
 
 // An image for this instrument starts with its vector table: the initial stack pointer,
-// then the reset handler, a Thumb address inside the application area.
+// then the reset handler, a Thumb address inside the application area. Returns the
+// technical reason a file is not one; empty when it is.
 QString vectorTableProblem(const QByteArray& start)
 {
     if (start.size() < 8)
-        return Texts::tr("This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.");
+        return Texts::tr("It is too short to hold a vector table.");
     const quint32 stackPointer = qFromLittleEndian<quint32>(start.constData());
     const quint32 resetHandler = qFromLittleEndian<quint32>(start.constData() + 4);
     if (stackPointer % 4 != 0 || stackPointer < ram_start || stackPointer > ram_end)
-        return Texts::tr("This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a "
-                         "word-aligned address from 0x20000000 to 0x20020000.")
+        return Texts::tr("Its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.")
             .arg(hex(stackPointer));
     const quint32 handlerAddress = resetHandler & ~1u;
     if (resetHandler % 2 == 0 || handlerAddress < application_area_start || handlerAddress > application_area_end)
-        return Texts::tr("This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd "
-                         "(Thumb) address from 0x08000000 to 0x0807BFFF.")
+        return Texts::tr("Its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.")
             .arg(hex(resetHandler));
     return {};
 }
@@ -71,7 +70,9 @@ FirmwareCheck checkFirmwareFile(const QString& localPath)
         return check;
     }
     check.sha256 = QString::fromLatin1(QCryptographicHash::hash(check.bytes, QCryptographicHash::Sha256).toHex());
-    check.message = vectorTableProblem(check.bytes.left(8));
-    check.accepted = check.message.isEmpty();
+    check.reason = vectorTableProblem(check.bytes.left(8));
+    check.accepted = check.reason.isEmpty();
+    if (!check.accepted)
+        check.message = Texts::tr("This file is not firmware for the TessaroStation PRO");
     return check;
 }

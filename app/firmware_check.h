@@ -10,6 +10,7 @@
 struct FirmwareCheck {
     bool accepted = false;
     QString message;  // why the file was refused; empty when it passed
+    QString reason;  // for a file that is not an image, the technical reason, shown below
     QString fileName;
     qint64 size = 0;
     QString sha256;  // the whole digest in lower-case hex; empty when unread

@@ -13,6 +13,7 @@ struct ShownFirmware {
     Q_PROPERTY(bool chosen MEMBER chosen)
     Q_PROPERTY(bool accepted MEMBER accepted)
     Q_PROPERTY(QString message MEMBER message)
+    Q_PROPERTY(QString reason MEMBER reason)
     Q_PROPERTY(QString fileName MEMBER fileName)
     Q_PROPERTY(qint64 size MEMBER size)
     Q_PROPERTY(QString sha256 MEMBER sha256)
@@ -21,12 +22,13 @@ public:
     bool chosen = false;
     bool accepted = false;
     QString message;  // why the file was refused; empty when it passed
+    QString reason;  // for a file that is not an image, the technical reason; else empty
     QString fileName;
     qint64 size = 0;
     QString sha256;  // the whole digest in lower-case hex; empty when unread
 
     static ShownFirmware of(const FirmwareCheck& check);
-    // The same fields by name (accepted, message, fileName, size, sha256), as the
+    // The same fields by name (accepted, message, reason, fileName, size, sha256), as the
     // invokables that check a file return them.
     QVariantMap toMap() const;
 };

@@ -14,7 +14,8 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev qt6-l10n-tools qt6-qpa-plugins
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtqml-workerscript
-  qml6-module-qt-labs-platform qml6-module-qttest
+  qml6-module-qtquick-dialogs qml6-module-qtquick-layouts qml6-module-qt-labs-folderlistmodel
+  qml6-module-qttest qt6-translations-l10n
   xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core fonts-noto-cjk
   dpkg-dev help2man lintian desktop-file-utils appstream
 )

@@ -421,18 +421,6 @@
 <context>
     <name>FirmwareCheck</name>
     <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
-        <translation>Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Sie ist zu kurz für eine Vektortabelle.</translation>
-    </message>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
-        <translation>Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Der initiale Stackpointer %1 ist keine wortausgerichtete Adresse von 0x20000000 bis 0x20020000.</translation>
-    </message>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
-        <translation>Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Der Reset-Handler %1 ist keine ungerade (Thumb-)Adresse von 0x08000000 bis 0x0807BFFF.</translation>
-    </message>
-    <message>
         <source>The file %1 cannot be found.</source>
         <translation>Die Datei %1 wurde nicht gefunden.</translation>
     </message>
@@ -447,6 +435,22 @@
     <message>
         <source>The file has %1 bytes, more than the instrument&apos;s application area holds (%2 bytes).</source>
         <translation>Die Datei hat %1 Bytes, mehr als der Anwendungsbereich des Instruments fasst (%2 Bytes).</translation>
+    </message>
+    <message>
+        <source>It is too short to hold a vector table.</source>
+        <translation>Sie ist zu kurz für eine Vektortabelle.</translation>
+    </message>
+    <message>
+        <source>Its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
+        <translation>Ihr initialer Stackpointer %1 ist keine wortausgerichtete Adresse von 0x20000000 bis 0x20020000.</translation>
+    </message>
+    <message>
+        <source>Its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
+        <translation>Ihr Reset-Handler %1 ist keine ungerade (Thumb-)Adresse von 0x08000000 bis 0x0807BFFF.</translation>
+    </message>
+    <message>
+        <source>This file is not firmware for the TessaroStation PRO</source>
+        <translation>Diese Datei ist keine Firmware für die TessaroStation PRO</translation>
     </message>
 </context>
 <context>
@@ -635,14 +639,14 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <translation>%1 von %2 Seiten weichen ab</translation>
     </message>
     <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>bereits auf dem neuesten Stand</translation>
-    </message>
-    <message>
         <source>Verified: %1 of %2 pages were rewritten</source>
         <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
         <translation>Geprüft: %1 von %2 Seiten wurden neu geschrieben</translation>
+    </message>
+    <message>
+        <source>Already up to date.</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>Bereits auf dem neuesten Stand.</translation>
     </message>
 </context>
 <context>

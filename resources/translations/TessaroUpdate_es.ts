@@ -421,18 +421,6 @@
 <context>
     <name>FirmwareCheck</name>
     <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
-        <translation>Este archivo no es una imagen de firmware para la TessaroStation PRO: es demasiado corto para contener una tabla de vectores.</translation>
-    </message>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
-        <translation>Este archivo no es una imagen de firmware para la TessaroStation PRO: su puntero de pila inicial %1 no es una dirección alineada a palabra entre 0x20000000 y 0x20020000.</translation>
-    </message>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
-        <translation>Este archivo no es una imagen de firmware para la TessaroStation PRO: su manejador de reinicio %1 no es una dirección impar (Thumb) entre 0x08000000 y 0x0807BFFF.</translation>
-    </message>
-    <message>
         <source>The file %1 cannot be found.</source>
         <translation>No se encuentra el archivo %1.</translation>
     </message>
@@ -447,6 +435,22 @@
     <message>
         <source>The file has %1 bytes, more than the instrument&apos;s application area holds (%2 bytes).</source>
         <translation>El archivo tiene %1 bytes, más de los que caben en el área de aplicación del instrumento (%2 bytes).</translation>
+    </message>
+    <message>
+        <source>It is too short to hold a vector table.</source>
+        <translation>Es demasiado corto para contener una tabla de vectores.</translation>
+    </message>
+    <message>
+        <source>Its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
+        <translation>Su puntero de pila inicial %1 no es una dirección alineada a palabra entre 0x20000000 y 0x20020000.</translation>
+    </message>
+    <message>
+        <source>Its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
+        <translation>Su manejador de reinicio %1 no es una dirección impar (Thumb) entre 0x08000000 y 0x0807BFFF.</translation>
+    </message>
+    <message>
+        <source>This file is not firmware for the TessaroStation PRO</source>
+        <translation>Este archivo no es firmware para la TessaroStation PRO</translation>
     </message>
 </context>
 <context>
@@ -635,14 +639,14 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <translation>%1 de %2 páginas difieren</translation>
     </message>
     <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>ya está actualizado</translation>
-    </message>
-    <message>
         <source>Verified: %1 of %2 pages were rewritten</source>
         <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
         <translation>Verificado: se reescribieron %1 de %2 páginas</translation>
+    </message>
+    <message>
+        <source>Already up to date.</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>Ya está actualizado.</translation>
     </message>
 </context>
 <context>

@@ -226,7 +226,7 @@
     </message>
     <message>
         <source>The firmware file could not be used, and nothing was written: the instrument is unchanged. Choose the file again or another one.</source>
-        <translation>Le fichier firmware n&apos;a pas pu être utilisé et rien n&apos;a été écrit : l&apos;instrument est inchangé. Choisissez de nouveau le fichier ou un autre.</translation>
+        <translation>Le fichier du micrologiciel n&apos;a pas pu être utilisé et rien n&apos;a été écrit : l&apos;instrument est inchangé. Choisissez de nouveau le fichier ou un autre.</translation>
     </message>
     <message>
         <source>This user may not open the instrument, and nothing was written.</source>
@@ -238,7 +238,7 @@
     </message>
     <message>
         <source>TessaroStation PRO found, running its firmware</source>
-        <translation>TessaroStation PRO trouvé, son firmware est en cours d&apos;exécution</translation>
+        <translation>TessaroStation PRO trouvé, son micrologiciel est en cours d&apos;exécution</translation>
     </message>
     <message>
         <source>Switching to update mode...</source>
@@ -394,7 +394,7 @@
     </message>
     <message>
         <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
-        <translation>La mise à jour effacera toute la mémoire flash de l&apos;instrument, y compris les réglages enregistrés au-dessus du firmware. Ils ne pourront pas être récupérés.</translation>
+        <translation>La mise à jour effacera toute la mémoire flash de l&apos;instrument, y compris les réglages enregistrés au-dessus du micrologiciel. Ils ne pourront pas être récupérés.</translation>
     </message>
     <message>
         <source>Erase and update</source>
@@ -415,23 +415,11 @@
     </message>
     <message>
         <source>Wipes the whole flash, the settings stored above the firmware included.</source>
-        <translation>Efface toute la mémoire flash, y compris les réglages enregistrés au-dessus du firmware.</translation>
+        <translation>Efface toute la mémoire flash, y compris les réglages enregistrés au-dessus du micrologiciel.</translation>
     </message>
 </context>
 <context>
     <name>FirmwareCheck</name>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
-        <translation>Ce fichier n&apos;est pas une image de micrologiciel pour la TessaroStation PRO&#xa0;: il est trop court pour contenir une table des vecteurs.</translation>
-    </message>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
-        <translation>Ce fichier n&apos;est pas une image de micrologiciel pour la TessaroStation PRO&#xa0;: son pointeur de pile initial %1 n&apos;est pas une adresse alignée sur un mot comprise entre 0x20000000 et 0x20020000.</translation>
-    </message>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
-        <translation>Ce fichier n&apos;est pas une image de micrologiciel pour la TessaroStation PRO&#xa0;: son gestionnaire de réinitialisation %1 n&apos;est pas une adresse impaire (Thumb) comprise entre 0x08000000 et 0x0807BFFF.</translation>
-    </message>
     <message>
         <source>The file %1 cannot be found.</source>
         <translation>Le fichier %1 est introuvable.</translation>
@@ -447,6 +435,22 @@
     <message>
         <source>The file has %1 bytes, more than the instrument&apos;s application area holds (%2 bytes).</source>
         <translation>Le fichier fait %1 octets, plus que ne peut contenir la zone d&apos;application de l&apos;instrument (%2 octets).</translation>
+    </message>
+    <message>
+        <source>It is too short to hold a vector table.</source>
+        <translation>Il est trop court pour contenir une table des vecteurs.</translation>
+    </message>
+    <message>
+        <source>Its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
+        <translation>Son pointeur de pile initial %1 n&apos;est pas une adresse alignée sur un mot comprise entre 0x20000000 et 0x20020000.</translation>
+    </message>
+    <message>
+        <source>Its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
+        <translation>Son gestionnaire de réinitialisation %1 n&apos;est pas une adresse impaire (Thumb) comprise entre 0x08000000 et 0x0807BFFF.</translation>
+    </message>
+    <message>
+        <source>This file is not firmware for the TessaroStation PRO</source>
+        <translation>Ce fichier n&apos;est pas un micrologiciel pour la TessaroStation PRO</translation>
     </message>
 </context>
 <context>
@@ -635,14 +639,14 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <translation>%1 pages sur %2 diffèrent</translation>
     </message>
     <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>déjà à jour</translation>
-    </message>
-    <message>
         <source>Verified: %1 of %2 pages were rewritten</source>
         <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
         <translation>Vérifié&#xa0;: %1 pages sur %2 ont été réécrites</translation>
+    </message>
+    <message>
+        <source>Already up to date.</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>Déjà à jour.</translation>
     </message>
 </context>
 <context>

@@ -421,18 +421,6 @@
 <context>
     <name>FirmwareCheck</name>
     <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
-        <translation>このファイルは TessaroStation PRO 用のファームウェアイメージではありません。ベクターテーブルを格納するには短すぎます。</translation>
-    </message>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
-        <translation>このファイルは TessaroStation PRO 用のファームウェアイメージではありません。初期スタックポインター %1 が 0x20000000 から 0x20020000 までのワード境界のアドレスではありません。</translation>
-    </message>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
-        <translation>このファイルは TessaroStation PRO 用のファームウェアイメージではありません。リセットハンドラー %1 が 0x08000000 から 0x0807BFFF までの奇数 (Thumb) アドレスではありません。</translation>
-    </message>
-    <message>
         <source>The file %1 cannot be found.</source>
         <translation>ファイル %1 が見つかりません。</translation>
     </message>
@@ -447,6 +435,22 @@
     <message>
         <source>The file has %1 bytes, more than the instrument&apos;s application area holds (%2 bytes).</source>
         <translation>ファイルは %1 バイトあり、機器のアプリケーション領域の容量 (%2 バイト) を超えています。</translation>
+    </message>
+    <message>
+        <source>It is too short to hold a vector table.</source>
+        <translation>ベクターテーブルを格納するには短すぎます。</translation>
+    </message>
+    <message>
+        <source>Its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
+        <translation>初期スタックポインター %1 が 0x20000000 から 0x20020000 までのワード境界のアドレスではありません。</translation>
+    </message>
+    <message>
+        <source>Its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
+        <translation>リセットハンドラー %1 が 0x08000000 から 0x0807BFFF までの奇数 (Thumb) アドレスではありません。</translation>
+    </message>
+    <message>
+        <source>This file is not firmware for the TessaroStation PRO</source>
+        <translation>このファイルは TessaroStation PRO 用のファームウェアではありません</translation>
     </message>
 </context>
 <context>
@@ -635,14 +639,14 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <translation>%2 ページ中 %1 ページが異なります</translation>
     </message>
     <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>すでに最新の状態です</translation>
-    </message>
-    <message>
         <source>Verified: %1 of %2 pages were rewritten</source>
         <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
         <translation>検証済み: %2 ページ中 %1 ページを書き換えました</translation>
+    </message>
+    <message>
+        <source>Already up to date.</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>すでに最新の状態です。</translation>
     </message>
 </context>
 <context>

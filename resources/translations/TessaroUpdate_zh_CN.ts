@@ -421,18 +421,6 @@
 <context>
     <name>FirmwareCheck</name>
     <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: it is too short to hold a vector table.</source>
-        <translation>此文件不是 TessaroStation PRO 的固件映像：文件太短，容纳不下向量表。</translation>
-    </message>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
-        <translation>此文件不是 TessaroStation PRO 的固件映像：其初始栈指针 %1 不是 0x20000000 到 0x20020000 之间按字对齐的地址。</translation>
-    </message>
-    <message>
-        <source>This file is not a firmware image for the TessaroStation PRO: its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
-        <translation>此文件不是 TessaroStation PRO 的固件映像：其复位处理程序 %1 不是 0x08000000 到 0x0807BFFF 之间的奇数（Thumb）地址。</translation>
-    </message>
-    <message>
         <source>The file %1 cannot be found.</source>
         <translation>找不到文件 %1。</translation>
     </message>
@@ -447,6 +435,22 @@
     <message>
         <source>The file has %1 bytes, more than the instrument&apos;s application area holds (%2 bytes).</source>
         <translation>文件大小为 %1 字节，超出了仪器应用程序区的容量（%2 字节）。</translation>
+    </message>
+    <message>
+        <source>It is too short to hold a vector table.</source>
+        <translation>文件太短，容纳不下向量表。</translation>
+    </message>
+    <message>
+        <source>Its initial stack pointer %1 is not a word-aligned address from 0x20000000 to 0x20020000.</source>
+        <translation>其初始栈指针 %1 不是 0x20000000 到 0x20020000 之间按字对齐的地址。</translation>
+    </message>
+    <message>
+        <source>Its reset handler %1 is not an odd (Thumb) address from 0x08000000 to 0x0807BFFF.</source>
+        <translation>其复位处理程序 %1 不是 0x08000000 到 0x0807BFFF 之间的奇数（Thumb）地址。</translation>
+    </message>
+    <message>
+        <source>This file is not firmware for the TessaroStation PRO</source>
+        <translation>此文件不是 TessaroStation PRO 的固件</translation>
     </message>
 </context>
 <context>
@@ -635,14 +639,14 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <translation>%2 页中有 %1 页不同</translation>
     </message>
     <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>已是最新</translation>
-    </message>
-    <message>
         <source>Verified: %1 of %2 pages were rewritten</source>
         <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
         <translation>已校验：%2 页中重写了 %1 页</translation>
+    </message>
+    <message>
+        <source>Already up to date.</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>已是最新。</translation>
     </message>
 </context>
 <context>

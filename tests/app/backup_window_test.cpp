@@ -161,7 +161,7 @@ private slots:
             start(window, false);
             QVERIFY(waitUntilEnded(window));
             QCOMPARE(window.phase(), DFUUpdater::Complete);
-            QCOMPARE(window.text("pageCount"), QString("already up to date"));
+            QCOMPARE(window.text("pageCount"), QString("Already up to date."));
             QCOMPARE(QDir(instrumentFolder()).entryList({"*.bin"}), images);
             QVERIFY(window.click("updateButton"));
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QTest>
 
 // Qt Test programs of the window. Where the emulator exists (Linux) they run themselves
@@ -13,7 +13,7 @@ void prepareBenchProcess(char** argv);
     int main(int argc, char** argv)                     \
     {                                                   \
         prepareBenchProcess(argv);                      \
-        QApplication application(argc, argv);           \
+        QGuiApplication application(argc, argv);        \
         TestClass tests;                                \
         return QTest::qExec(&tests, argc, argv);        \
     }

@@ -255,8 +255,8 @@ private slots:
         DFUUpdater updater;
         const QVariantMap check = updater.inspectFirmware(QUrl::fromLocalFile(path).toString());
         QCOMPARE(check["accepted"].toBool(), accepted);
-        QVERIFY2(message.isEmpty() ? check["message"].toString().isEmpty() : check["message"].toString().contains(message),
-                 qPrintable(check["message"].toString()));
+        const QString said = check["message"].toString() + " " + check["reason"].toString();
+        QVERIFY2(message.isEmpty() ? said.trimmed().isEmpty() : said.contains(message), qPrintable(said));
         QCOMPARE(check["fileName"].toString(), QString("fw #1 ü.bin"));
         QCOMPARE(check["size"].toLongLong(), bytes.size());
         if (accepted)

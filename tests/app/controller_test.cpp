@@ -377,7 +377,8 @@ private slots:
 
         const QVariantMap shown = updater.updateFirmware(QUrl::fromLocalFile(path).toString(), false);
         QCOMPARE(shown["accepted"].toBool(), false);
-        QVERIFY2(shown["message"].toString().contains(message), qPrintable(shown["message"].toString()));
+        const QString said = shown["message"].toString() + " " + shown["reason"].toString();
+        QVERIFY2(said.contains(message), qPrintable(said));
         QVERIFY(!updater.updateRunning());
         QVERIFY(!finished.wait(500));
         QCOMPARE(reports.count(), 0);

@@ -6,7 +6,6 @@
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QTranslator>
 
 #include "application.h"
 #include "bench_qtest_main.h"
@@ -49,37 +48,38 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("installerNotice");
+        QTest::addColumn<QString>("fileDialogAnswers");
         QTest::newRow("German then American English")
             << QStringList{"de-DE", "en-US"} << "de" << "firmware.bin auswählen" << "DFU-Gerät: Nicht erkannt"
-            << "Treiberinstallationsprogramm nicht gefunden";
+            << "Treiberinstallationsprogramm nicht gefunden" << "Öffnen · Abbrechen";
         QTest::newRow("American English first")
             << QStringList{"en-US", "de-DE"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected"
-            << "Driver installer not found";
+            << "Driver installer not found" << "Open · Cancel";
         QTest::newRow("Austrian German") << QStringList{"de-AT"} << "de" << "firmware.bin auswählen"
                                          << "DFU-Gerät: Nicht erkannt"
-            << "Treiberinstallationsprogramm nicht gefunden";
+            << "Treiberinstallationsprogramm nicht gefunden" << "Öffnen · Abbrechen";
         QTest::newRow("Canadian French") << QStringList{"fr-CA"} << "fr" << "Choisir le fichier firmware.bin"
                                          << "Périphérique DFU\u00a0: non détecté"
-            << "Programme d’installation du pilote introuvable";
+            << "Programme d’installation du pilote introuvable" << "Ouvrir · Annuler";
         QTest::newRow("Mexican Spanish") << QStringList{"es-MX"} << "es" << "Seleccionar firmware.bin"
                                          << "Dispositivo DFU: no detectado"
-            << "No se encontró el instalador del controlador";
+            << "No se encontró el instalador del controlador" << "Abrir · Cancelar";
         QTest::newRow("Japanese") << QStringList{"ja-JP"} << "ja" << "firmware.bin を選択" << "DFU デバイス: 未検出"
-            << "ドライバーのインストーラーが見つかりません";
+            << "ドライバーのインストーラーが見つかりません" << "開く · キャンセル";
         QTest::newRow("Simplified Chinese")
             << QStringList{"zh-Hans-CN"} << "zh_CN" << "选择 firmware.bin" << "DFU 设备：未检测到"
-            << "未找到驱动程序安装程序";
+            << "未找到驱动程序安装程序" << "打开 · 取消";
         QTest::newRow("Traditional Chinese, then French")
             << QStringList{"zh-TW", "fr-FR"} << "fr" << "Choisir le fichier firmware.bin" << "Périphérique DFU\u00a0: non détecté"
-            << "Programme d’installation du pilote introuvable";
+            << "Programme d’installation du pilote introuvable" << "Ouvrir · Annuler";
         QTest::newRow("British English then German")
             << QStringList{"en-GB", "de-DE"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected"
-            << "Driver installer not found";
+            << "Driver installer not found" << "Open · Cancel";
         QTest::newRow("British English only")
             << QStringList{"en-GB"} << "en" << "Locate firmware.bin" << "DFU Device: Not Detected"
-            << "Driver installer not found";
+            << "Driver installer not found" << "Open · Cancel";
         QTest::newRow("none") << QStringList{} << QString() << "Locate firmware.bin" << "DFU Device: Not Detected"
-            << "Driver installer not found";
+            << "Driver installer not found" << "Open · Cancel";
     }
 
     void translationWalk()
@@ -89,12 +89,12 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, status);
         QFETCH(QString, installerNotice);
-        QTranslator translator;
-        QCOMPARE(installTranslation(*qApp, translator, languages), !catalogue.isEmpty());
-        QCOMPARE(translator.filePath(), catalogue.isEmpty() ? QString() : ":/i18n/TessaroUpdate_" + catalogue + ".qm");
-        QCOMPARE(translator.language(), catalogue);
+        Translators translators;
+        QCOMPARE(installTranslation(*qApp, translators, languages), !catalogue.isEmpty());
+        QCOMPARE(translators.window.filePath(), catalogue.isEmpty() ? QString() : ":/i18n/TessaroUpdate_" + catalogue + ".qm");
+        QCOMPARE(translators.window.language(), catalogue);
         {
-            const Window window;
+            Window window;
             QCOMPARE(window.button(), button);
             QCOMPARE(window.status(), status);
             // The missing installer's message, with what it fills in: the folder and the
@@ -104,8 +104,16 @@ private slots:
             QVERIFY2(notice.contains(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())), qPrintable(notice));
             QVERIFY2(notice.contains("USB\\VID_0483&PID_DF11"), qPrintable(notice));
             QVERIFY2(!notice.contains('%'), qPrintable(notice));
+#ifndef Q_OS_WIN
+            // Qt's own words in the file dialog it draws, in the same language. Windows has
+            // a dialog of its own, in the system's language.
+            QVERIFY(window.click("updateButton"));
+            QVERIFY(QTest::qWaitFor([&window] { return window.fileDialogPopup() != nullptr; }, 5000));
+            QTEST(window.fileDialogAnswers().join(" · "), "fileDialogAnswers");
+#endif
         }
-        QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&translators.window);
+        QCoreApplication::removeTranslator(&translators.qt);
     }
 
     void resourcesResolveWithoutFiles()

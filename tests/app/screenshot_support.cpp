@@ -1,10 +1,9 @@
 #include "screenshot_support.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QProcess>
 #include <QTest>
-#include <QTranslator>
 #include <cstdio>
 
 #include "translation.h"
@@ -30,12 +29,12 @@ bool shoot(const QDir& output, const QString& name)
 
 int runScreenshots(int argc, char** argv, const char* program, const std::function<bool(const QDir& output)>& take)
 {
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY\n", program);
         return 64;
     }
-    QTranslator translator;
-    installTranslation(application, translator, QLocale::system().uiLanguages());
+    Translators translators;
+    installTranslation(application, translators, QLocale::system().uiLanguages());
     return take(QDir(QString::fromLocal8Bit(argv[1]))) ? 0 : 1;
 }

@@ -1,9 +1,6 @@
 #include "window_harness.h"
 
 #include <QAccessible>
-#include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,9 +45,13 @@ void Window::clickAt(const char* name)
     QSignalSpy frame(root, &QQuickWindow::frameSwapped);
     root->update();
     frame.wait(2000);
-    QQuickItem* target = item(name);
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    clickItem(item(name));
+}
+
+void Window::clickItem(QQuickItem* target, QPointF fraction)
+{
+    const QPointF at = target->mapToScene(QPointF(target->width() * fraction.x(), target->height() * fraction.y()));
+    QTest::mouseClick(root, Qt::LeftButton, Qt::NoModifier, at.toPoint());
 }
 
 bool Window::click(const char* name)
@@ -106,6 +107,59 @@ QString Window::accessibleName(QQuickItem* target) const
     return face ? face->text(QAccessible::Name) : QString();
 }
 
+QQuickItem* Window::fileDialogPopup() const
+{
+    // The dialog drawn in the window when the platform has none of its own: a popup
+    // whose items are the window's.
+    for (QObject* candidate : root->findChildren<QObject*>())
+        if (candidate->inherits("QQuickFileDialogImpl") && candidate->property("visible").toBool())
+            return candidate->property("contentItem").value<QQuickItem*>();
+    return nullptr;
+}
+
+namespace {
+
+// The visible buttons under the item, each with whether it is in a button box.
+void collectButtons(QQuickItem* item, bool inButtonBox, QList<QPair<QQuickItem*, bool>>& buttons)
+{
+    if (!item->isVisible())
+        return;
+    inButtonBox = inButtonBox || item->inherits("QQuickDialogButtonBox");
+    if (item->inherits("QQuickAbstractButton"))
+        buttons.append({item, inButtonBox});
+    for (QQuickItem* child : item->childItems())
+        collectButtons(child, inButtonBox, buttons);
+}
+
+QList<QPair<QQuickItem*, bool>> fileDialogButtons(const Window& window)
+{
+    QList<QPair<QQuickItem*, bool>> buttons;
+    if (QQuickItem* popup = window.fileDialogPopup())
+        collectButtons(popup->parentItem(), false, buttons);
+    return buttons;
+}
+
+}  // namespace
+
+QQuickItem* Window::fileDialogButton(const QString& text) const
+{
+    for (const auto& [button, answer] : fileDialogButtons(*this)) {
+        const QVariant fileName = button->property("fileName");
+        if ((fileName.isValid() ? fileName : button->property("text")).toString() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QStringList Window::fileDialogAnswers() const
+{
+    QStringList texts;
+    for (const auto& [button, answer] : fileDialogButtons(*this))
+        if (answer)
+            texts << button->property("text").toString();
+    return texts;
+}
+
 bool Window::chooseFile(const QString& path)
 {
     return click(!updater.firmware().chosen ? "updateButton" : "chooseAnotherButton") && fillFileDialog(path);
@@ -113,29 +167,24 @@ bool Window::chooseFile(const QString& path)
 
 bool Window::fillFileDialog(const QString& path)
 {
-    QFileDialog* dialog = nullptr;
-    const auto dialogShown = [&dialog] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible())
-                dialog = candidate;
-        }
-        return dialog != nullptr;
+    if (!QTest::qWaitFor([this] { return fileDialogPopup() != nullptr; }, 5000))
+        return false;
+    // Ctrl+L turns the folder bar into a field for a path, as in the desktops' dialogs: a
+    // shortcut, which only the active window receives (on an X screen without a window
+    // manager nothing activates it).
+    root->requestActivate();
+    if (!QTest::qWaitForWindowActive(root))
+        return false;
+    QTest::keyClick(root, Qt::Key_L, Qt::ControlModifier);
+    const auto fieldFocused = [this] {
+        QQuickItem* focused = root->activeFocusItem();
+        return focused && focused->inherits("QQuickTextField");
     };
-    if (!QTest::qWaitFor(dialogShown, 5000))
+    if (!QTest::qWaitFor(fieldFocused, 5000))
         return false;
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    if (!name)
-        return false;
-    name->clear();
-    // Its completion list would outlive the dialog on the X screen of the screenshots.
-    name->setCompleter(nullptr);
     // Key by key, with each character as the key's text: the names hold non-ASCII.
     for (const QChar character : path)
-        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(character), Qt::NoModifier);
-    QTest::keyClick(name, Qt::Key_Return);
-    if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000))
-        return false;
-    // The user's next click goes to the window again.
-    root->requestActivate();
-    return QTest::qWaitForWindowActive(root);
+        QTest::sendKeyEvent(QTest::Click, root, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    QTest::keyClick(root, Qt::Key_Return);
+    return QTest::qWaitFor([this] { return fileDialogPopup() == nullptr; }, 5000);
 }

@@ -30,6 +30,9 @@ public:
     bool click(const char* name);
     // A left click where the named item is, visible or not.
     void clickAt(const char* name);
+    // A left click on an item of the window, at the given fraction of its width and
+    // height, by default in its middle.
+    void clickItem(QQuickItem* target, QPointF fraction = {0.5, 0.5});
     void pressKey(Qt::Key key);
     // Presses Tab until the named item has the focus; false when it never gets it.
     bool tabTo(const char* name);
@@ -40,6 +43,13 @@ public:
     bool chooseFile(const QString& path);
     // In the file dialog that a click has opened: types the path, presses Return.
     bool fillFileDialog(const QString& path);
+    // What the file dialog drawn in the window shows, or null when it is not open.
+    QQuickItem* fileDialogPopup() const;
+    // A visible button of the open file dialog: one of its answers by its text, or a file
+    // it lists by its name; null when there is none.
+    QQuickItem* fileDialogButton(const QString& text) const;
+    // The texts of the open file dialog's answers (its button box), in order.
+    QStringList fileDialogAnswers() const;
     DFUUpdater::Phase phase() const { return updater.phase(); }
     bool updateEnded() const { return phase() == DFUUpdater::Complete || phase() == DFUUpdater::Failed; }
     bool enabled(const char* name) const { return item(name)->isEnabled(); }

@@ -1,9 +1,9 @@
 // Takes a picture of each state of the window under X (Xvfb): not detected, an
-// instrument running its firmware, two instruments, one that cannot be opened, file
-// chosen, the question before a whole-flash erase, updating, close refused, complete,
-// already up to date, the backups to restore, failed part way, failed with its details
-// open. The texts are in the user's interface language, with the catalogue the
-// application would install (LANGUAGE=ja picks Japanese).
+// instrument running its firmware, two instruments, one that cannot be opened, a file
+// refused and one chosen, the question before a whole-flash erase, updating, close
+// refused, complete, already up to date, the backups to restore, failed part way, failed
+// with its details open. The texts are in the user's interface language, with the
+// catalogue the application would install (LANGUAGE=ja picks Japanese).
 // Run by scripts/screenshots.sh.
 //   window_screenshots OUTPUT_DIRECTORY
 
@@ -55,6 +55,11 @@ bool takeWindowStates(const QDir& output)
     taken = taken && waitFor([&] { return window.status().contains(QLatin1String("LIBUSB_ERROR_")); }) &&
             shoot(output, "cannot-be-opened");
     locked.unplug();
+
+    // A file that is not firmware: the refusal, and its reason below.
+    const QString notes = writeFile(directory.filePath("notes.bin"), QByteArray(1024, 'x'));
+    taken = taken && window.chooseFile(notes) && waitFor([&] { return window.shown("fileReason"); }) &&
+            shoot(output, "file-refused") && window.chooseFile(image);
 
     // An instrument holding an older release with its flag: every page differs.
     const QString older = writeFile(directory.filePath("older.bin"), olderFirmwareFlash());

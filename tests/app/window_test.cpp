@@ -35,33 +35,38 @@ bool waitUntilEnded(const Window& window)
     return QTest::qWaitFor([&] { return window.updateEnded(); }, update_timeout);
 }
 
-// The visible texts of the window's page (not of its dialogs), as the next frame places
-// them.
-QList<QQuickItem*> visibleTexts(const Window& window)
+QRectF sceneRect(const QQuickItem* item)
 {
-    QSignalSpy frame(window.root, &QQuickWindow::frameSwapped);
-    window.root->update();
-    frame.wait(2000);
-    QList<QQuickItem*> texts;
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The visible items of the window's page (not of its dialogs), parents before children.
+QList<QQuickItem*> visibleItems(const Window& window)
+{
+    QList<QQuickItem*> items;
     const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         if (!item->isVisible())
             return;
-        if (item->inherits("QQuickText"))
-            texts << item;
+        items << item;
         for (QQuickItem* child : item->childItems())
             walk(child);
     };
     walk(window.root->contentItem());
-    return texts;
+    return items;
 }
 
 // Every visible text of the window's page lies within the window, and one that is wider
 // than its box wraps.
 QStringList textsOutsideTheWindow(const Window& window)
 {
+    QSignalSpy frame(window.root, &QQuickWindow::frameSwapped);
+    window.root->update();
+    frame.wait(2000);
     QStringList outside;
-    for (QQuickItem* item : visibleTexts(window)) {
-        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (QQuickItem* item : visibleItems(window)) {
+        if (!item->inherits("QQuickText"))
+            continue;
+        const QRectF box = sceneRect(item);
         const double contentWidth = item->property("contentWidth").toDouble();
         if (box.left() < 0 || box.right() > window.root->width() || box.top() < 0 ||
             box.bottom() > window.root->height() || contentWidth > item->width() + 0.5)
@@ -73,9 +78,10 @@ QStringList textsOutsideTheWindow(const Window& window)
 // How many visible texts of the window's page say exactly this.
 qsizetype timesShown(const Window& window, const QString& text)
 {
-    const QList<QQuickItem*> texts = visibleTexts(window);
-    return std::count_if(texts.begin(), texts.end(),
-                         [&](const QQuickItem* item) { return item->property("text").toString() == text; });
+    const QList<QQuickItem*> items = visibleItems(window);
+    return std::count_if(items.begin(), items.end(), [&](const QQuickItem* item) {
+        return item->inherits("QQuickText") && item->property("text").toString() == text;
+    });
 }
 
 // A failed update's bar keeps where the update stopped, drawn and named as stopped.
@@ -119,16 +125,43 @@ struct SilenceWatchOfTheWindow {
 QStringList unnamedControls(const Window& window)
 {
     QStringList unnamed;
-    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (!item->isVisible())
-            return;
+    for (QQuickItem* item : visibleItems(window))
         if (item->inherits("QQuickAbstractButton") && window.accessibleName(item).isEmpty())
             unnamed << item->objectName();
-        for (QQuickItem* child : item->childItems())
-            walk(child);
-    };
-    walk(window.root->contentItem());
     return unnamed;
+}
+
+// Where the named popup is drawn in the window.
+QRectF popupRect(const Window& window, const char* name)
+{
+    const auto* content = window.root->findChild<QObject*>(name)->property("contentItem").value<QQuickItem*>();
+    return sceneRect(content->parentItem());
+}
+
+// The visible text item of the window's page that shows these words.
+QQuickItem* shownText(const Window& window, const QString& words)
+{
+    for (QQuickItem* item : visibleItems(window))
+        if (item->inherits("QQuickText") && item->property("text").toString() == words)
+            return item;
+    return nullptr;
+}
+
+// The popups of the window that are open.
+QStringList shownPopups(const Window& window)
+{
+    QStringList shown;
+    for (QObject* candidate : window.root->findChildren<QObject*>())
+        if (candidate->inherits("QQuickPopup") && candidate->property("visible").toBool())
+            shown << candidate->objectName() + " " + candidate->metaObject()->className();
+    return shown;
+}
+
+// The application's windows on screen: a popup list of another toolkit is one.
+int visibleWindows()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return int(std::count_if(windows.begin(), windows.end(), [](const QWindow* each) { return each->isVisible(); }));
 }
 
 // The labels that a running update shows, one entry each time the shown stage changes,
@@ -178,10 +211,35 @@ private slots:
         QVERIFY(!window.shown("fileInfo"));
         QVERIFY(!window.shown("chooseAnotherButton"));
         QVERIFY(window.shown("eraseExplanation"));
+        // The keyboard starts on the first step.
+        QTRY_VERIFY(window.item("updateButton")->hasActiveFocus());
         QTRY_COMPARE_WITH_TIMEOUT(window.status(), QString("DFU Device: Detected"), 5000);
         QCOMPARE(window.phase(), DFUUpdater::InstrumentReady);
         QCOMPARE(window.accessibleName("eraseSwitch"), QString("Erase all memory"));
         QCOMPARE(unnamedControls(window), QStringList());
+    }
+
+    // At any scale factor (the suite runs this once more at QT_SCALE_FACTOR=2) the window
+    // opens within the screen's free area, and so does its least size; a page taller
+    // than the window scrolls down to its last words.
+    void windowFitsTheScreen()
+    {
+        Window window;
+        const QRect free = window.root->screen()->availableGeometry();
+        QVERIFY(window.root->width() <= free.width() && window.root->height() <= free.height());
+        QVERIFY(window.root->minimumWidth() <= free.width() && window.root->minimumHeight() <= free.height());
+        QQuickItem* page = window.item("page");
+        page->setProperty("contentY", std::max(0.0, page->property("contentHeight").toDouble() - page->height()));
+        QQuickItem* last = window.item("eraseExplanation");
+        const QRectF shown = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        QVERIFY2(shown.top() >= 0 && shown.bottom() <= window.root->height(), qPrintable(QString::number(shown.bottom())));
+
+        // Much wider, as maximized on a large screen: the column stays centred, at a
+        // width that reads well.
+        window.root->resize(1600, window.root->height());
+        QQuickItem* column = window.item("pageColumn");
+        QTRY_COMPARE(column->width(), 720.0);
+        QCOMPARE(column->mapToScene(QPointF(column->width() / 2, 0)).x(), 800.0);
     }
 
     // The title takes the version from the application, so that a release changes no
@@ -212,19 +270,22 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("reason");
         const QByteArray image = firmwareImage();
         const QString digest = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex().left(16));
         QTest::newRow("image") << "firmware.bin" << image << true
-                               << "firmware.bin · 492000 bytes · SHA-256 " + digest + "…";
+                               << "firmware.bin · 492000 bytes · SHA-256 " + digest + "…" << "";
         QTest::newRow("spaces, #, % and non-ASCII") << "fw #2 100% Müller.bin" << image << true
-                                                    << "fw #2 100% Müller.bin · 492000 bytes · SHA-256 " + digest + "…";
-        QTest::newRow("empty") << "empty.bin" << QByteArray() << false << "empty.bin is refused. The file is empty.";
+                                                    << "fw #2 100% Müller.bin · 492000 bytes · SHA-256 " + digest + "…"
+                                                    << "";
+        QTest::newRow("empty") << "empty.bin" << QByteArray() << false << "empty.bin is refused. The file is empty."
+                               << "";
         QTest::newRow("too large") << "big.bin" << firmwareImage(512000) << false
                                    << "big.bin is refused. The file has 512000 bytes, more than the instrument's "
-                                      "application area holds (507904 bytes).";
+                                      "application area holds (507904 bytes)." << "";
         QTest::newRow("not an image") << "notes.bin" << QByteArray(1024, 'x') << false
-                                      << "notes.bin is refused. This file is not a firmware image for the TessaroStation "
-                                         "PRO: its initial stack pointer 0x78787878 is not a word-aligned address from "
+                                      << "notes.bin is refused. This file is not firmware for the TessaroStation PRO"
+                                      << "Its initial stack pointer 0x78787878 is not a word-aligned address from "
                                          "0x20000000 to 0x20020000.";
     }
 
@@ -241,6 +302,8 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, qPrintable("Firmware selected: " + QUrl::fromLocalFile(path).toString()));
         QVERIFY(window.chooseFile(path));
         QTEST(window.text("fileInfo"), "shown");
+        QFETCH(QString, reason);
+        QCOMPARE(window.shown("fileReason") ? window.text("fileReason") : QString(), reason);
         QCOMPARE(window.button(), QString("Start Firmware Update"));
         QCOMPARE(window.enabled("updateButton"), accepted);
         QCOMPARE(window.phase(), accepted ? DFUUpdater::FileAccepted : DFUUpdater::InstrumentReady);
@@ -271,6 +334,57 @@ private slots:
         QVERIFY(window.text("fileInfo").startsWith("firmware.bin · 492000 bytes"));
         QVERIFY(window.enabled("updateButton"));
         QCOMPARE(window.item("eraseSwitch")->property("checked").toBool(), true);
+    }
+
+    // The switch and its label are one control: a click anywhere on the words or on the
+    // track turns it on, a second one off.
+    void eraseSwitchTogglesAnywhere_data()
+    {
+        QTest::addColumn<bool>("onTheWords");
+        QTest::addColumn<QPointF>("where");
+        QTest::newRow("the words' first letter") << true << QPointF(0.03, 0.5);
+        QTest::newRow("the words' middle") << true << QPointF(0.5, 0.5);
+        QTest::newRow("the track's middle") << false << QPointF(0.5, 0.5);
+        QTest::newRow("the track's right end") << false << QPointF(0.95, 0.5);
+    }
+
+    void eraseSwitchTogglesAnywhere()
+    {
+        QFETCH(bool, onTheWords);
+        QFETCH(QPointF, where);
+        Window window;
+        QQuickItem* toggle = window.item("eraseSwitch");
+        QQuickItem* part = onTheWords ? shownText(window, "Erase all memory") : toggle->property("indicator").value<QQuickItem*>();
+        QVERIFY(part);
+        window.clickItem(part, where);
+        QVERIFY(toggle->property("checked").toBool());
+        window.clickItem(part, where);
+        QVERIFY(!toggle->property("checked").toBool());
+    }
+
+    // Closed, the file dialog leaves nothing over the window. It reopens in the folder of
+    // the last file, with that folder's files listed and nothing typed before; a click on
+    // one and on Open chooses it, and the keyboard's focus waits on Start.
+    void fileDialogReopensInTheFolderLastUsed()
+    {
+        QTemporaryDir directory;
+        bench->add(instrument().toStdString());
+        writeFile(directory.filePath("other.bin"), firmwareImage(8192));
+        Window window;
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::InstrumentReady, 5000);
+        QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())));
+        QCOMPARE(shownPopups(window), QStringList());
+        QCOMPARE(visibleWindows(), 1);
+
+        QVERIFY(window.click("chooseAnotherButton"));
+        QTRY_VERIFY(window.fileDialogPopup());
+        QTRY_VERIFY(window.fileDialogButton("other.bin"));
+        window.clickItem(window.fileDialogButton("other.bin"));
+        window.clickItem(window.fileDialogButton("Open"));
+        QTRY_VERIFY(!window.fileDialogPopup());
+        QVERIFY2(window.text("fileInfo").startsWith("other.bin · 8192 bytes"), qPrintable(window.text("fileInfo")));
+        QCOMPARE(shownPopups(window), QStringList());
+        QTRY_VERIFY(window.item("updateButton")->hasActiveFocus());
     }
 
     // What the window says and allows for each kind of instrument and file, and where
@@ -423,8 +537,8 @@ private slots:
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
     }
 
-    // Declining the erase question sends the instrument nothing and leaves the window
-    // ready to start.
+    // Declining the erase question with Return sends the instrument nothing and leaves
+    // the window ready to start.
     void decliningTheEraseSendsNothing()
     {
         QTemporaryDir directory;
@@ -435,7 +549,9 @@ private slots:
         QVERIFY(window.click("eraseSwitch"));
         QVERIFY(window.click("updateButton"));
         QTRY_VERIFY(window.popupShown("eraseConfirmation"));
-        QVERIFY(window.click("eraseCancelButton"));
+        // Keeping the flash is the default answer, the one Return gives.
+        QTRY_VERIFY(window.item("eraseCancelButton")->hasActiveFocus());
+        window.pressKey(Qt::Key_Return);
         QTRY_VERIFY(!window.popupShown("eraseConfirmation"));
         QTest::qWait(1500);
         QVERIFY(!window.updater.updateRunning());
@@ -603,13 +719,21 @@ private slots:
         QVERIFY(window.progressText().contains(QRegularExpression("^\\w.* · \\d+% of the update$")));
         QCOMPARE(window.accessibleName("announcer"), window.progressText().section(" · ", 0, 0));
 
+        // Asked to close, the window says why not in a box that leaves the bar and the
+        // stage in sight; Return dismisses it, and one left open goes once the update ends.
         window.root->close();
         QVERIFY(window.root->isVisible());
         QTRY_VERIFY(window.popupShown("closeRefusal"));
-        QVERIFY(window.click("closeRefusalButton"));
+        const QRectF box = popupRect(window, "closeRefusal");
+        for (const char* uncovered : {"progressBar", "progressLabel"})
+            QVERIFY2(!box.intersects(sceneRect(window.item(uncovered))), uncovered);
+        window.pressKey(Qt::Key_Return);
         QTRY_VERIFY(!window.popupShown("closeRefusal"));
+        window.root->close();
+        QTRY_VERIFY(window.popupShown("closeRefusal"));
 
         QVERIFY(waitUntilEnded(window));
+        QTRY_VERIFY(!window.popupShown("closeRefusal"));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished[0][0].toInt(), 0);
         QCOMPARE(window.phase(), DFUUpdater::Complete);
@@ -640,7 +764,7 @@ private slots:
         QTest::addColumn<QString>("whileUpdating");
         QTest::addColumn<QString>("completed");
         QTest::addColumn<int>("blocksWritten");
-        QTest::newRow("already up to date") << QList<int>() << "0 of 241 pages differ" << "already up to date" << 1;
+        QTest::newRow("already up to date") << QList<int>() << "0 of 241 pages differ" << "Already up to date." << 1;
         QTest::newRow("three pages differ") << QList<int>({10, 100, 240}) << "3 of 241 pages differ"
                                             << "Verified: 3 of 241 pages were rewritten" << 4;
     }
@@ -896,9 +1020,7 @@ private slots:
         const QString digest = QString::fromLatin1(QCryptographicHash::hash(other, QCryptographicHash::Sha256).toHex().left(16));
         QTest::newRow("another image") << other << true << "firmware.bin · 300000 bytes · SHA-256 " + digest + "…";
         QTest::newRow("not an image") << QByteArray(1024, 'x') << false
-                                      << "firmware.bin is refused. This file is not a firmware image for the TessaroStation "
-                                         "PRO: its initial stack pointer 0x78787878 is not a word-aligned address from "
-                                         "0x20000000 to 0x20020000.";
+                                      << "firmware.bin is refused. This file is not firmware for the TessaroStation PRO";
     }
 
     void fileReplacedBeforeStart()

@@ -248,7 +248,7 @@ std::optional<Options> readOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     prepareBenchProcess(argv);
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     const std::optional<Options> options = readOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "usage: app_benchmark [realistic|rom|zero] [--slow-strings=SECONDS]\n");

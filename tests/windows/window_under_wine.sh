@@ -193,11 +193,11 @@ open_install_driver() {
 
 folder='C:\Program Files\TessaroUpdate'
 session en "TessaroStation PRO Firmware Updater v$version" "DFU Device: Not Detected" \
-  "is refused. This file is not a firmware image for the TessaroStation PRO: its initial stack pointer 0x73736554" \
+  "is refused. This file is not firmware for the TessaroStation PRO" \
   "Driver installer not found" \
   "TessaroUpdate looks for \"KorvelinDfuDriverInstaller.exe\" in $folder, but it is not there. That program installs the WinUSB driver for the instrument's boot loader (USB\\VID_0483&PID_DF11) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware > Install Driver again."
 session de "TessaroStation PRO Firmware-Updater v$version" "DFU-Gerät: Nicht erkannt" \
-  "wird abgelehnt. Diese Datei ist kein Firmware-Image für die TessaroStation PRO: Der initiale Stackpointer 0x73736554" \
+  "wird abgelehnt. Diese Datei ist keine Firmware für die TessaroStation PRO" \
   "Treiberinstallationsprogramm nicht gefunden" \
   "TessaroUpdate sucht „KorvelinDfuDriverInstaller.exe“ in $folder, findet es dort aber nicht."
 
