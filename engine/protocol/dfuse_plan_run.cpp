@@ -21,8 +21,16 @@ namespace vornix {
 
 namespace {
 
-// The window shows each of these reports for a moment before the next one comes.
+// A caller of the untyped hook shows each of these reports for a moment before the
+// next one comes; the typed hook's caller reads the run's end from its result, and its
+// run does not wait.
 constexpr auto report_pause = std::chrono::milliseconds(2000);
+
+void pause_for_untyped_hook()
+{
+    if (untyped_progress_hook_installed())
+        pause_for(report_pause);
+}
 
 // Where a step's reports stand in the run, from the plan.
 progress_place place_of(const plan_step& step)
@@ -30,12 +38,12 @@ progress_place place_of(const plan_step& step)
     return {step.stage, step.overall_before, step.overall_after};
 }
 
-// Straight to the hooks, past the bar's throttle, after a pause.
+// Straight to the hooks, past the bar's throttle.
 void report_directly(const plan_step& step)
 {
     if (!progress_hooks_installed())
         return;
-    pause_for(report_pause);
+    pause_for_untyped_hook();
     report_to_hooks(step.text.c_str(), step.done, 100, place_of(step));
 }
 
@@ -78,8 +86,7 @@ void write_block(run_context& run, const dfu_interface& record, const plan_step&
 operation_result failed_read_back(operation_result checked, plan_action action)
 {
     if (action == plan_action::verify_flag) {
-        if (untyped_progress_hook_installed())
-            pause_for(report_pause);
+        pause_for_untyped_hook();
         notify_failure("FAIL Writing success flag: ");
     } else {
         notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");

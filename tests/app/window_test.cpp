@@ -78,16 +78,17 @@ QStringList unnamedControls(const Window& window)
 }
 
 // The labels that a running update shows, one entry each time the shown stage changes,
-// and whether the bar ever went back.
+// and whether the bar ever went back. Each change of the stage and of the bar is read as
+// it comes: a stage that lasts a few milliseconds is shown too.
 struct UpdateWatch {
     QStringList stages;
     bool barWentBack = false;
     double lastValue = 0;
-    QTimer timer;
+    QObject context;  // ends the connections with the watch
 
     explicit UpdateWatch(const Window& window)
     {
-        QObject::connect(&timer, &QTimer::timeout, [this, &window] {
+        const auto look = [this, &window] {
             const QString label = window.progressText();
             const QString stage = label.section(QStringLiteral(" · "), 0, 0);
             if (window.phase() == DFUUpdater::Updating && (stages.isEmpty() || stages.last() != stage))
@@ -95,8 +96,9 @@ struct UpdateWatch {
             const double value = window.item("progressBar")->property("value").toDouble();
             barWentBack = barWentBack || value < lastValue;
             lastValue = value;
-        });
-        timer.start(5);
+        };
+        QObject::connect(&window.updater, &DFUUpdater::stageChanged, &context, look);
+        QObject::connect(&window.updater, &DFUUpdater::progressChanged, &context, look);
     }
 };
 

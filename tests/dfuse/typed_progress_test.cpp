@@ -126,30 +126,46 @@ INSTANTIATE_TEST_SUITE_P(
                     ",fault=ignore@write#2"}),
     [](const testing::TestParamInfo<update_case>& param) { return std::string(param.param.name); });
 
-// The pauses before the reports that go straight to the hooks are the run's own waits:
-// a test's clock sees them, and the update does not sleep through them.
-TEST_F(TypedProgressFailure, ReportPausesGoByTheDeviceClock)
-{
-    const temporary_file older(older_firmware());
-    add_device("tessaro,image=" + older.path());
-    const temporary_file file(image);
-    reset_process_settings();
-    std::vector<typed_report> reports;
-    const fake_device_clock clock;
-
-    const entry_result run =
-        enter_with_hooks({"-a", "0", "-d", "0483:df11", "-s", "0x08000000:492000:reverse-erase", "-D", file.path()},
-                         {.context = &reports, .progress = record_report});
-
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_GE(std::ranges::count(clock.waits(), std::chrono::milliseconds(2000)), 1);
-}
-
 std::vector<std::string> untyped_reports;
 
 void record_untyped(const char* description, std::uint64_t, std::uint64_t)
 {
     untyped_reports.emplace_back(description);
+}
+
+// The flag's reports come after a pause for the untyped hook of a plain entry alone, and
+// the pause is the run's own wait: a test's clock sees it, and the update does not
+// sleep through it. An entry with typed hooks only never pauses.
+TEST_F(TypedProgressFailure, FlagReportsPauseForTheUntypedHookOnly)
+{
+    const temporary_file older(older_firmware());
+    add_device("tessaro,image=" + older.path());
+    const temporary_file file(image);
+    const std::vector<std::string> arguments = {"-a", "0", "-d", "0483:df11", "-s", "0x08000000:492000:reverse-erase",
+                                                "-D", file.path()};
+    const auto pauses = [](const fake_device_clock& clock) {
+        return std::ranges::count(clock.waits(), std::chrono::milliseconds(2000));
+    };
+    reset_process_settings();
+    std::vector<typed_report> reports;
+    std::ptrdiff_t typed_pauses = 0;
+    {
+        const fake_device_clock clock;
+        const entry_result typed = enter_with_hooks(arguments, {.context = &reports, .progress = record_report});
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        typed_pauses = pauses(clock);
+    }
+    untyped_reports.clear();
+    set_progress_callback(record_untyped);
+    const fake_device_clock clock;
+    const entry_result plain = enter(arguments);
+    set_progress_callback(nullptr);
+
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(typed_pauses, 0);
+    EXPECT_EQ(pauses(clock), 2);
+    EXPECT_EQ(std::ranges::count(untyped_reports, std::string("Success flag written!")), 1);
+    EXPECT_EQ(reports.back().description, "Success flag written!");
 }
 
 bool names_a_failure(const std::string& description)
