@@ -96,6 +96,15 @@ ApplicationWindow {
         }
     }
 
+    // The running update's stage as the window says it; the erase of all memory, which
+    // the instrument does in one go without telling its progress, with its longest time.
+    function shownStage() {
+        if (dfuUpdater.massEraseSeconds > 0)
+            //: While the whole flash is erased in one go: %1 is the longest it may take, in seconds.
+            return qsTr("Erasing all memory, up to %1 s").arg(dfuUpdater.massEraseSeconds)
+        return stageName(dfuUpdater.stage)
+    }
+
     // What a changed-only update says of the pages it rewrites: while it runs, how many
     // differ; once complete, what was rewritten. Empty before the engine has counted and
     // for an erase-all update, which counts nothing.
@@ -228,7 +237,7 @@ ApplicationWindow {
         width: 1
         height: 1
         Accessible.role: Accessible.AlertMessage
-        Accessible.name: updating ? stageName(dfuUpdater.stage)
+        Accessible.name: updating ? shownStage()
             : phase === Updater.Complete ? [dfuUpdater.resultText, pageCountText()].join(" ").trim()
             : phase === Updater.Failed ? dfuUpdater.resultText + " " + dfuUpdater.failureAdvice
             : ""
@@ -288,8 +297,9 @@ ApplicationWindow {
             id: progressLabel
             objectName: "progressLabel"
             visible: progressBar.shown
-            //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
-            text: qsTr("%1 · %2% of the update").arg(stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
+            text: dfuUpdater.massEraseSeconds > 0 ? shownStage()
+                //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
+                : qsTr("%1 · %2% of the update").arg(stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
         }
 
         InfoLabel {

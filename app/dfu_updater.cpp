@@ -101,6 +101,9 @@ void DFUUpdater::setDeviceStatus(const QString& text)
 
 void DFUUpdater::receiveProgress(const EngineProgress& report)
 {
+    // Before the stage and the bar, so that the window reads them with the wait.
+    const bool massErasing = erasingAll && report.stage == EngineStage::erasing && report.waitMs > 0;
+    setMassEraseSeconds(massErasing ? static_cast<int>((report.waitMs + 999) / 1000) : 0);
     setStage(shownStage(report.stage));
     setProgress(report.overall);
     emit progressUpdated(report.description, report.done * 100 / report.total, report.done);
@@ -130,6 +133,8 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
     }
     update = UpdateState::Running;
     monitor->pause();
+    erasingAll = eraseAllMemory;
+    setMassEraseSeconds(0);
     setStage(Other);
     setProgress(0);
     setPageCount(0, 0);
@@ -198,6 +203,7 @@ void DFUUpdater::finishUpdate(const EngineRun& run)
 {
     const int result = run.status;
     update = result == 0 ? UpdateState::Complete : UpdateState::Failed;
+    setMassEraseSeconds(0);
     failure = result == 0 ? Failure{} : Failure{result, run.error, adviceAfterFailure(run)};
     refreshState();
 
@@ -242,6 +248,14 @@ void DFUUpdater::setProgress(double fraction)
         return;
     currentProgress = fraction;
     emit progressChanged();
+}
+
+void DFUUpdater::setMassEraseSeconds(int seconds)
+{
+    if (seconds == massEraseWait)
+        return;
+    massEraseWait = seconds;
+    emit massEraseSecondsChanged();
 }
 
 void DFUUpdater::setPageCount(int pages, int rewritten)

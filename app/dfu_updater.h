@@ -22,6 +22,7 @@ class DFUUpdater : public QObject {
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(int massEraseSeconds READ massEraseSeconds NOTIFY massEraseSecondsChanged)
     Q_PROPERTY(bool canStart READ canStart NOTIFY canStartChanged)
     Q_PROPERTY(bool runningInstrumentFound READ runningInstrumentFound NOTIFY runningInstrumentFoundChanged)
     Q_PROPERTY(ShownFirmware firmware READ firmware NOTIFY firmwareChanged)
@@ -54,6 +55,9 @@ public:
     Stage stage() const { return currentStage; }
     // The whole update done so far, 0 to 1.
     double progress() const { return currentProgress; }
+    // While the running update's erase of all memory waits on the instrument: the
+    // longest that erase may take, as the instrument said, in whole seconds; 0 otherwise.
+    int massEraseSeconds() const { return massEraseWait; }
     // Exactly one instrument in update mode that can be opened, an accepted file, and
     // no update running.
     bool canStart() const { return shown.canStart; }
@@ -106,6 +110,7 @@ signals:
     void runningInstrumentFoundChanged();
     void stageChanged();
     void progressChanged();
+    void massEraseSecondsChanged();
     void firmwareChanged();
     void pagesChanged();
 
@@ -143,6 +148,7 @@ private:
     void setFirmware(const ShownFirmware& check);
     void setStage(Stage stage);
     void setProgress(double fraction);
+    void setMassEraseSeconds(int seconds);
     void setPageCount(int pages, int rewritten);
     Shown derivedState() const;
     void refreshState();
@@ -157,6 +163,8 @@ private:
     Shown shown;
     Stage currentStage = Other;
     double currentProgress = 0;
+    bool erasingAll = false;  // the running update erases all memory first
+    int massEraseWait = 0;
     int comparedPages = 0;
     int rewrittenPages = 0;
     Failure failure;

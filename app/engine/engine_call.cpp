@@ -61,7 +61,8 @@ void passPageCount(void* context, const engine_page_count& count)
 
 EngineProgress progressFrom(const engine_progress& report)
 {
-    return {stageFrom(report.stage), report.overall, QString::fromUtf8(report.description), report.done, report.total};
+    return {stageFrom(report.stage), report.overall, QString::fromUtf8(report.description), report.done, report.total,
+            report.wait_ms};
 }
 
 ListedInterface interfaceFrom(const engine_listed_device& device)

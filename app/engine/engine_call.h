@@ -58,6 +58,9 @@ struct EngineProgress {
     QString description;
     quint64 done = 0;
     quint64 total = 1;
+    // A wait of a second or more on the part that the run is in (a mass erase): its whole
+    // length; 0 otherwise.
+    quint32 waitMs = 0;
 };
 
 // What a run reports while it goes, on the run's own thread; either may be empty.

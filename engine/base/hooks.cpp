@@ -42,9 +42,14 @@ bool untyped_progress_hook_installed()
     return hooks_in_force().process_wide && this_process().progress_hook != nullptr;
 }
 
+bool typed_progress_hook_installed()
+{
+    return hooks_in_force().typed.progress != nullptr;
+}
+
 bool progress_hooks_installed()
 {
-    return untyped_progress_hook_installed() || hooks_in_force().typed.progress != nullptr;
+    return untyped_progress_hook_installed() || typed_progress_hook_installed();
 }
 
 void hand_untyped_progress(const char* description, std::uint64_t done, std::uint64_t total)

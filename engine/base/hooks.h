@@ -39,6 +39,9 @@ void hand_output_to_hooks(output_stream stream, const char* text, std::size_t le
 // True when a hook would receive a progress report.
 bool progress_hooks_installed();
 
+// True when the typed progress hook would receive a report.
+bool typed_progress_hook_installed();
+
 // True when the untyped progress hook would receive a report.
 bool untyped_progress_hook_installed();
 

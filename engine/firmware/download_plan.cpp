@@ -16,6 +16,9 @@ constexpr std::uint32_t page_unit = 2048;
 constexpr std::size_t label_size = 50;
 // No page starts at this address, so it stands for none erased yet.
 constexpr std::uint32_t no_page_erased = 1;
+// A special command or a block: its DNLOAD, then a poll while the part works and the
+// one that finds it done.
+constexpr std::uint32_t command_requests = 3;
 
 std::string page_label(const char* format, std::uint32_t page_number)
 {
@@ -54,21 +57,17 @@ class plan_builder {
 public:
     explicit plan_builder(const write_request& request) : request_(request) {}
 
-    // The overall fractions, from the work of every step. Work is counted in bytes the
-    // device handles: a block its size, a read-back the bytes it compares, an erase the
-    // bytes of its page and a mass erase those of its memory's erasable segments. A page
-    // erase and a block write of the same bytes take this part about as long, so the bar
-    // moves at a steady pace across the stages.
+    // The overall fractions, from the expected time of every step, so that the bar moves
+    // at a steady pace across the stages.
     download_plan take()
     {
-        std::uint64_t total = 0;
-        for (const std::uint64_t work : work_)
-            total += work;
-        std::uint64_t before = 0;
-        for (std::size_t index = 0; index < plan_.steps.size(); ++index) {
-            plan_step& step = plan_.steps[index];
+        double total = 0;
+        for (const plan_step& step : plan_.steps)
+            total += expected_us(step.cost);
+        double before = 0;
+        for (plan_step& step : plan_.steps) {
             step.overall_before = fraction(before, total);
-            before += work_[index];
+            before += expected_us(step.cost);
             step.overall_after = fraction(before, total);
         }
         plan_.work = total;
@@ -108,7 +107,8 @@ public:
     {
         select(image);
         if (on_device_ != image.alt_setting)
-            add(plan_action::select_setting).alt_setting = image.alt_setting;
+            add(plan_action::select_setting, engine_stage::other, {work_kind::none, 1, 0}).alt_setting =
+                image.alt_setting;
         on_device_ = image.alt_setting;
     }
 
@@ -125,7 +125,7 @@ public:
     void mass_erase()
     {
         say("Performing mass erase, this can take a moment\n");
-        add(plan_action::mass_erase, engine_stage::erasing, mass_erased_bytes()).alt_setting =
+        add(plan_action::mass_erase, engine_stage::erasing, {work_kind::mass_erase, command_requests, 0}).alt_setting =
             *request_.mass_erased_setting;
     }
 
@@ -288,45 +288,31 @@ public:
         std::uint64_t bytes = 0;
         for (const region_bytes& region : regions)
             bytes += region.size;
-        add(action, engine_stage::verifying, bytes).regions = std::move(regions);
+        add(action, engine_stage::verifying, read_cost(bytes, request_.transfer_size)).regions = std::move(regions);
     }
 
 private:
-    static double fraction(std::uint64_t part, std::uint64_t whole)
+    static double fraction(double part, double whole)
     {
-        return whole == 0 ? 1.0 : static_cast<double>(part) / static_cast<double>(whole);
+        return whole <= 0 ? 1.0 : std::min(1.0, part / whole);
     }
 
-    plan_step& add(plan_action action, engine_stage stage = engine_stage::other, std::uint64_t work = 0)
+    plan_step& add(plan_action action, engine_stage stage = engine_stage::other, step_cost cost = {})
     {
         plan_step& step = plan_.steps.emplace_back();
         step.action = action;
         step.alt_setting = alt_setting_;
         step.stage = stage_.value_or(stage);
-        work_.push_back(work);
+        step.cost = cost;
         return step;
     }
 
     void erase(std::uint32_t address, const layout_page& page)
     {
-        add(plan_action::erase_page, engine_stage::erasing, std::uint64_t{page.last} - page.first + 1).address =
-            address;
+        add(plan_action::erase_page, engine_stage::erasing,
+            {work_kind::erase, command_requests, std::uint64_t{page.last} - page.first + 1})
+            .address = address;
         memory_->last_erased_page = page.first;
-    }
-
-    // The erasable bytes of the memory that the mass erase clears.
-    std::uint64_t mass_erased_bytes() const
-    {
-        std::uint64_t bytes = 0;
-        const auto image = std::ranges::find_if(request_.images, [&](const image_request& one) {
-            return one.alt_setting == *request_.mass_erased_setting && one.layout != nullptr;
-        });
-        if (image == request_.images.end())
-            return bytes;
-        for (const memory_segment& segment : *image->layout)
-            if (segment.access & SEGMENT_ERASABLE)
-                bytes += std::uint64_t{segment.end} - segment.start + 1;
-        return bytes;
     }
 
     // A part may acknowledge an erase it did not do, and its old flag would then stand
@@ -340,8 +326,9 @@ private:
         flag_erase_checked_ = true;
         const memory_segment* segment = memory_layout_find(*layout_, flag_page_address);
         if (segment != nullptr && (segment->access & SEGMENT_READABLE))
-            add(plan_action::check_erased_flag, engine_stage::erasing, sizeof success_flag).address =
-                flag_page_address;
+            add(plan_action::check_erased_flag, engine_stage::erasing,
+                read_cost(sizeof success_flag, request_.transfer_size))
+                .address = flag_page_address;
     }
 
     const memory_segment* erasable_segment(std::uint32_t address) const
@@ -422,7 +409,9 @@ private:
 
     void add_write_block(std::uint32_t address, std::uint32_t size, const unsigned char* data)
     {
-        plan_step& step = add(plan_action::write_block, engine_stage::programming, size);
+        // Its SET_ADDRESS, then the block.
+        plan_step& step =
+            add(plan_action::write_block, engine_stage::programming, {work_kind::program, 2 * command_requests, size});
         step.address = address;
         step.size = size;
         step.data = data;
@@ -430,7 +419,6 @@ private:
 
     const write_request& request_;
     download_plan plan_;
-    std::vector<std::uint64_t> work_;  // of each step, in bytes
     std::optional<engine_stage> stage_;
     std::map<int, memory_state> memories_;
     memory_state* memory_ = nullptr;
@@ -573,6 +561,33 @@ bool holds_bytes(const write_request& request)
 }
 
 }  // namespace
+
+double expected_us(const step_cost& cost, const work_rates& rates)
+{
+    double per_byte = 0;
+    switch (cost.kind) {
+    case work_kind::none:
+        break;
+    case work_kind::erase:
+        per_byte = rates.erase_us_per_byte;
+        break;
+    case work_kind::program:
+        per_byte = rates.program_us_per_byte;
+        break;
+    case work_kind::read:
+        per_byte = rates.read_us_per_byte;
+        break;
+    case work_kind::mass_erase:
+        return cost.requests * rates.request_us + rates.mass_erase_us;
+    }
+    return cost.requests * rates.request_us + static_cast<double>(cost.bytes) * per_byte;
+}
+
+step_cost read_cost(std::uint64_t bytes, std::uint32_t transfer_size)
+{
+    const std::uint64_t blocks = transfer_size == 0 ? 1 : (bytes + transfer_size - 1) / transfer_size;
+    return {work_kind::read, static_cast<std::uint32_t>(blocks) + command_requests + 1, bytes};
+}
 
 std::optional<int> success_flag_setting(const write_request& request)
 {

@@ -34,13 +34,20 @@ enum class engine_stage { erasing, programming, verifying, writing_flag, reading
 
 // One progress report. done and total measure the current stage (total never 0, never
 // below done); overall is the fraction of the whole run done so far, from 0 to 1, and
-// never goes back within a run.
+// never goes back within a run. It moves with the time each step is expected to take:
+// from typical figures at first, then from the waits the part itself asks for.
+//
+// While the engine waits on the part for a second or more at once (a mass erase), it
+// reports every half second: wait_ms is then the whole wait, done of total the
+// milliseconds of it gone by, and overall moves on towards, never to, the end of the
+// step's share. wait_ms is 0 in every other report.
 struct engine_progress {
     const char* description;  // the printed words; valid only during the call
     std::uint64_t done;
     std::uint64_t total;
     engine_stage stage;
     double overall;
+    std::uint32_t wait_ms = 0;
 };
 
 enum class engine_device_mode { runtime, dfu };

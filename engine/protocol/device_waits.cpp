@@ -72,14 +72,30 @@ void request_waits::wait(std::uint32_t requested_ms)
     sleep_ms(capped_wait(requested_ms));
 }
 
-void request_waits::wait_before_next_poll(std::uint32_t granted_ms, bool fast)
+void request_waits::wait_before_next_poll(std::uint32_t granted_ms, bool fast, wait_listener* listener)
 {
     const std::uint32_t wait = fast ? 0 : capped_wait(granted_ms);
+    if (listener != nullptr)
+        listener->granted(wait);
     polls_without_wait_ = wait == 0 ? polls_without_wait_ + 1 : 0;
     if (polls_without_wait_ > polls_before_interval)
         sleep_ms(shortest_poll_interval_ms);
+    else if (listener != nullptr && std::chrono::milliseconds(wait) >= long_wait)
+        sleep_telling(wait, *listener);
     else
         sleep_ms(wait);
+}
+
+void request_waits::sleep_telling(std::uint32_t wait_ms, wait_listener& listener)
+{
+    const auto interval = static_cast<std::uint32_t>(long_wait_report_interval.count());
+    listener.waiting(0, wait_ms);
+    for (std::uint32_t waited = 0; waited < wait_ms;) {
+        const std::uint32_t part = std::min(interval, wait_ms - waited);
+        sleep_ms(part);
+        waited += part;
+        listener.waiting(waited, wait_ms);
+    }
 }
 
 }  // namespace vornix

@@ -91,12 +91,13 @@ public:
 
 private:
     // The pages are read in one go over their whole span; the comparison's share of the
-    // bar is its bytes against the full update's work.
+    // bar is its expected time against the full update's.
     operation_result compare_and_rewrite(const std::vector<layout_page>& pages, const region_bytes& region)
     {
         const std::uint32_t start = pages.front().first;
         const std::uint32_t span = pages.back().last - start + 1;
-        const double compared_at = static_cast<double>(span) / static_cast<double>(span + full_.work);
+        const double reading = expected_us(read_cost(span, static_cast<std::uint32_t>(transfer_size_)));
+        const double compared_at = reading / (reading + full_.work);
         const progress_place place{engine_stage::comparing, 0, compared_at};
         double reached = 0;
         std::size_t finished = 0;
@@ -125,7 +126,7 @@ private:
         if (outcome.failed_read_back == nullptr)
             return outcome.result;
         report_warning("%s: rewriting the whole image", outcome.result.text.c_str());
-        return counted_update_in_full(outcome.failed_read_back->overall_after);
+        return counted_update_in_full(outcome.reached);
     }
 
     operation_result counted_update_in_full(double from)

@@ -63,7 +63,8 @@ private slots:
                  QStringList({"signal void deviceStatusChanged()", "signal void engineOutputChanged()",
                               "signal void phaseChanged()", "signal void canStartChanged()",
                               "signal void runningInstrumentFoundChanged()", "signal void stageChanged()",
-                              "signal void progressChanged()", "signal void firmwareChanged()",
+                              "signal void progressChanged()", "signal void massEraseSecondsChanged()",
+                              "signal void firmwareChanged()",
                               "signal void pagesChanged()",
                               "signal void progressUpdated(QString,qulonglong,qulonglong)",
                               "signal void updateFinished(int,QString)", "signal void deviceChecked()",
@@ -72,8 +73,8 @@ private slots:
                               "method QVariantMap updateFirmware(QString,bool)", "method void restartDevice()",
                               "method void checkForDevice()", "method void eraseAllMemory()",
                               "method QVariantMap inspectFirmware(QString)"}));
-        for (const char* name : {"phase", "stage", "progress", "canStart", "runningInstrumentFound", "firmware",
-                                 "pagesCompared", "pagesRewritten"}) {
+        for (const char* name : {"phase", "stage", "progress", "massEraseSeconds", "canStart", "runningInstrumentFound",
+                                 "firmware", "pagesCompared", "pagesRewritten"}) {
             const QMetaProperty property =
                 DFUUpdater::staticMetaObject.property(DFUUpdater::staticMetaObject.indexOfProperty(name));
             QVERIFY2(property.isReadable() && property.hasNotifySignal() && !property.isWritable(), name);

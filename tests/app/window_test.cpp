@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QMap>
 #include <QTimer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -84,6 +85,7 @@ struct UpdateWatch {
     QStringList stages;
     bool barWentBack = false;
     double lastValue = 0;
+    QMap<QString, int> moves;  // of the bar, while each label was shown
     QObject context;  // ends the connections with the watch
 
     explicit UpdateWatch(const Window& window)
@@ -95,6 +97,7 @@ struct UpdateWatch {
                 stages << stage;
             const double value = window.item("progressBar")->property("value").toDouble();
             barWentBack = barWentBack || value < lastValue;
+            moves[stage] += value != lastValue;
             lastValue = value;
         };
         QObject::connect(&window.updater, &DFUUpdater::stageChanged, &context, look);
@@ -524,7 +527,10 @@ private slots:
         // Counted from the start of this update: a test update takes less than ten minutes.
         QVERIFY2(window.text("elapsedLabel").contains(QRegularExpression("^\\d:[0-5]\\d elapsed$")),
                  qPrintable(window.text("elapsedLabel")));
-        QVERIFY(window.progressText().contains(QRegularExpression("^\\w.* · \\d+% of the update$")));
+        // The whole flash's erase takes the first 35 s.
+        QVERIFY2(window.progressText().contains(QRegularExpression(
+                     eraseAll ? "^Erasing all memory, up to 35 s$" : "^\\w.* · \\d+% of the update$")),
+                 qPrintable(window.progressText()));
         QCOMPARE(window.accessibleName("announcer"), window.progressText().section(" · ", 0, 0));
 
         window.root->close();
@@ -540,8 +546,14 @@ private slots:
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
         const QStringList log = QString::fromStdString(joined(loader.log_lines())).split('\n');
         QVERIFY(!log.filter(QRegularExpression("^" + eraseRequest)).isEmpty());
+        // The erase of all memory is one request that the instrument takes up to 35 s for:
+        // the window says so, and its bar moves on meanwhile.
+        const QString massErase = "Erasing all memory, up to 35 s";
+        const QStringList erasing = eraseAll ? QStringList({"Erasing", massErase, "Erasing"}) : QStringList({"Erasing"});
         QCOMPARE(watch.stages.mid(watch.stages.indexOf("Erasing")),
-                 QStringList({"Erasing", "Programming", "Verifying", "Writing the success flag"}));
+                 erasing + QStringList({"Programming", "Verifying", "Writing the success flag"}));
+        if (eraseAll)
+            QVERIFY2(watch.moves.value(massErase) >= 30, qPrintable(QString::number(watch.moves.value(massErase))));
         QVERIFY(!watch.barWentBack);
 
         // The engine's words stay reachable after a success.
