@@ -363,5 +363,10 @@
         <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
         <translation>TessaroUpdate sucht „KorvelinDfuDriverInstaller.exe“ in %2, findet es dort aber nicht. Dieses Programm installiert den WinUSB-Treiber für den Bootloader des Instruments (%1) und für die DFU-Schnittstelle des laufenden Instruments. Legen Sie es neben TessaroUpdate.exe und wählen Sie erneut Hardware &gt; Treiber installieren.</translation>
     </message>
+    <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>Gesamter Speicher wird gelöscht, bis zu %1 s</translation>
+    </message>
 </context>
 </TS>

@@ -363,5 +363,10 @@
         <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
         <translation>TessaroUpdate busca «KorvelinDfuDriverInstaller.exe» en %2, pero no está allí. Ese programa instala el controlador WinUSB para el cargador de arranque del instrumento (%1) y para la interfaz DFU del instrumento en funcionamiento. Colóquelo junto a TessaroUpdate.exe y elija de nuevo Hardware &gt; Instalar controlador.</translation>
     </message>
+    <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>Borrando toda la memoria, hasta %1 s</translation>
+    </message>
 </context>
 </TS>

@@ -363,5 +363,10 @@
         <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
         <translation>TessaroUpdate cherche «&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» dans %2, mais il n’y est pas. Ce programme installe le pilote WinUSB pour le chargeur d’amorçage de l’instrument (%1) et pour l’interface DFU de l’instrument en marche. Placez-le à côté de TessaroUpdate.exe et choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
     </message>
+    <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>Effacement de toute la mémoire, jusqu’à %1 s</translation>
+    </message>
 </context>
 </TS>

@@ -363,5 +363,10 @@
         <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
         <translation>TessaroUpdate は「KorvelinDfuDriverInstaller.exe」を %2 で探しましたが、見つかりませんでした。このプログラムは、装置のブートローダー (%1) と動作中の装置の DFU インターフェイスに WinUSB ドライバーをインストールします。TessaroUpdate.exe と同じフォルダーに置いてから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
     </message>
+    <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>全メモリを消去しています（最大 %1 秒）</translation>
+    </message>
 </context>
 </TS>

@@ -363,5 +363,10 @@
         <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
         <translation>TessaroUpdate 在 %2 中查找“KorvelinDfuDriverInstaller.exe”，但它不在那里。该程序为仪器的引导加载程序 (%1) 以及运行中仪器的 DFU 接口安装 WinUSB 驱动程序。请将它放在 TessaroUpdate.exe 旁边，然后再次选择 硬件 &gt; 安装驱动程序。</translation>
     </message>
+    <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>正在擦除全部存储器，最长 %1 秒</translation>
+    </message>
 </context>
 </TS>
