@@ -204,7 +204,7 @@ void DFUUpdater::finishUpdate(const EngineRun& run)
     const int result = run.status;
     update = result == 0 ? UpdateState::Complete : UpdateState::Failed;
     setMassEraseSeconds(0);
-    failure = result == 0 ? Failure{} : Failure{result, run.error, adviceAfterFailure(run)};
+    failure = result == 0 ? Failure{} : Failure{result, run.cause, adviceAfterFailure(run)};
     refreshState();
 
     setDeviceStatus(resultText());

@@ -66,6 +66,8 @@ public:
     // The chosen file as the window shows it; not chosen before a file is.
     ShownFirmware firmware() const { return shownFirmware; }
     int failureCode() const { return failure.code; }
+    // Why the update failed: the instrument's own status when it answered with an error,
+    // otherwise the engine's first error.
     QString failureReason() const { return failure.reason; }
     // What the user can do after the failed update, from the kind of the failure.
     QString failureAdvice() const { return failure.advice; }

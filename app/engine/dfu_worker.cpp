@@ -50,6 +50,7 @@ void DFUWorker::run()
         } else {
             updateRun.status = copyNotMadeStatus;
             updateRun.error = copy.error();
+            updateRun.cause = copy.error();
             updateRun.failureKind = FailureKind::other;
             updateRun.output = copy.error() + QLatin1Char('\n');
         }

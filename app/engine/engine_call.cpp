@@ -126,6 +126,7 @@ EngineRun runEngine(const QStringList& arguments, const QString* path, const Eng
     run.libusbCode = failure.libusb_code;
     run.libusbName = QString::fromLatin1(failure.libusb_name);
     run.deviceChanged = failure.device_changed;
+    run.cause = QString::fromUtf8(failure.cause);
     run.output = QString::fromUtf8(capture.output);
     run.listed = std::move(capture.listed);
     return run;

@@ -43,6 +43,9 @@ struct ListedInterface {
 struct EngineRun {
     int status = 0;
     QString error;
+    // Why it failed: the instrument's own status when it answered with an error
+    // ("Program memory function failed"), otherwise the error itself.
+    QString cause;
     FailureKind failureKind = FailureKind::none;
     int libusbCode = 0;
     QString libusbName;

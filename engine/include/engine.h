@@ -126,11 +126,15 @@ engine_failure_kind engine_last_failure_kind();
 // (0 otherwise) and its name ("LIBUSB_ERROR_ACCESS"; "" without a code).
 // device_changed is true once the run sent the device an erase or a write: a failure
 // after that may have left the memory part written.
+// cause is why the run failed as the part said it, when it answered with an error status
+// ("Program memory function failed", the DFU status's text), and otherwise the last
+// error's own text; "" when there was none. It stays valid as engine_last_error()'s text.
 struct engine_failure {
     engine_failure_kind kind;
     int libusb_code;
     const char* libusb_name;
     bool device_changed;
+    const char* cause;
 };
 
 engine_failure engine_last_failure();

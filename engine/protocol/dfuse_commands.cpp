@@ -193,8 +193,10 @@ operation_result send_command(run_context& run, const dfu_interface& record, std
                       "Error during special command \"%s\" get_status: %d (%s)", form.name, code,
                       libusb_error_name(code));
     }
-    if (command != read_unprotect && polled.value().status.bStatus != dfu_status_ok)
+    if (command != read_unprotect && polled.value().status.bStatus != dfu_status_ok) {
+        note_error_status(polled.value().status);
         fatal_error(status_io_error, "%s not correctly executed", form.name);
+    }
     if (polled.value().ended_stalled)
         return poll_failure(LIBUSB_ERROR_PIPE);
     return operation_result::success();
@@ -317,6 +319,7 @@ operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& 
         status.bState == dfu_state_dnload_idle || (run.target.will_reset && status.bState == dfu_state_dnbusy);
     if (status.bStatus != dfu_status_ok || !taken) {
         show_refused_block(status);
+        note_error_status(status);
         return {status_io_error, engine_failure_kind::other, 0, {}};
     }
     return operation_result::success();

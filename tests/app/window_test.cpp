@@ -688,6 +688,39 @@ private slots:
         QVERIFY(log.filter(QRegularExpression("^mass-erase ")).size() >= 2);
     }
 
+    // A part that answers a block with an error status, from an older firmware with its
+    // flag: the window's reason is the instrument's own status, not the engine's last
+    // line, which Details still show.
+    void failureReasonIsThePartsStatus_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("errSTALLEDPKT") << "fault=status=15@write#2" << "Device stalled an unexpected request";
+        QTest::newRow("errPROG") << "fault=status=6@write#2" << "Program memory function failed";
+        QTest::newRow("errWRITE") << "fault=status=3@write#2" << "Device is unable to write memory";
+    }
+
+    void failureReasonIsThePartsStatus()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QTemporaryDir directory;
+        const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage());
+        bench->add(instrument(fault).toStdString());
+
+        Window window;
+        QVERIFY(window.chooseFile(path));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
+        QVERIFY(window.click("updateButton"));
+        QVERIFY(waitUntilEnded(window));
+        QCOMPARE(window.phase(), DFUUpdater::Failed);
+        QCOMPARE(window.text("failureReason"), reason);
+        QVERIFY(window.click("detailsButton"));
+        QTRY_VERIFY(window.popupShown("detailsDialog"));
+        QVERIFY2(window.text("detailsText").contains("Failed to write whole chunk: -1 of 2048 bytes"),
+                 qPrintable(window.text("detailsText")));
+    }
+
     // The file is read once at Start, and those bytes are checked, shown and written.
     // Replaced after it was chosen, it is shown anew (or refused, with the reason, before
     // anything is erased); replaced again after Start, while a device check still holds
