@@ -35,8 +35,12 @@ EngineStage stageFrom(engine_stage stage)
     return EngineStage::other;
 }
 
-void captureOutput(void* context, output_stream, const char* text, std::size_t length)
+// The window's images are raw by design: the warning that they carry no DFU suffix tells
+// its users nothing, and is left out of what the window shows.
+void captureOutput(void* context, output_stream, output_kind kind, const char* text, std::size_t length)
 {
+    if (kind == output_kind::missing_suffix_warning)
+        return;
     static_cast<RunCapture*>(context)->output.append(text, static_cast<qsizetype>(length));
 }
 

@@ -29,6 +29,12 @@ void set_progress_callback(progress_function callback);
 
 enum class output_stream { standard_output, standard_error };
 
+// What a piece of the engine's output is, for a caller that shows some of it: ordinary
+// output, or the warning that a file to download has no DFU suffix ("Warning: Invalid DFU
+// suffix signature" and "A valid DFU suffix will be required in a future vornix
+// release"), which every raw image draws.
+enum class output_kind { ordinary, missing_suffix_warning };
+
 // What part of the work a progress report measures.
 enum class engine_stage { erasing, programming, verifying, writing_flag, reading, comparing, other };
 
@@ -89,7 +95,8 @@ struct engine_page_count {
 struct engine_hooks {
     void* context = nullptr;
     void (*progress)(void* context, const engine_progress& report) = nullptr;
-    void (*output)(void* context, output_stream stream, const char* text, std::size_t length) = nullptr;
+    void (*output)(void* context, output_stream stream, output_kind kind, const char* text,
+                   std::size_t length) = nullptr;
     void (*listed)(void* context, const engine_listed_device& device) = nullptr;
     // A changed-only download knows how many pages it rewrites.
     void (*pages)(void* context, const engine_page_count& count) = nullptr;

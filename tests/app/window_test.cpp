@@ -690,7 +690,8 @@ private slots:
 
     // A part that answers a block with an error status, from an older firmware with its
     // flag: the window's reason is the instrument's own status, not the engine's last
-    // line, which Details still show.
+    // line, which Details still show (without the engine's warning that a raw image has
+    // no DFU suffix).
     void failureReasonIsThePartsStatus_data()
     {
         QTest::addColumn<QString>("fault");
@@ -717,8 +718,10 @@ private slots:
         QCOMPARE(window.text("failureReason"), reason);
         QVERIFY(window.click("detailsButton"));
         QTRY_VERIFY(window.popupShown("detailsDialog"));
-        QVERIFY2(window.text("detailsText").contains("Failed to write whole chunk: -1 of 2048 bytes"),
-                 qPrintable(window.text("detailsText")));
+        const QString details = window.text("detailsText");
+        QVERIFY2(details.contains("Failed to write whole chunk: -1 of 2048 bytes"), qPrintable(details));
+        // The window's images are raw: the warning that they carry no DFU suffix is left out.
+        QVERIFY2(!details.contains("DFU suffix"), qPrintable(details));
     }
 
     // The file is read once at Start, and those bytes are checked, shown and written.
