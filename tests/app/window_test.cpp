@@ -688,42 +688,6 @@ private slots:
         QVERIFY(log.filter(QRegularExpression("^mass-erase ")).size() >= 2);
     }
 
-    // A part that answers a block with an error status, from an older firmware with its
-    // flag: the window's reason is the instrument's own status, not the engine's last
-    // line, which Details still show (without the engine's warning that a raw image has
-    // no DFU suffix).
-    void failureReasonIsThePartsStatus_data()
-    {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("errSTALLEDPKT") << "fault=status=15@write#2" << "Device stalled an unexpected request";
-        QTest::newRow("errPROG") << "fault=status=6@write#2" << "Program memory function failed";
-        QTest::newRow("errWRITE") << "fault=status=3@write#2" << "Device is unable to write memory";
-    }
-
-    void failureReasonIsThePartsStatus()
-    {
-        QFETCH(QString, fault);
-        QFETCH(QString, reason);
-        QTemporaryDir directory;
-        const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage());
-        bench->add(instrument(fault).toStdString());
-
-        Window window;
-        QVERIFY(window.chooseFile(path));
-        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
-        QVERIFY(window.click("updateButton"));
-        QVERIFY(waitUntilEnded(window));
-        QCOMPARE(window.phase(), DFUUpdater::Failed);
-        QCOMPARE(window.text("failureReason"), reason);
-        QVERIFY(window.click("detailsButton"));
-        QTRY_VERIFY(window.popupShown("detailsDialog"));
-        const QString details = window.text("detailsText");
-        QVERIFY2(details.contains("Failed to write whole chunk: -1 of 2048 bytes"), qPrintable(details));
-        // The window's images are raw: the warning that they carry no DFU suffix is left out.
-        QVERIFY2(!details.contains("DFU suffix"), qPrintable(details));
-    }
-
     // The file is read once at Start, and those bytes are checked, shown and written.
     // Replaced after it was chosen, it is shown anew (or refused, with the reason, before
     // anything is erased); replaced again after Start, while a device check still holds
@@ -775,22 +739,35 @@ private slots:
     }
 
     // A failed update never shows itself complete, not even when the flag was written
-    // before the run failed; the bar and its label keep where the update stopped.
+    // before the run failed; the bar and its label keep where the update stopped. A part
+    // that answers a block with an error status, from an older firmware with its flag:
+    // the window's reason is the instrument's own status, not the engine's last line,
+    // which Details still show. Details never show the engine's warning that a raw image
+    // has no DFU suffix.
     void failureIsNeverShownComplete_data()
     {
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");  // empty: the engine's own
+        QTest::addColumn<QString>("detail");  // a line Details hold
         // Every write from the 200th on is dropped, so the full update that a changed-only
         // run falls back to fails its read-back too.
-        QTest::newRow("read back differs") << "fault=ignore@write#200+";
+        QTest::newRow("read back differs") << "fault=ignore@write#200+" << "" << "Verification failed at 0x";
         // The eleventh ABORT of the run is the one that returns the part to idle after the
         // flag was read back (before it: two around the read of the old flag, two around the
         // comparison, two of the preparation, two around each read-back).
-        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#11";
+        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#11" << "" << "Flag written successfully";
+        const QString refusedBlock = "Failed to write whole chunk: -1 of 2048 bytes";
+        QTest::newRow("errSTALLEDPKT") << "fault=status=15@write#2" << "Device stalled an unexpected request"
+                                       << refusedBlock;
+        QTest::newRow("errPROG") << "fault=status=6@write#2" << "Program memory function failed" << refusedBlock;
+        QTest::newRow("errWRITE") << "fault=status=3@write#2" << "Device is unable to write memory" << refusedBlock;
     }
 
     void failureIsNeverShownComplete()
     {
         QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QFETCH(QString, detail);
         QTemporaryDir directory;
         const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage());
         bench->add(instrument(fault).toStdString());
@@ -814,6 +791,15 @@ private slots:
             QRegularExpression("^\\w.* · (\\d+)% of the update$").match(window.progressText());
         QVERIFY2(report.hasMatch(), qPrintable(window.progressText()));
         QCOMPARE(report.captured(1).toInt(), int(window.item("progressBar")->property("value").toDouble() * 100));
+
+        QVERIFY(!window.text("failureReason").isEmpty());
+        if (!reason.isEmpty())
+            QCOMPARE(window.text("failureReason"), reason);
+        QVERIFY(window.click("detailsButton"));
+        QTRY_VERIFY(window.popupShown("detailsDialog"));
+        const QString details = window.text("detailsText");
+        QVERIFY2(details.contains(detail), qPrintable(details));
+        QVERIFY2(!details.contains("DFU suffix"), qPrintable(details));
     }
 
 private:
