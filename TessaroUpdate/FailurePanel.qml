@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls.Fusion
 
-// A failed update in plain words: the headline with its code, the engine's own reason
-// and what the user can do now.
+// A failed update in plain words: the headline with its code, which attempt it was and
+// when, the engine's own reason and what the user can do now.
 Rectangle {
     id: panel
     property string headline: ""
+    property string attempt: ""
     property string reason: ""
     property string advice: ""
 
@@ -30,6 +31,14 @@ Rectangle {
             font.pointSize: Theme.textSize
             font.bold: true
             color: Theme.failure
+        }
+        Label {
+            objectName: "failureAttempt"
+            visible: panel.attempt !== ""
+            text: panel.attempt
+            width: parent.width
+            font.pointSize: Theme.smallSize
+            color: Theme.muted
         }
         Label {
             objectName: "failureAdvice"

@@ -15,6 +15,7 @@ QtObject {
     readonly property color warning: "#ffcc00"
     readonly property color progressTrack: "#444444"
     readonly property color progressFill: "#1e90ff"
+    readonly property color progressStopped: "#8a8a8a"
     readonly property color eraseOn: "#aa0000"
     readonly property color eraseOff: "#cccccc"
 

@@ -6,7 +6,7 @@ import Qt.labs.platform as Platform
 import TessaroUpdate.Controller
 
 // Everything this window shows follows the controller's phase, stage and progress; it
-// keeps only the erase choice and the clock of the running update.
+// keeps only the erase choice, and its elapsed label the clock of the running update.
 ApplicationWindow {
     id: window
     visible: true
@@ -21,20 +21,13 @@ ApplicationWindow {
     readonly property bool fileChosen: dfuUpdater.firmware.chosen
     readonly property bool fileAccepted: dfuUpdater.firmware.accepted
     readonly property bool offerSwitch: dfuUpdater.runningInstrumentFound && phase === Updater.NoInstrument
-    property double updateStartedAt: 0
-    property int elapsedSeconds: 0
-
-    // On updating itself, not on phase: in a handler of phase this binding may not have
-    // followed yet.
-    onUpdatingChanged: {
-        if (updating) {
-            updateStartedAt = Date.now()
-            elapsedSeconds = 0
-        }
-    }
 
     ShownRecorder {
         id: recorder
+    }
+
+    UpdateWords {
+        id: words
     }
 
     Component.onCompleted: {
@@ -48,17 +41,8 @@ ApplicationWindow {
 
     Component {
         id: hardwareMenuBar
-        MenuBar {
-            Menu {
-                objectName: "hardwareMenu"
-                //: Menu of the instrument's hardware, which holds the driver installation.
-                title: qsTr("Hardware")
-                MenuItem {
-                    objectName: "installDriverItem"
-                    text: qsTr("Install Driver")
-                    onTriggered: window.installDriver()
-                }
-            }
+        HardwareMenuBar {
+            onInstallDriverChosen: window.installDriver()
         }
     }
 
@@ -70,63 +54,8 @@ ApplicationWindow {
         installerNotice.open()
     }
 
-    function stageName(stage) {
-        switch (stage) {
-        case Updater.Erasing:
-            //: Stage of an update: the instrument's flash is being erased.
-            return qsTr("Erasing")
-        case Updater.Programming:
-            //: Stage of an update: the firmware is being written to the instrument.
-            return qsTr("Programming")
-        case Updater.Verifying:
-            //: Stage of an update: the written firmware is being read back and compared.
-            return qsTr("Verifying")
-        case Updater.WritingFlag:
-            //: Stage of an update: the mark that tells the boot loader the firmware is complete.
-            return qsTr("Writing the success flag")
-        case Updater.Reading:
-            //: Stage of an update: the instrument's memory is being read.
-            return qsTr("Reading")
-        case Updater.Comparing:
-            //: Stage of an update: what was read is being compared with the file.
-            return qsTr("Comparing")
-        default:
-            //: Stage of an update that is none of the named ones.
-            return qsTr("Updating")
-        }
-    }
-
-    // The running update's stage as the window says it; the erase of all memory, which
-    // the instrument does in one go without telling its progress, with its longest time.
-    function shownStage() {
-        if (dfuUpdater.massEraseSeconds > 0)
-            //: While the whole flash is erased in one go: %1 is the longest it may take, in seconds.
-            return qsTr("Erasing all memory, up to %1 s").arg(dfuUpdater.massEraseSeconds)
-        return stageName(dfuUpdater.stage)
-    }
-
-    // What a changed-only update says of the pages it rewrites: while it runs, how many
-    // differ; once complete, what was rewritten. Empty before the engine has counted and
-    // for an erase-all update, which counts nothing.
     function pageCountText() {
-        if (dfuUpdater.pagesCompared === 0)
-            return ""
-        if (updating)
-            //: %1 is how many of the instrument's flash pages differ from the file, %2 how many pages the file covers.
-            return qsTr("%1 of %2 pages differ").arg(dfuUpdater.pagesRewritten).arg(dfuUpdater.pagesCompared)
-        if (phase !== Updater.Complete)
-            return ""
-        if (dfuUpdater.pagesRewritten === 0)
-            //: After a successful update that found the instrument already holding this firmware and rewrote nothing.
-            return qsTr("already up to date")
-        //: After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.
-        return qsTr("Verified: %1 of %2 pages were rewritten").arg(dfuUpdater.pagesRewritten).arg(dfuUpdater.pagesCompared)
-    }
-
-    function clockText(seconds) {
-        const minutes = Math.floor(seconds / 60)
-        const rest = seconds % 60
-        return minutes + ":" + (rest < 10 ? "0" : "") + rest
+        return words.pageCount(updating, phase === Updater.Complete, dfuUpdater.pagesCompared, dfuUpdater.pagesRewritten)
     }
 
     // An update that wipes the whole flash asks first.
@@ -146,68 +75,26 @@ ApplicationWindow {
         }
     }
 
-    MessageDialog {
+    CloseRefusal {
         id: closeRefusal
         objectName: "closeRefusal"
         onOpened: recorder.recordDialog(closeRefusal)
-        title: qsTr("Update in progress")
-        text: qsTr("Closing now would leave the instrument half-written. Please wait until the update has ended.")
-        DialogButton {
-            objectName: "closeRefusalButton"
-            text: qsTr("OK")
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-        }
     }
 
-    // Without the installer the menu item would do nothing a user can see: say what is
-    // looked for, where, and what it is for.
-    MessageDialog {
+    DriverInstallerNotice {
         id: installerNotice
         objectName: "installerNotice"
         onOpened: recorder.recordDialog(installerNotice)
-        property bool installerMissing: true
         // A width of its own: the two titles differ in length, and the text wraps to it.
         width: window.width * 0.8
-        textWidth: installerNotice.availableWidth
-        textName: "installerNoticeText"
-        title: installerMissing
-            //: Title of the message shown when Hardware > Install Driver finds no installer beside the program.
-            ? qsTr("Driver installer not found")
-            //: Title of the message shown when the installer is there but the system would not start it.
-            : qsTr("Driver installer could not be started")
-        // The identifier goes in as an argument, since lupdate drops a backslash written
-        // in the text; the folder goes in last, so no marker in it is replaced.
-        text: installerNotice.installerMissing
-            //: %1 is the boot loader's device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu's path as they are.
-            ? qsTr("TessaroUpdate looks for \"KorvelinDfuDriverInstaller.exe\" in %2, but it is not there. That program installs the WinUSB driver for the instrument's boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware > Install Driver again.").arg("USB\\VID_0483&PID_DF11").arg(driverInstallerLauncher.installerFolder)
-            //: %1 is the folder that holds the program and the installer.
-            : qsTr("\"KorvelinDfuDriverInstaller.exe\" is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware > Install Driver again.").arg(driverInstallerLauncher.installerFolder)
-        DialogButton {
-            objectName: "installerNoticeButton"
-            text: qsTr("OK")
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-        }
+        installerFolder: driverInstallerLauncher.installerFolder
     }
 
-    MessageDialog {
+    EraseConfirmation {
         id: eraseConfirmation
         objectName: "eraseConfirmation"
         onOpened: recorder.recordDialog(eraseConfirmation)
-        //: Title of the question asked before an update that erases the whole flash.
-        title: qsTr("Erase all memory?")
-        text: qsTr("The update will wipe the instrument's whole flash, the settings stored above the firmware included. They cannot be brought back.")
         onAccepted: dfuUpdater.startUpdate(true)
-        DialogButton {
-            objectName: "eraseConfirmButton"
-            //: Button: confirms the update that erases the whole flash first.
-            text: qsTr("Erase and update")
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-        }
-        DialogButton {
-            objectName: "eraseCancelButton"
-            text: qsTr("Cancel")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-        }
     }
 
     DetailsDialog {
@@ -223,13 +110,6 @@ ApplicationWindow {
         output: dfuUpdater.engineOutput
     }
 
-    Timer {
-        interval: 250
-        repeat: true
-        running: updating
-        onTriggered: elapsedSeconds = Math.floor((Date.now() - updateStartedAt) / 1000)
-    }
-
     // Screen readers hear the stage of a running update and the result: a live region
     // whose name changes (Qt announces nothing itself before 6.8).
     Item {
@@ -237,7 +117,7 @@ ApplicationWindow {
         width: 1
         height: 1
         Accessible.role: Accessible.AlertMessage
-        Accessible.name: updating ? shownStage()
+        Accessible.name: updating ? words.shownStage(dfuUpdater.stage, dfuUpdater.massEraseSeconds)
             : phase === Updater.Complete ? [dfuUpdater.resultText, pageCountText()].join(" ").trim()
             : phase === Updater.Failed ? dfuUpdater.resultText + " " + dfuUpdater.failureAdvice
             : ""
@@ -267,8 +147,14 @@ ApplicationWindow {
             onTextChanged: recorder.record("status", deviceStatus.text)
             text: updating ? qsTr("Updating firmware...")
                 : phase === Updater.Complete ? dfuUpdater.resultText
+                : phase === Updater.Failed ? dfuUpdater.instrumentStatus
                 : dfuUpdater.deviceStatus
             font.pointSize: Theme.statusSize
+        }
+
+        DeviceGuidance {
+            objectName: "deviceGuidance"
+            text: updating || phase === Updater.Complete ? "" : dfuUpdater.deviceGuidance
         }
 
         InfoLabel {
@@ -290,16 +176,22 @@ ApplicationWindow {
             width: parent.width
             value: dfuUpdater.progress
             opacity: shown ? 1 : 0
-            Accessible.name: progressLabel.text
+            stopped: phase === Updater.Failed
+            description: progressLabel.text
         }
 
         InfoLabel {
             id: progressLabel
             objectName: "progressLabel"
             visible: progressBar.shown
-            text: dfuUpdater.massEraseSeconds > 0 ? shownStage()
+            text: dfuUpdater.massEraseSeconds > 0 ? words.shownStage(dfuUpdater.stage, dfuUpdater.massEraseSeconds)
                 //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
-                : qsTr("%1 · %2% of the update").arg(stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
+                : qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
+        }
+
+        UnansweredNotice {
+            objectName: "unansweredNotice"
+            seconds: updating ? dfuUpdater.unansweredSeconds : 0
         }
 
         InfoLabel {
@@ -308,11 +200,9 @@ ApplicationWindow {
             text: pageCountText()
         }
 
-        InfoLabel {
+        ElapsedLabel {
             objectName: "elapsedLabel"
-            visible: updating
-            //: %1 is the time since the update started, as minutes:seconds.
-            text: qsTr("%1 elapsed").arg(clockText(elapsedSeconds))
+            running: updating
         }
 
         InfoLabel {
@@ -328,74 +218,23 @@ ApplicationWindow {
             visible: phase === Updater.Failed
             width: parent.width
             headline: dfuUpdater.resultText
+            attempt: dfuUpdater.attemptText
             reason: dfuUpdater.failureReason
             advice: dfuUpdater.failureAdvice
         }
 
-        Row {
-            id: buttons
+        UpdateButtons {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 12
-            readonly property int shownCount: (updateButton.visible ? 1 : 0) + (chooseAnotherButton.visible ? 1 : 0)
-                + (detailsButton.visible ? 1 : 0) + (switchButton.visible ? 1 : 0)
-            readonly property real buttonWidth: shownCount > 1 ? (content.width - spacing * (shownCount - 1)) / shownCount
-                : content.width * 0.6
-
-            DarkButton {
-                id: switchButton
-                objectName: "switchButton"
-                //: Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.
-                text: qsTr("Switch to update mode")
-                visible: offerSwitch
-                width: buttons.buttonWidth
-                onClicked: dfuUpdater.switchToUpdateMode()
-            }
-
-            DarkButton {
-                id: updateButton
-                objectName: "updateButton"
-                text: phase === Updater.Complete
-                    //: Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.
-                    ? qsTr("Update another instrument")
-                    : phase === Updater.Failed
-                    //: Button after a failed update: starts it again with the same file.
-                    ? qsTr("Try again")
-                    : fileChosen ? qsTr("Start Firmware Update")
-                    //: Button: opens the file dialog. firmware.bin is the file's name; keep it as it is.
-                    : qsTr("Locate firmware.bin")
-                width: buttons.buttonWidth
-                // Hidden and disabled during an update, so that neither a click nor a
-                // key on the focused button can start a second one.
-                visible: !updating && !offerSwitch
-                enabled: phase === Updater.Complete || (fileChosen ? dfuUpdater.canStart : !updating)
-                onClicked: {
-                    if (phase === Updater.Complete)
-                        dfuUpdater.updateAnotherInstrument()
-                    else if (fileChosen)
-                        requestStart()
-                    else
-                        fileDialog.open()
-                }
-            }
-
-            DarkButton {
-                id: chooseAnotherButton
-                objectName: "chooseAnotherButton"
-                text: qsTr("Choose another file")
-                width: buttons.buttonWidth
-                visible: fileChosen && !updating && !offerSwitch && phase !== Updater.Complete
-                onClicked: fileDialog.open()
-            }
-
-            DarkButton {
-                id: detailsButton
-                objectName: "detailsButton"
-                //: Button: opens the log of the last update.
-                text: qsTr("Details")
-                width: buttons.buttonWidth
-                visible: phase === Updater.Complete || phase === Updater.Failed
-                onClicked: detailsDialog.open()
-            }
+            phase: window.phase
+            fileChosen: window.fileChosen
+            offerSwitch: window.offerSwitch
+            canStart: dfuUpdater.canStart
+            columnWidth: content.width
+            onSwitchClicked: dfuUpdater.switchToUpdateMode()
+            onStartClicked: requestStart()
+            onUpdateAnotherClicked: dfuUpdater.updateAnotherInstrument()
+            onChooseFileClicked: fileDialog.open()
+            onDetailsClicked: detailsDialog.open()
         }
 
         EraseSwitch {

@@ -8,7 +8,8 @@ class QTimer;
 struct DeviceCheckResult;
 
 // Looks for the instrument for the window: a device check on the engine worker a second
-// after the last one's answer, and the status line that the answers give. An update
+// after the last one's answer, the status line that the answers give and a line under it
+// that names the instruments found or says how to connect one. An update
 // pauses the polling; a switch to update mode gives the instrument a grace period of
 // checks to come back as its boot loader before the status says it is gone.
 class DeviceMonitor : public QObject {
@@ -19,8 +20,14 @@ public:
 
     QString status() const { return statusText; }
     void setStatus(const QString& text);
-    // Exactly one instrument in update mode that can be opened, at the last answer.
-    bool instrumentReady() const { return readyInstruments == 1; }
+    // The status line of the last answer, whatever was set since.
+    QString answerStatus() const { return answerText; }
+    // The instruments of the last answer by name and serial, one a line, or how to
+    // connect one when there is none; empty when the status line says it all.
+    QString guidance() const { return guidanceText; }
+    // Exactly one instrument, in update mode and able to be opened, at the last answer: an
+    // update matches every instrument attached, in either mode, and refuses two.
+    bool instrumentReady() const { return readyInstruments == 1 && !otherInstrumentSeen; }
     // One instrument running its firmware and none in update mode, at the last answer.
     bool runningInstrumentFound() const { return runningInstrumentSeen; }
 
@@ -40,12 +47,16 @@ signals:
 
 private:
     void takeAnswer(const DeviceCheckResult& result);
+    void setAnswer(const QString& text, const QString& guidance);
 
     DFUWorker* const worker;
     QTimer* const pollTimer;
     QString statusText;
+    QString answerText;
+    QString guidanceText;
     bool paused = false;
     int readyInstruments = 0;
+    bool otherInstrumentSeen = false;
     bool runningInstrumentSeen = false;
     int switchChecksLeft = 0;
     bool shortDotsNext = false;

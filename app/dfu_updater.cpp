@@ -6,6 +6,7 @@
 #include "device_monitor.h"
 #include "engine_arguments.h"
 #include "firmware_check.h"
+#include "silence_watch.h"
 
 namespace {
 
@@ -34,13 +35,17 @@ DFUUpdater::Stage shownStage(EngineStage stage)
 
 // A run that erased or wrote may have left the flash part written, which the boot
 // loader survives (its flag is written last); one that did not left the instrument as
-// it was.
-QString adviceAfterFailure(const EngineRun& run)
+// it was. Try again needs the instrument back, alone and in update mode: the advice says
+// what brings it there, and changes once it is.
+QString adviceAfterFailure(FailureKind kind, bool deviceChanged, bool instrumentReady)
 {
-    if (run.deviceChanged)
-        return DFUUpdater::tr("The update stopped part way. The instrument stays in update mode and it is safe to try "
-                              "again: check the USB cable and press Try again.");
-    switch (run.failureKind) {
+    if (deviceChanged)
+        return instrumentReady
+                   ? DFUUpdater::tr("The update stopped part way. The instrument stays in update mode and it is safe "
+                                    "to try again: check the USB cable and press Try again.")
+                   : DFUUpdater::tr("The update stopped part way, and the instrument is not found now. Plug it back "
+                                    "in: it comes back in update mode, and Try again is enabled once it is back.");
+    switch (kind) {
     case FailureKind::file:
         return DFUUpdater::tr("The firmware file could not be used, and nothing was written: the instrument is "
                               "unchanged. Choose the file again or another one.");
@@ -50,17 +55,37 @@ QString adviceAfterFailure(const EngineRun& run)
     case FailureKind::device_busy:
         return DFUUpdater::tr("Another program holds the instrument, and nothing was written: close it and press "
                               "Try again.");
-    default:
-        return DFUUpdater::tr("Nothing was written: the instrument is unchanged and safe to unplug. Connect one "
-                              "instrument in update mode and press Try again.");
+    case FailureKind::no_device:
+    case FailureKind::several_devices:
+        return instrumentReady
+                   ? DFUUpdater::tr("Nothing was written: the instrument is unchanged and safe to unplug. One "
+                                    "instrument in update mode is found now: press Try again.")
+                   : DFUUpdater::tr("Nothing was written: the instrument is unchanged and safe to unplug. Connect one "
+                                    "instrument in update mode, and Try again is enabled once it is found.");
+    default: {
+        const QString what =
+            kind == FailureKind::device_stopped_answering
+                ? DFUUpdater::tr("The instrument stopped answering, and nothing was written: it is unchanged.")
+                : DFUUpdater::tr("The instrument answered with an error, and nothing was written: it is unchanged.");
+        return what + QLatin1Char(' ') +
+               (instrumentReady
+                    ? DFUUpdater::tr("Press Try again. If the error comes back, unplug the instrument, plug it in "
+                                     "again and try once more; if it still fails, contact service.")
+                    : DFUUpdater::tr("Plug it back in, and Try again is enabled once it is found."));
+    }
     }
 }
 
 DFUUpdater::DFUUpdater(QObject* parent)
-    : QObject(parent), worker(new DFUWorker), monitor(new DeviceMonitor(worker, tr("DFU Device: Not Detected"), this))
+    : QObject(parent),
+      worker(new DFUWorker),
+      monitor(new DeviceMonitor(worker, tr("DFU Device: Not Detected"), this)),
+      silence(new SilenceWatch(this))
 {
     worker->moveToThread(&engineThread);
     connect(worker, &DFUWorker::progressReported, this, &DFUUpdater::receiveProgress);
+    connect(worker, &DFUWorker::waitGranted, silence, &SilenceWatch::waitGranted);
+    connect(silence, &SilenceWatch::secondsChanged, this, &DFUUpdater::unansweredSecondsChanged);
     connect(worker, &DFUWorker::pagesCounted, this, &DFUUpdater::setPageCount);
     connect(worker, &DFUWorker::runEnded, this, &DFUUpdater::finishRun);
     connect(monitor, &DeviceMonitor::statusChanged, this, &DFUUpdater::deviceStatusChanged);
@@ -99,11 +124,35 @@ void DFUUpdater::setDeviceStatus(const QString& text)
     monitor->setStatus(text);
 }
 
+QString DFUUpdater::instrumentStatus() const
+{
+    return monitor->answerStatus();
+}
+
+QString DFUUpdater::deviceGuidance() const
+{
+    return monitor->guidance();
+}
+
+int DFUUpdater::unansweredSeconds() const
+{
+    return silence->seconds();
+}
+
+QString DFUUpdater::attemptText() const
+{
+    if (attempts == 0)
+        return {};
+    //: %1 counts the updates started with this file on this instrument, %2 is when the last one started.
+    return tr("Attempt %1 · %2").arg(attempts).arg(attemptStartedAt.toString(QStringLiteral("HH:mm:ss")));
+}
+
 void DFUUpdater::receiveProgress(const EngineProgress& report)
 {
     // Before the stage and the bar, so that the window reads them with the wait.
     const bool massErasing = erasingAll && report.stage == EngineStage::erasing && report.waitMs > 0;
     setMassEraseSeconds(massErasing ? static_cast<int>((report.waitMs + 999) / 1000) : 0);
+    silence->progressed();
     setStage(shownStage(report.stage));
     setProgress(report.overall);
     emit progressUpdated(report.description, report.done * 100 / report.total, report.done);
@@ -132,9 +181,12 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
         return shownFirmware.toMap();
     }
     update = UpdateState::Running;
+    ++attempts;
+    attemptStartedAt = QTime::currentTime();
     monitor->pause();
     erasingAll = eraseAllMemory;
     setMassEraseSeconds(0);
+    silence->start();
     setStage(Other);
     setProgress(0);
     setPageCount(0, 0);
@@ -153,6 +205,7 @@ QVariantMap DFUUpdater::chooseFirmware(const QString& fileUrl)
     }
     chosenFile = fileUrl;
     update = UpdateState::None;
+    attempts = 0;
     setFirmware(ShownFirmware::of(checkFirmwareFile(localFilePath(fileUrl))));
     refreshState();
     return shownFirmware.toMap();
@@ -172,6 +225,7 @@ void DFUUpdater::updateAnotherInstrument()
     if (updateRunning())
         return;
     update = UpdateState::None;
+    attempts = 0;
     setPageCount(0, 0);
     refreshState();
 }
@@ -202,9 +256,10 @@ void DFUUpdater::finishRun(DFUWorker::Job job, const EngineRun& run)
 void DFUUpdater::finishUpdate(const EngineRun& run)
 {
     const int result = run.status;
+    silence->stop();
     update = result == 0 ? UpdateState::Complete : UpdateState::Failed;
     setMassEraseSeconds(0);
-    failure = result == 0 ? Failure{} : Failure{result, run.cause, adviceAfterFailure(run)};
+    failure = result == 0 ? Failure{} : Failure{result, run.cause, run.failureKind, run.deviceChanged, {}};
     refreshState();
 
     setDeviceStatus(resultText());
@@ -297,12 +352,19 @@ void DFUUpdater::refreshState()
 {
     const Shown last = shown;
     shown = derivedState();
+    const QString advice = update == UpdateState::Failed
+                               ? adviceAfterFailure(failure.kind, failure.deviceChanged, monitor->instrumentReady())
+                               : QString();
+    const bool adviceChanged = advice != failure.advice;
+    failure.advice = advice;
     if (shown.phase != last.phase)
         emit phaseChanged();
     if (shown.canStart != last.canStart)
         emit canStartChanged();
     if (shown.runningInstrumentFound != last.runningInstrumentFound)
         emit runningInstrumentFoundChanged();
+    if (adviceChanged)
+        emit failureAdviceChanged();
 }
 
 void DFUUpdater::switchToUpdateMode()

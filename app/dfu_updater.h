@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTime>
 #include <QVariantMap>
 
 #include "dfu_worker.h"
 #include "shown_firmware.h"
 
 class DeviceMonitor;
+class SilenceWatch;
 
 // The window's face: the chosen file, the phase of the window, the running update's
 // stage and progress, and a failed update's reason and advice. Every engine run is a
@@ -18,6 +20,8 @@ class DeviceMonitor;
 class DFUUpdater : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString deviceStatus READ deviceStatus NOTIFY deviceStatusChanged)
+    Q_PROPERTY(QString instrumentStatus READ instrumentStatus NOTIFY deviceStatusChanged)
+    Q_PROPERTY(QString deviceGuidance READ deviceGuidance NOTIFY deviceStatusChanged)
     Q_PROPERTY(QString engineOutput READ engineOutput NOTIFY engineOutputChanged)
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
@@ -28,7 +32,9 @@ class DFUUpdater : public QObject {
     Q_PROPERTY(ShownFirmware firmware READ firmware NOTIFY firmwareChanged)
     Q_PROPERTY(int failureCode READ failureCode NOTIFY phaseChanged)
     Q_PROPERTY(QString failureReason READ failureReason NOTIFY phaseChanged)
-    Q_PROPERTY(QString failureAdvice READ failureAdvice NOTIFY phaseChanged)
+    Q_PROPERTY(QString failureAdvice READ failureAdvice NOTIFY failureAdviceChanged)
+    Q_PROPERTY(QString attemptText READ attemptText NOTIFY phaseChanged)
+    Q_PROPERTY(int unansweredSeconds READ unansweredSeconds NOTIFY unansweredSecondsChanged)
     Q_PROPERTY(QString resultText READ resultText NOTIFY phaseChanged)
     Q_PROPERTY(int pagesCompared READ pagesCompared NOTIFY pagesChanged)
     Q_PROPERTY(int pagesRewritten READ pagesRewritten NOTIFY pagesChanged)
@@ -48,6 +54,12 @@ public:
 
     QString deviceStatus() const;
     void setDeviceStatus(const QString& text);
+    // The status line of the last device check, which a result set since does not
+    // replace: what the window shows beside a failure's own heading.
+    QString instrumentStatus() const;
+    // Under the status line: the instruments found by name and serial, or how to connect
+    // one; empty when the status line says it all.
+    QString deviceGuidance() const;
     // Everything the engine wrote during the last update.
     QString engineOutput() const { return lastEngineOutput; }
     bool updateRunning() const { return update == UpdateState::Running; }
@@ -69,8 +81,15 @@ public:
     // Why the update failed: the instrument's own status when it answered with an error,
     // otherwise the engine's first error.
     QString failureReason() const { return failure.reason; }
-    // What the user can do after the failed update, from the kind of the failure.
+    // What the user can do after the failed update, from the kind of the failure and
+    // whether the instrument is there to try again.
     QString failureAdvice() const { return failure.advice; }
+    // Which attempt with this file on this instrument the last update was, and when it
+    // started ("Attempt 2 · 14:03:27"); empty before the first.
+    QString attemptText() const;
+    // Whole seconds the running update's instrument has been silent beyond what it asked
+    // for; 0 while it answers.
+    int unansweredSeconds() const;
     // The heading of a finished update's result: its success, or its failure's code;
     // empty in the other phases.
     QString resultText() const;
@@ -115,6 +134,8 @@ signals:
     void massEraseSecondsChanged();
     void firmwareChanged();
     void pagesChanged();
+    void failureAdviceChanged();
+    void unansweredSecondsChanged();
 
     // Not used by the window: the first interface's progress signal, and the ends that
     // a caller driving the controller itself waits for.
@@ -138,7 +159,9 @@ private:
     struct Failure {
         int code = 0;
         QString reason;
-        QString advice;
+        FailureKind kind = FailureKind::none;
+        bool deviceChanged = false;
+        QString advice;  // as the instrument's presence last had it
     };
 
     // Runs the job on the engine thread, after the jobs queued before it.
@@ -158,6 +181,7 @@ private:
     QThread engineThread;
     DFUWorker* const worker;
     DeviceMonitor* const monitor;
+    SilenceWatch* const silence;
     QString lastEngineOutput;
     UpdateState update = UpdateState::None;
     QString chosenFile;
@@ -170,8 +194,10 @@ private:
     int comparedPages = 0;
     int rewrittenPages = 0;
     Failure failure;
+    int attempts = 0;
+    QTime attemptStartedAt;
 };
 
-// What the user can do after a failed update, from the kind of its failure and whether
-// the run had changed the instrument.
-QString adviceAfterFailure(const EngineRun& run);
+// What the user can do after a failed update, from the kind of its failure, whether the
+// run had changed the instrument, and whether one instrument is ready for Try again now.
+QString adviceAfterFailure(FailureKind kind, bool deviceChanged, bool instrumentReady);

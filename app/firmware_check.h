@@ -18,10 +18,10 @@ struct FirmwareCheck {
 
 // The instrument's application area, below the page that holds the success flag, and
 // its RAM, where the initial stack pointer must point.
-constexpr quint32 applicationAreaStart = 0x08000000;
-constexpr quint32 applicationAreaEnd = 0x0807BFFF;
-constexpr qint64 applicationAreaSize = applicationAreaEnd - applicationAreaStart + 1;
-constexpr quint32 ramStart = 0x20000000;
-constexpr quint32 ramEnd = 0x20020000;
+constexpr quint32 application_area_start = 0x08000000;
+constexpr quint32 application_area_end = 0x0807BFFF;
+constexpr qint64 application_area_size = application_area_end - application_area_start + 1;
+constexpr quint32 ram_start = 0x20000000;
+constexpr quint32 ram_end = 0x20020000;
 
 FirmwareCheck checkFirmwareFile(const QString& localPath);

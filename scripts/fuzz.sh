@@ -16,12 +16,12 @@ targets=("$@")
 scripts/build.sh fuzz
 mkdir -p build-fuzz/findings
 for target in "${targets[@]}"; do
-  binary=build-fuzz/tests/fuzz/fuzz_$target
-  seeds=tests/fuzz/corpus/$target
+  binary=build-fuzz/tests/firmware/fuzz/fuzz_$target
+  seeds=tests/firmware/fuzz/corpus/$target
   work=build-fuzz/corpus/$target
   mkdir -p "$work"
   options=(-close_fd_mask=3 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="build-fuzz/findings/$target-")
-  [ -f "tests/fuzz/$target.dict" ] && options+=(-dict="tests/fuzz/$target.dict")
+  [ -f "tests/firmware/fuzz/$target.dict" ] && options+=(-dict="tests/firmware/fuzz/$target.dict")
 
   log=build-fuzz/$target.log
   if ! "$binary" "${options[@]}" "$seeds"/* >"$log" 2>&1; then

@@ -22,11 +22,11 @@ DeviceCheckResult runDeviceCheck(bool quiet)
 {
     const EngineRun run = runEngine(deviceCheckArguments(quiet));
     DeviceCheckResult result;
-    result.devices = instrumentsIn(run.listed, DeviceMode::dfu);
+    result.updateModeInstruments = instrumentsIn(run.listed, DeviceMode::dfu);
     result.runningInstruments = instrumentsIn(run.listed, DeviceMode::runtime);
     result.failureKind = run.failureKind;
-    result.libusbCode = run.libusbCode;
     result.libusbName = run.libusbName;
     result.error = run.error;
+    result.listed = run.listed;
     return result;
 }

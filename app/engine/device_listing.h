@@ -8,12 +8,13 @@
 // One device check: how many instruments answered in update mode (their boot loader)
 // and how many are running their firmware, or why a present one could not be opened.
 struct DeviceCheckResult {
-    int devices = 0;
+    int updateModeInstruments = 0;
     int runningInstruments = 0;
     FailureKind failureKind = FailureKind::none;
-    int libusbCode = 0;
     QString libusbName;
     QString error;
+    // Every interface listed, in the listing's order.
+    QList<ListedInterface> listed;
 };
 
 Q_DECLARE_METATYPE(DeviceCheckResult)

@@ -9,7 +9,7 @@ namespace {
 
 // The status of a copy that cannot be made, as the engine would give it for an output
 // file it cannot create (EX_CANTCREAT).
-constexpr int copyNotMadeStatus = 73;
+constexpr int copy_not_made_status = 73;
 
 // The controller takes the results on its own thread.
 void registerResultTypes()
@@ -45,10 +45,11 @@ void DFUWorker::run()
                 [this](const EngineProgress& report) { emit progressReported(report); },
                 [this](quint64 pages, quint64 rewritten) {
                     emit pagesCounted(static_cast<int>(pages), static_cast<int>(rewritten));
-                }};
+                },
+                [this](quint32 grantedMs) { emit waitGranted(grantedMs); }};
             updateRun = runEngine(updateArguments(path, eraseAllMemory), &path, callbacks);
         } else {
-            updateRun.status = copyNotMadeStatus;
+            updateRun.status = copy_not_made_status;
             updateRun.error = copy.error();
             updateRun.cause = copy.error();
             updateRun.failureKind = FailureKind::other;

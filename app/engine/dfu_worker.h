@@ -27,6 +27,8 @@ public:
 signals:
     void progressReported(const EngineProgress& report);
     void pagesCounted(int pages, int rewritten);
+    // The engine waits this long on the instrument, which said it is still at work.
+    void waitGranted(quint32 milliseconds);
     void devicesChecked(const DeviceCheckResult& result);
     void runEnded(DFUWorker::Job job, const EngineRun& run);
     void firmwareUpdateCompleted(int result);

@@ -4,17 +4,17 @@
 
 namespace {
 
-const QString commandName = QStringLiteral("vornix");
+const QString command_name = QStringLiteral("vornix");
 // The instrument as it runs its firmware, then as its boot loader. Every run names both:
 // a lone pair would filter only running devices, and a different DFU device plugged in
 // after the check could be the one written.
-const QString instrumentIds = QStringLiteral("0483:5740,0483:df11");
+const QString instrument_ids = QStringLiteral("0483:5740,0483:df11");
 
 }  // namespace
 
 QStringList deviceCheckArguments(bool quiet)
 {
-    QStringList arguments{commandName, "-d", instrumentIds, "-l"};
+    QStringList arguments{command_name, "-d", instrument_ids, "-l"};
     if (quiet)
         arguments << "-q";
     return arguments;
@@ -25,22 +25,22 @@ QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory)
     // Without the erase-all choice, only the pages that differ from the file are rewritten.
     const QString target = eraseAllMemory ? QStringLiteral("0x08000000:492000:mass-erase:force:verify")
                                           : QStringLiteral("0x08000000:492000:reverse-erase:verify:changed-only");
-    return {commandName, "-a", "0", "-d", instrumentIds, "--dfuse-address", target, "-D", localFilePath};
+    return {command_name, "-a", "0", "-d", instrument_ids, "--dfuse-address", target, "-D", localFilePath};
 }
 
 QStringList eraseArguments()
 {
-    return {commandName, "-a", "0", "-d", instrumentIds, "--dfuse-address", "0x08000000:mass-erase:force"};
+    return {command_name, "-a", "0", "-d", instrument_ids, "--dfuse-address", "0x08000000:mass-erase:force"};
 }
 
 QStringList restartArguments()
 {
-    return {commandName, "-a", "0", "-d", instrumentIds, "--dfuse-address", "0x08000000", "-L"};
+    return {command_name, "-a", "0", "-d", instrument_ids, "--dfuse-address", "0x08000000", "-L"};
 }
 
 QStringList detachArguments()
 {
-    return {commandName, "-d", instrumentIds, "-e"};
+    return {command_name, "-d", instrument_ids, "-e"};
 }
 
 QString localFilePath(const QString& filePath)

@@ -37,16 +37,16 @@ EngineStage stageFrom(engine_stage stage)
 
 // The window's images are raw by design: the warning that they carry no DFU suffix tells
 // its users nothing, and is left out of what the window shows.
-void captureOutput(void* context, output_stream, output_kind kind, const char* text, std::size_t length)
+void captureOutput(void* context, engine_output_stream, engine_output_kind kind, const char* text, std::size_t length)
 {
-    if (kind == output_kind::missing_suffix_warning)
+    if (kind == engine_output_kind::missing_suffix_warning)
         return;
     static_cast<RunCapture*>(context)->output.append(text, static_cast<qsizetype>(length));
 }
 
-void captureListed(void* context, const engine_listed_device& device)
+void captureListed(void* context, const engine_listed_interface& listed)
 {
-    static_cast<RunCapture*>(context)->listed.append(interfaceFrom(device));
+    static_cast<RunCapture*>(context)->listed.append(interfaceFrom(listed));
 }
 
 void passProgress(void* context, const engine_progress& report)
@@ -61,6 +61,12 @@ void passPageCount(void* context, const engine_page_count& count)
         pageCount(count.pages, count.rewritten);
 }
 
+void passWait(void* context, const engine_device_wait& wait)
+{
+    if (const auto& waiting = static_cast<RunCapture*>(context)->callbacks->waiting)
+        waiting(wait.granted_ms);
+}
+
 }  // namespace
 
 EngineProgress progressFrom(const engine_progress& report)
@@ -69,16 +75,10 @@ EngineProgress progressFrom(const engine_progress& report)
             report.wait_ms};
 }
 
-ListedInterface interfaceFrom(const engine_listed_device& device)
+ListedInterface interfaceFrom(const engine_listed_interface& listed)
 {
-    return {device.vendor_id,
-            device.product_id,
-            device.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu,
-            QString::fromUtf8(device.path),
-            device.interface_number,
-            device.alt_setting,
-            QString::fromUtf8(device.serial),
-            device.instrument};
+    return {listed.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu, listed.instrument,
+            QString::fromUtf8(listed.serial)};
 }
 
 FailureKind failureKindFrom(engine_failure_kind kind)
@@ -120,14 +120,13 @@ EngineRun runEngine(const QStringList& arguments, const QString* path, const Eng
 
     RunCapture capture;
     capture.callbacks = &callbacks;
-    const engine_hooks hooks{&capture, passProgress, captureOutput, captureListed, passPageCount};
+    const engine_hooks hooks{&capture, passProgress, captureOutput, captureListed, passPageCount, passWait};
     EngineRun run;
     const QByteArray utf8Path = path ? path->toUtf8() : QByteArray();
-    run.status = dfumain_with_hooks(argc, argv.data(), path ? utf8Path.constData() : nullptr, &hooks);
+    run.status = engine_main_with_hooks(argc, argv.data(), path ? utf8Path.constData() : nullptr, &hooks);
     run.error = QString::fromUtf8(engine_last_error());
     const engine_failure failure = engine_last_failure();
     run.failureKind = failureKindFrom(failure.kind);
-    run.libusbCode = failure.libusb_code;
     run.libusbName = QString::fromLatin1(failure.libusb_name);
     run.deviceChanged = failure.device_changed;
     run.cause = QString::fromUtf8(failure.cause);

@@ -28,14 +28,9 @@ enum class DeviceMode { runtime, dfu };
 
 // One interface alternate setting that a listing (-l) handed over.
 struct ListedInterface {
-    quint16 vendorId = 0;
-    quint16 productId = 0;
     DeviceMode mode = DeviceMode::dfu;
-    QString path;
-    unsigned interfaceNumber = 0;
-    unsigned altSetting = 0;
-    QString serial;
     unsigned instrument = 0;  // the interfaces of one instrument share it
+    QString serial;  // the instrument's USB serial number; empty when it has none
 };
 
 // What one engine run left behind: its status, its last error and why, everything it
@@ -47,7 +42,6 @@ struct EngineRun {
     // ("Program memory function failed"), otherwise the error itself.
     QString cause;
     FailureKind failureKind = FailureKind::none;
-    int libusbCode = 0;
     QString libusbName;
     bool deviceChanged = false;  // the run sent an erase or a write before it failed
     QString output;
@@ -71,6 +65,8 @@ struct EngineCallbacks {
     std::function<void(const EngineProgress&)> progress;
     // A changed-only update: the pages its image touches, and how many of them it rewrites.
     std::function<void(quint64 pages, quint64 rewritten)> pageCount;
+    // Each wait on a part that is still at work, before the engine sleeps through it.
+    std::function<void(quint32 grantedMs)> waiting;
 };
 
 // One engine run on the calling thread. The engine reads argv and path as UTF-8; path,

@@ -5,5 +5,5 @@
 
 // The engine's reports in the application's types, as the hooks of runEngine pass them on.
 EngineProgress progressFrom(const engine_progress& report);
-ListedInterface interfaceFrom(const engine_listed_device& device);
+ListedInterface interfaceFrom(const engine_listed_interface& listed);
 FailureKind failureKindFrom(engine_failure_kind kind);

@@ -42,14 +42,14 @@ thread_local caller_error this_caller;
 // Every report, an error's or a warning's: its text and a separate line end.
 void write_report_line(const std::string& text)
 {
-    write_output(output_stream::standard_error, text.data(), text.size());
+    write_output(engine_output_stream::standard_error, text.data(), text.size());
     err_puts("\n");
 }
 
 [[noreturn]] void end_run(operation_result failure)
 {
     const operation_result reported = report_failure(std::move(failure));
-    throw engine_exit{reported.status, reported.text};
+    throw engine_exit{reported.status};
 }
 
 // A report of the run's own, of the kind of the scope in force.

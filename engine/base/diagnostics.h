@@ -24,7 +24,6 @@ inline constexpr int status_protocol = 76;
 // between the failure and the entry releases its resource on the way out.
 struct engine_exit {
     int status;
-    std::string text;  // the report, without its line end
 };
 
 // Message, then a separate "\n", to standard error. The run goes on.

@@ -8,7 +8,7 @@ namespace {
 
 // The hooks of the run on this thread, which its run context owns; none outside a run.
 thread_local const run_hooks* hooks_of_this_run = nullptr;
-thread_local output_kind kind_of_output = output_kind::ordinary;
+thread_local engine_output_kind kind_of_output = engine_output_kind::ordinary;
 
 const run_hooks& hooks_in_force()
 {
@@ -28,7 +28,7 @@ installed_run_hooks::~installed_run_hooks()
     hooks_of_this_run = outer_;
 }
 
-output_kind_scope::output_kind_scope(output_kind kind) : outer_(kind_of_output)
+output_kind_scope::output_kind_scope(engine_output_kind kind) : outer_(kind_of_output)
 {
     kind_of_output = kind;
 }
@@ -38,7 +38,7 @@ output_kind_scope::~output_kind_scope()
     kind_of_output = outer_;
 }
 
-void hand_output_to_hooks(output_stream stream, const char* text, std::size_t length)
+void hand_output_to_hooks(engine_output_stream stream, const char* text, std::size_t length)
 {
     const process_context& process = this_process();
     const run_hooks& hooks = hooks_in_force();
@@ -75,10 +75,10 @@ void hand_typed_progress(const engine_progress& report)
         typed.progress(typed.context, report);
 }
 
-void hand_listing_to_hooks(const engine_listed_device& device)
+void hand_listing_to_hooks(const engine_listed_interface& listed)
 {
     if (const engine_hooks& typed = hooks_in_force().typed; typed.listed)
-        typed.listed(typed.context, device);
+        typed.listed(typed.context, listed);
 }
 
 void hand_page_count_to_hooks(std::uint64_t pages, std::uint64_t rewritten)
@@ -87,15 +87,21 @@ void hand_page_count_to_hooks(std::uint64_t pages, std::uint64_t rewritten)
         typed.pages(typed.context, {pages, rewritten});
 }
 
+void hand_wait_to_hooks(std::uint32_t granted_ms)
+{
+    if (const engine_hooks& typed = hooks_in_force().typed; typed.waiting)
+        typed.waiting(typed.context, {granted_ms});
+}
+
 }  // namespace vornix
 
 // The process-wide hooks: the published interface of the plain entries.
-void set_output_callback(output_function callback)
+void set_output_callback(engine_output_function callback)
 {
     vornix::this_process().output_hook = callback;
 }
 
-void set_progress_callback(progress_function callback)
+void set_progress_callback(engine_progress_function callback)
 {
     vornix::this_process().progress_hook = callback;
 }

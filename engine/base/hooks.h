@@ -4,7 +4,7 @@
 // the process-wide untyped hooks of set_output_callback and set_progress_callback (the
 // published interface of the entries of dfumain and dfumain_with_file), kept in the
 // process context, and the typed hooks with a context that one entry of
-// dfumain_with_hooks brings for its own run, kept in that run's context.
+// engine_main_with_hooks brings for its own run, kept in that run's context.
 
 #include "engine.h"
 
@@ -38,16 +38,16 @@ private:
 // receives it.
 class output_kind_scope {
 public:
-    explicit output_kind_scope(output_kind kind);
+    explicit output_kind_scope(engine_output_kind kind);
     ~output_kind_scope();
     output_kind_scope(const output_kind_scope&) = delete;
     output_kind_scope& operator=(const output_kind_scope&) = delete;
 
 private:
-    output_kind outer_;
+    engine_output_kind outer_;
 };
 
-void hand_output_to_hooks(output_stream stream, const char* text, std::size_t length);
+void hand_output_to_hooks(engine_output_stream stream, const char* text, std::size_t length);
 
 // True when a hook would receive a progress report.
 bool progress_hooks_installed();
@@ -66,10 +66,13 @@ void hand_untyped_progress(const char* description, std::uint64_t done, std::uin
 void hand_typed_progress(const engine_progress& report);
 
 // One interface of a listing, to the typed hook.
-void hand_listing_to_hooks(const engine_listed_device& device);
+void hand_listing_to_hooks(const engine_listed_interface& listed);
 
 // Of the pages a changed-only download's image touches, how many it rewrites, to the
 // typed hook.
 void hand_page_count_to_hooks(std::uint64_t pages, std::uint64_t rewritten);
+
+// A wait on a part that is still at work, to the typed hook.
+void hand_wait_to_hooks(std::uint32_t granted_ms);
 
 }  // namespace vornix

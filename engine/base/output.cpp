@@ -11,7 +11,7 @@ namespace vornix {
 
 namespace {
 
-void write_formatted(output_stream stream, const char* format, std::va_list arguments)
+void write_formatted(engine_output_stream stream, const char* format, std::va_list arguments)
 {
     const std::string text = format_text(format, arguments);
     write_output(stream, text.data(), text.size());
@@ -41,9 +41,9 @@ std::string format_text(const char* format, ...)
     return text;
 }
 
-void write_output(output_stream stream, const char* text, std::size_t length)
+void write_output(engine_output_stream stream, const char* text, std::size_t length)
 {
-    std::fwrite(text, 1, length, stream == output_stream::standard_output ? stdout : stderr);
+    std::fwrite(text, 1, length, stream == engine_output_stream::standard_output ? stdout : stderr);
     hand_output_to_hooks(stream, text, length);
 }
 
@@ -51,7 +51,7 @@ void out_printf(const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    write_formatted(output_stream::standard_output, format, arguments);
+    write_formatted(engine_output_stream::standard_output, format, arguments);
     va_end(arguments);
 }
 
@@ -59,18 +59,18 @@ void err_printf(const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
-    write_formatted(output_stream::standard_error, format, arguments);
+    write_formatted(engine_output_stream::standard_error, format, arguments);
     va_end(arguments);
 }
 
 void out_puts(const char* text)
 {
-    write_output(output_stream::standard_output, text, std::strlen(text));
+    write_output(engine_output_stream::standard_output, text, std::strlen(text));
 }
 
 void err_puts(const char* text)
 {
-    write_output(output_stream::standard_error, text, std::strlen(text));
+    write_output(engine_output_stream::standard_error, text, std::strlen(text));
 }
 
 void make_output_unbuffered()

@@ -21,7 +21,7 @@ namespace vornix {
 std::string format_text(const char* format, std::va_list arguments);
 VORNIX_PRINTF(1, 2) std::string format_text(const char* format, ...);
 
-void write_output(output_stream stream, const char* text, std::size_t length);
+void write_output(engine_output_stream stream, const char* text, std::size_t length);
 
 // Formats into the standard output.
 VORNIX_PRINTF(1, 2) void out_printf(const char* format, ...);

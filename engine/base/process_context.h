@@ -60,8 +60,8 @@ struct process_context {
     std::int32_t verbose_level = 0;  // the count of -v: traces at 1, per-request traces at 2, libusb's at 3
     // The published interface of dfumain and dfumain_with_file: set_output_callback and
     // set_progress_callback install them. A run's own hooks are in its run context.
-    output_function output_hook = nullptr;
-    progress_function progress_hook = nullptr;
+    engine_output_function output_hook = nullptr;
+    engine_progress_function progress_hook = nullptr;
     progress_throttle progress;  // lasts across entries, so a new run's first drawing may be held back
     run_reports reports;
     published_error last_error;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace vornix {
@@ -37,19 +38,29 @@ constexpr char modifier_names[][14] = {
     "force", "leave", "unprotect", "mass-erase", "will-reset", "fast", "reverse-erase", "verify", "changed-only",
 };
 
-// The first modifier that the field is a non-empty prefix of, or nullptr.
-int* matching_modifier(dfuse_target& target, std::string_view field)
+// The index in modifier_names of the first modifier that the field is a non-empty
+// prefix of, or nothing.
+std::optional<std::size_t> matching_modifier(std::string_view field)
 {
-    int* const flags[] = {
-        &target.force,      &target.leave, &target.unprotect,    &target.mass_erase,
-        &target.will_reset, &target.fast,  &target.reverse_erase, &target.verify,
-        &target.changed_only,
-    };
     for (std::size_t index = 0; index < std::size(modifier_names); ++index) {
         if (std::string_view(modifier_names[index]).starts_with(field))
-            return flags[index];
+            return index;
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+// Sets the flag of the modifier at index, or counts it for "force" (index 0).
+void apply_modifier(dfuse_target& target, std::size_t index)
+{
+    bool* const flags[] = {
+        &target.leave,      &target.unprotect,     &target.mass_erase, &target.will_reset,
+        &target.fast,       &target.reverse_erase, &target.verify,     &target.changed_only,
+    };
+    static_assert(std::size(flags) + 1 == std::size(modifier_names));
+    if (index == 0)
+        ++target.force;
+    else
+        *flags[index - 1] = true;
 }
 
 }  // namespace
@@ -63,7 +74,7 @@ void dfuse_parse_target(dfuse_target& target, const char* text)
         if (read_unsigned_32(at, address) != field_end)
             fatal_error(status_usage, "Invalid dfuse address: %s", text);
         target.address = address;
-        target.address_present = 1;
+        target.address_present = true;
         at = field_end;
     }
     while (*at != '\0') {
@@ -72,11 +83,8 @@ void dfuse_parse_target(dfuse_target& target, const char* text)
             continue;
         }
         const std::string_view field(at, std::strcspn(at, ":"));
-        if (int* modifier = matching_modifier(target, field)) {
-            if (modifier == &target.force)
-                ++*modifier;
-            else
-                *modifier = 1;
+        if (const std::optional<std::size_t> modifier = matching_modifier(field)) {
+            apply_modifier(target, *modifier);
         } else {
             std::uint32_t length = 0;
             if (read_unsigned_32(at, length) != at + field.size())

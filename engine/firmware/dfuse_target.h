@@ -7,17 +7,17 @@ namespace vornix {
 // The parsed DfuSe target string of -s / --dfuse-address: "address[:modifier...]".
 struct dfuse_target {
     std::uint32_t address = 0;
-    int address_present = 0;
+    bool address_present = false;
     std::uint32_t length = 0;  // from a numeric field; 0 means none
     int force = 0;             // counts each "force"; only zero or not matters
-    int leave = 0;
-    int unprotect = 0;
-    int mass_erase = 0;
-    int will_reset = 0;
-    int fast = 0;
-    int reverse_erase = 0;
-    int verify = 0;  // read the written image back before the success flag
-    int changed_only = 0;  // rewrite only the pages that differ; implies verify
+    bool leave = false;
+    bool unprotect = false;
+    bool mass_erase = false;
+    bool will_reset = false;
+    bool fast = false;
+    bool reverse_erase = false;
+    bool verify = false;        // read the written image back before the success flag
+    bool changed_only = false;  // rewrite only the pages that differ; implies verify
 };
 
 // Adds what the text names to target and clears nothing. A malformed text is fatal

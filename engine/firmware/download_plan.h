@@ -94,7 +94,7 @@ enum class plan_action {
     mass_erase,
     erase_page,      // ERASE_PAGE at address
     check_erased_flag,  // read the flag word back; still the flag fails the run
-    write_block,     // SET_ADDRESS to address, then size bytes of data as one block
+    download_block,  // SET_ADDRESS to address, then size bytes of data as one block
     verify_image,    // read regions back and compare; a difference fails the run
     verify_flag,     // the same for the success flag
 };

@@ -197,7 +197,7 @@ void check_suffix(dfu_file& file, suffix_rule rule)
     }
     if (rule == SUFFIX_OPTIONAL) {
         // A raw image has none by design: a caller may leave this warning out.
-        const output_kind_scope kind(checked.missing ? output_kind::missing_suffix_warning : output_kind::ordinary);
+        const output_kind_scope kind(checked.missing ? engine_output_kind::missing_suffix_warning : engine_output_kind::ordinary);
         report_warning("Warning: %s", checked.reason);
         report_warning("A valid DFU suffix will be required in a future vornix release");
     }

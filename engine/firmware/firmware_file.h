@@ -65,7 +65,7 @@ std::uint32_t dfu_file_crc(const std::uint8_t* data, std::size_t length);
 // and prefix. Every failure is fatal. Standard input is always read as SUFFIX_OPTIONAL.
 void load_firmware_file(dfu_file& file, suffix_rule suffix, prefix_rule prefix);
 
-// Writes the block with one write call; anything short of all of it is fatal.
+// Writes the block to the file with one write call; anything short of all of it is fatal.
 void write_block(int descriptor, const void* data, std::size_t count);
 
 }  // namespace vornix

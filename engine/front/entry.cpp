@@ -108,7 +108,7 @@ int dfumain_with_file(int argc, char** argv, const char* path)
     return vornix::guarded_entry(argc, argv, path, vornix::run_hooks{});
 }
 
-int dfumain_with_hooks(int argc, char** argv, const char* path, const engine_hooks* hooks)
+int engine_main_with_hooks(int argc, char** argv, const char* path, const engine_hooks* hooks)
 {
     return vornix::guarded_entry(argc, argv, path,
                                  vornix::run_hooks{hooks != nullptr ? *hooks : engine_hooks{}, false});

@@ -19,9 +19,9 @@ bool speaks_dfuse(const run_context& run, const prepared_device& device, const d
     return device.dfuse || run.settings.dfuse_string != nullptr || file.bcdDFU == dfuse_file_version;
 }
 
-void send_detach(const dfu_interface& record)
+void send_detach(const dfu_interface& intf)
 {
-    if (dfu_req_detach(record.handle, record.interface_number, detach_timeout_ms) < 0)
+    if (dfu_req_detach(intf.handle, intf.interface_number, detach_timeout_ms) < 0)
         report_warning("can't detach");
 }
 
@@ -36,11 +36,11 @@ int upload(run_context& run, const prepared_device& device)
         report_system_error("Cannot open file %s for writing", settings.file_path);
         return status_cannot_create;
     }
-    dfu_interface& record = device.chain.front();
+    dfu_interface& intf = device.interfaces.front();
     const operation_result result =
         device.dfuse || settings.dfuse_string != nullptr
-            ? dfuse_run_upload(run, record, device.transfer_size, file.descriptor())
-            : plain_upload(record, device.transfer_size, settings.upload_size, file.descriptor());
+            ? dfuse_run_upload(run, intf, device.transfer_size, file.descriptor())
+            : plain_upload(intf, device.transfer_size, settings.upload_size, file.descriptor());
     if (!result.ok())
         return result.status;
     if (!file.close()) {
@@ -64,15 +64,15 @@ bool identifier_matches(std::uint16_t from_file, std::uint16_t from_device)
 
 void check_file_identifiers(const prepared_device& device, const dfu_file& file)
 {
-    const dfu_interface& record = device.chain.front();
+    const dfu_interface& intf = device.interfaces.front();
     const bool matches_runtime = identifier_matches(file.idVendor, device.runtime_vendor) &&
                                  identifier_matches(file.idProduct, device.runtime_product);
-    const bool matches_record =
-        identifier_matches(file.idVendor, record.vendor_id) && identifier_matches(file.idProduct, record.product_id);
-    if (!matches_runtime && !matches_record)
+    const bool matches_interface =
+        identifier_matches(file.idVendor, intf.vendor_id) && identifier_matches(file.idProduct, intf.product_id);
+    if (!matches_runtime && !matches_interface)
         fatal_error(status_usage, "Error: File ID %04x:%04x does not match device (%04x:%04x or %04x:%04x)",
-                    file.idVendor, file.idProduct, device.runtime_vendor, device.runtime_product, record.vendor_id,
-                    record.product_id);
+                    file.idVendor, file.idProduct, device.runtime_vendor, device.runtime_product, intf.vendor_id,
+                    intf.product_id);
 }
 
 int download(run_context& run, const prepared_device& device, const dfu_file& file)
@@ -80,8 +80,8 @@ int download(run_context& run, const prepared_device& device, const dfu_file& fi
     check_file_identifiers(device, file);
     const operation_result result =
         speaks_dfuse(run, device, file)
-            ? dfuse_run_download(run, device.chain, device.transfer_size, file)
-            : plain_download(device.chain.front(), device.transfer_size, file);
+            ? dfuse_run_download(run, device.interfaces, device.transfer_size, file)
+            : plain_download(device.interfaces.front(), device.transfer_size, file);
     return result.status;
 }
 
@@ -89,14 +89,14 @@ int leave(run_context& run, const prepared_device& device, const dfu_file& file)
 {
     if (!speaks_dfuse(run, device, file))
         fatal_error(status_io_error, "Non-dfuse leave unsupported");
-    return dfuse_leave(run, &device.chain.front()).status;
+    return dfuse_leave(run, &device.interfaces.front()).status;
 }
 
-int reset_to_runtime(dfu_interface& record)
+int reset_to_runtime(dfu_interface& intf)
 {
-    send_detach(record);
+    send_detach(intf);
     out_printf("Resetting USB to switch back to Run-Time mode\n");
-    const int result = libusb_reset_device(record.handle);
+    const int result = libusb_reset_device(intf.handle);
     if (!device_reset_done(result))
         return fail(status_io_error, engine_failure_kind::other, result, "error resetting after download: %s",
                     libusb_error_name(result))
@@ -108,7 +108,7 @@ int carry_out(run_context& run, const prepared_device& device, const dfu_file& f
 {
     switch (run.settings.mode) {
     case run_mode::detach:
-        send_detach(device.chain.front());
+        send_detach(device.interfaces.front());
         return 0;
     case run_mode::upload:
         return upload(run, device);
@@ -129,7 +129,7 @@ int run_operation(run_context& run, const prepared_device& device, const dfu_fil
     const int result = carry_out(run, device, file);
     if (result != 0 || !run.settings.final_reset)
         return result;
-    return reset_to_runtime(device.chain.front());
+    return reset_to_runtime(device.interfaces.front());
 }
 
 }  // namespace vornix

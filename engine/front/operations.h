@@ -15,7 +15,7 @@ inline constexpr std::uint16_t detach_timeout_ms = 1000;
 // A DFU-mode interface made ready by the run: claimed, at its alternate setting, with
 // its status cleared.
 struct prepared_device {
-    std::span<dfu_interface> chain;  // the selected record, then the records after it
+    std::span<dfu_interface> interfaces;  // the selected interface, then the interfaces after it
     int transfer_size = 0;
     bool dfuse = false;  // the interface speaks DfuSe
     // What the device looked like before it entered DFU mode.

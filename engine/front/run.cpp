@@ -105,7 +105,7 @@ void prepare_download(run_context& run, dfu_file& file)
 void check_selection(const run_context& run, const dfu_file& file)
 {
     const std::vector<dfu_interface>& found = run.usb.probed_interfaces;
-    if (file.bcdDFU == dfuse_file_version && records_share_interface(found)) {
+    if (file.bcdDFU == dfuse_file_version && settings_of_one_interface(found)) {
         out_printf("Multiple alternate interfaces for DfuSe file\n");
         return;
     }
@@ -113,11 +113,11 @@ void check_selection(const run_context& run, const dfu_file& file)
         fatal_failure(status_io_error, engine_failure_kind::several_devices, 0, "%s\n", more_than_one_device);
 }
 
-void describe_device(const dfu_interface& record)
+void describe_device(const dfu_interface& intf)
 {
-    const dfu_functional_descriptor& descriptor = record.functional_descriptor;
-    out_printf("Device ID %04x:%04x\n", record.vendor_id, record.product_id);
-    out_printf(record.interface_number != 0 ? "Run-Time device" : "Device");
+    const dfu_functional_descriptor& descriptor = intf.functional_descriptor;
+    out_printf("Device ID %04x:%04x\n", intf.vendor_id, intf.product_id);
+    out_printf(intf.interface_number != 0 ? "Run-Time device" : "Device");
     out_printf(" DFU version %04x\n", descriptor.bcdDFUVersion);
     if (verbosity() < 1)
         return;
@@ -139,16 +139,16 @@ enum class runtime_outcome { detached, already_in_dfu_mode };
 // Claims the run-time interface, asks the device to detach and resets it, closing the
 // handle. A device that is in its boot loader already keeps its handle and the claim
 // is dropped.
-runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
+runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& intf)
 {
     out_printf("Claiming USB DFU (Run-Time) Interface...\n");
-    int result = usb.device.claim.claim(record.handle, record.interface_number);
+    int result = usb.device.claim.claim(intf.handle, intf.interface_number);
     if (result < 0)
         fatal_failure(status_io_error, engine_failure_kind::other, result, "Cannot claim interface %d: %s",
-                      record.interface_number, libusb_error_name(result));
-    if (record.interface_number != 0 || (record.flags & select_alt) != 0) {
+                      intf.interface_number, libusb_error_name(result));
+    if (intf.interface_number != 0 || (intf.flags & select_alt) != 0) {
         out_printf("Setting Alternate Interface zero...\n");
-        result = usb.device.select_alternate_setting(usb.context.get(), record, 0);
+        result = usb.device.select_alternate_setting(usb.context.get(), intf, 0);
         if (result < 0)
             fatal_failure(status_io_error, engine_failure_kind::other, result,
                           "Cannot set alternate interface zero: %s", libusb_error_name(result));
@@ -156,7 +156,7 @@ runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
 
     out_printf("Determining device status...\n");
     dfu_status status;
-    result = dfu_req_getstatus(record, status);
+    result = dfu_req_getstatus(intf, status);
     if (result == LIBUSB_ERROR_PIPE) {
         out_printf("Device does not implement get_status, assuming appIDLE\n");
         status = {dfu_status_ok, 0, dfu_state_app_idle, 0};
@@ -164,14 +164,14 @@ runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
         fatal_failure(status_io_error, engine_failure_kind::other, result, "error get_status: %s",
                       libusb_error_name(result));
     } else {
-        print_status_line(status, output_stream::standard_output);
+        print_status_line(status, engine_output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
     }
 
     if (status.bState != dfu_state_app_idle && status.bState != dfu_state_app_detach) {
         if (status.bState == dfu_state_error) {
             out_printf("dfuERROR, clearing status\n");
-            if (dfu_req_clrstatus(record.handle, record.interface_number) < 0)
+            if (dfu_req_clrstatus(intf.handle, intf.interface_number) < 0)
                 fatal_error(status_io_error, "error clear_status");
         }
         report_warning("WARNING: Device already in DFU mode? (bState=%d %s)", status.bState,
@@ -181,22 +181,22 @@ runtime_outcome detach_runtime_device(usb_session& usb, dfu_interface& record)
     }
 
     out_printf("Device really in Run-Time Mode, send DFU detach request...\n");
-    if (dfu_req_detach(record.handle, record.interface_number, detach_timeout_ms) < 0)
+    if (dfu_req_detach(intf.handle, intf.interface_number, detach_timeout_ms) < 0)
         report_warning("error detaching");
-    if (record.functional_descriptor.bmAttributes & bitWillDetach) {
+    if (intf.functional_descriptor.bmAttributes & bitWillDetach) {
         out_printf("Device will detach and reattach...\n");
     } else {
         out_printf("Resetting USB...\n");
-        result = libusb_reset_device(record.handle);
+        result = libusb_reset_device(intf.handle);
         if (!device_reset_done(result))
             fatal_failure(status_io_error, engine_failure_kind::other, result, "error resetting after detach: %s",
                           libusb_error_name(result));
     }
-    usb.device.close(record);
+    usb.device.close(intf);
     return runtime_outcome::detached;
 }
 
-// Finds the device again in its boot loader, in place of the records of the first
+// Finds the device again in its boot loader, in place of the interfaces of the first
 // probe: only DFU-mode interfaces may match now.
 dfu_interface& find_boot_loader(run_context& run)
 {
@@ -211,32 +211,32 @@ dfu_interface& find_boot_loader(run_context& run)
         fatal_failure(status_io_error, engine_failure_kind::no_device, 0, "Lost device after RESET?");
     if (found.size() > 1)
         fatal_failure(status_io_error, engine_failure_kind::several_devices, 0, "%s", more_than_one_device);
-    dfu_interface& record = found.front();
+    dfu_interface& intf = found.front();
     out_printf("Opening DFU USB Device...\n");
-    if (const int result = run.usb.device.open(record); result < 0)
+    if (const int result = run.usb.device.open(intf); result < 0)
         fatal_failure(status_io_error, open_failure_kind(result), result, "Cannot open device");
-    return record;
+    return intf;
 }
 
 // Claims the DFU interface and brings the device to a state with a clean status.
-void prepare_dfu_interface(usb_session& usb, dfu_interface& record)
+void prepare_dfu_interface(usb_session& usb, dfu_interface& intf)
 {
     out_printf("Claiming USB DFU Interface...\n");
-    int result = usb.device.claim.claim(record.handle, record.interface_number);
+    int result = usb.device.claim.claim(intf.handle, intf.interface_number);
     if (result < 0)
         fatal_failure(status_io_error, engine_failure_kind::other, result, "Cannot claim interface - %s",
                       libusb_error_name(result));
-    if ((record.flags & select_alt) != 0)
-        select_alternate_setting(usb.context.get(), usb.device, record);
+    if ((intf.flags & select_alt) != 0)
+        select_alternate_setting(usb.context.get(), usb.device, intf);
 
     dfu_status status;
     for (int round = 0;; ++round) {
         out_printf("Determining device status...\n");
-        result = dfu_req_getstatus(record, status);
+        result = dfu_req_getstatus(intf, status);
         if (result < 0)
             fatal_failure(status_io_error, engine_failure_kind::other, result, "error get_status: %s",
                           libusb_error_name(result));
-        print_status_line(status, output_stream::standard_output);
+        print_status_line(status, engine_output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
         const bool needs_clearing = status.bState == dfu_state_dnload_idle || status.bState == dfu_state_upload_idle ||
                                     status.bState == dfu_state_error;
@@ -252,12 +252,12 @@ void prepare_dfu_interface(usb_session& usb, dfu_interface& record)
         case dfu_state_dnload_idle:
         case dfu_state_upload_idle:
             out_printf("Aborting previous incomplete transfer\n");
-            if (dfu_req_abort(record.handle, record.interface_number) < 0)
+            if (dfu_req_abort(intf.handle, intf.interface_number) < 0)
                 fatal_error(status_io_error, "can't send DFU_ABORT");
             continue;
         case dfu_state_error:
             out_printf("Clearing status\n");
-            if (dfu_req_clrstatus(record.handle, record.interface_number) < 0)
+            if (dfu_req_clrstatus(intf.handle, intf.interface_number) < 0)
                 fatal_error(status_io_error, "error clear_status");
             continue;
         default:
@@ -268,7 +268,7 @@ void prepare_dfu_interface(usb_session& usb, dfu_interface& record)
     if (status.bStatus == dfu_status_ok)
         return;
     out_printf("WARNING: DFU Status: '%s'\n", dfu_status_text(status.bStatus));
-    if (dfu_req_clrstatus(record.handle, record.interface_number) < 0 || dfu_req_getstatus(record, status) < 0)
+    if (dfu_req_clrstatus(intf.handle, intf.interface_number) < 0 || dfu_req_getstatus(intf, status) < 0)
         fatal_error(status_io_error, "USB communication error");
     if (status.bStatus != dfu_status_ok) {
         note_error_status(status);
@@ -277,10 +277,10 @@ void prepare_dfu_interface(usb_session& usb, dfu_interface& record)
     request_waits::wait(status.bwPollTimeout);
 }
 
-int settle_transfer_size(const run_context& run, const dfu_interface& record)
+int settle_transfer_size(const run_context& run, const dfu_interface& intf)
 {
     const int requested = run.settings.transfer_size;
-    const int reported = record.functional_descriptor.wTransferSize;
+    const int reported = intf.functional_descriptor.wTransferSize;
     int size = requested;
     if (reported != 0) {
         out_printf("Device returned transfer size %i\n", reported);
@@ -291,9 +291,9 @@ int settle_transfer_size(const run_context& run, const dfu_interface& record)
     } else if (requested == 0) {
         fatal_error(status_usage, "Transfer size must be specified");
     }
-    if (static_cast<unsigned>(size) < record.max_packet_size0) {
-        out_printf("Adjusted transfer size to %i\n", record.max_packet_size0);
-        size = record.max_packet_size0;
+    if (static_cast<unsigned>(size) < intf.max_packet_size0) {
+        out_printf("Adjusted transfer size to %i\n", intf.max_packet_size0);
+        size = intf.max_packet_size0;
     }
     // -t cannot ask for more; a device may offer more than the host carries.
     if (size > largest_control_transfer) {
@@ -331,35 +331,35 @@ int run_sequence(run_context& run)
 
     check_selection(run, file);
     out_printf("Opening DFU capable USB device...\n");
-    dfu_interface* record = &usb.probed_interfaces.front();
-    if (const int result = usb.device.open(*record); result < 0)
+    dfu_interface* intf = &usb.probed_interfaces.front();
+    if (const int result = usb.device.open(*intf); result < 0)
         fatal_failure(status_io_error, open_failure_kind(result), result, "Cannot open device: %s",
                       libusb_error_name(result));
-    describe_device(*record);
+    describe_device(*intf);
 
-    std::uint16_t runtime_vendor = record->vendor_id;
-    std::uint16_t runtime_product = record->product_id;
-    if ((record->flags & dfu_mode) != 0) {
+    std::uint16_t runtime_vendor = intf->vendor_id;
+    std::uint16_t runtime_product = intf->product_id;
+    if ((intf->flags & dfu_mode) != 0) {
         // Identifiers given on the command line say what the application looks like.
         if (filters.filter_vendor >= 0)
             runtime_vendor = static_cast<std::uint16_t>(filters.filter_vendor);
         if (filters.filter_product >= 0)
             runtime_product = static_cast<std::uint16_t>(filters.filter_product);
-    } else if (detach_runtime_device(usb, *record) == runtime_outcome::detached) {
+    } else if (detach_runtime_device(usb, *intf) == runtime_outcome::detached) {
         if (settings.mode == run_mode::detach)
             return 0;
-        record = &find_boot_loader(run);
+        intf = &find_boot_loader(run);
     }
 
-    prepare_dfu_interface(usb, *record);
-    const std::uint16_t version = record->functional_descriptor.bcdDFUVersion;
+    prepare_dfu_interface(usb, *intf);
+    const std::uint16_t version = intf->functional_descriptor.bcdDFUVersion;
     out_printf("DFU mode device DFU version %04x\n", version);
     const bool dfuse = version == dfuse_version;
     if (!dfuse && settings.dfuse_string != nullptr)
         out_printf("Warning: DfuSe option used on non-DfuSe device\n");
     const prepared_device prepared{
-        .chain = usb.probed_interfaces,
-        .transfer_size = settle_transfer_size(run, *record),
+        .interfaces = usb.probed_interfaces,
+        .transfer_size = settle_transfer_size(run, *intf),
         .dfuse = dfuse,
         .runtime_vendor = runtime_vendor,
         .runtime_product = runtime_product,

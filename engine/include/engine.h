@@ -17,23 +17,23 @@ int dfumain(int argc, char** argv);
 
 // Receives every drawing of the progress bar: what is being done, bytes done, bytes
 // expected (never 0, never below done). The description is valid only during the call.
-using progress_function = void (*)(const char* description, std::uint64_t done, std::uint64_t total);
+using engine_progress_function = void (*)(const char* description, std::uint64_t done, std::uint64_t total);
 
 // Published interface, kept for the embedding programs of the plain entries; a run's own
-// hooks come with dfumain_with_hooks and live in that run alone.
+// hooks come with engine_main_with_hooks and live in that run alone.
 // Installs the process-wide progress hook; nullptr removes it. The entries of dfumain and
-// dfumain_with_file call it, on the engine's thread; an entry of dfumain_with_hooks calls
+// dfumain_with_file call it, on the engine's thread; an entry of engine_main_with_hooks calls
 // only its own hooks. Install it between runs. It also receives the engine's failure
 // notices ("FAIL ..." at 50 of 100), which the typed hook never does.
-void set_progress_callback(progress_function callback);
+void set_progress_callback(engine_progress_function callback);
 
-enum class output_stream { standard_output, standard_error };
+enum class engine_output_stream { standard_output, standard_error };
 
 // What a piece of the engine's output is, for a caller that shows some of it: ordinary
 // output, or the warning that a file to download has no DFU suffix ("Warning: Invalid DFU
 // suffix signature" and "A valid DFU suffix will be required in a future vornix
 // release"), which every raw image draws.
-enum class output_kind { ordinary, missing_suffix_warning };
+enum class engine_output_kind { ordinary, missing_suffix_warning };
 
 // What part of the work a progress report measures.
 enum class engine_stage { erasing, programming, verifying, writing_flag, reading, comparing, other };
@@ -60,15 +60,13 @@ enum class engine_device_mode { runtime, dfu };
 
 // One DFU interface alternate setting of a listing (-l). Texts are valid only during
 // the call.
-struct engine_listed_device {
+struct engine_listed_interface {
     std::uint16_t vendor_id;
     std::uint16_t product_id;
     engine_device_mode mode;
     const char* path;  // bus and ports, "1-2.3"
-    unsigned device_address;
     unsigned interface_number;
     unsigned alt_setting;
-    const char* name;
     const char* serial;
     // Counted from 0 in the order of the listing; the interfaces of one instrument share it.
     unsigned instrument;
@@ -76,12 +74,12 @@ struct engine_listed_device {
 
 // Receives a copy of every byte the engine writes to its standard streams, as it is
 // written. The text is valid only during the call.
-using output_function = void (*)(output_stream stream, const char* text, std::size_t length);
+using engine_output_function = void (*)(engine_output_stream stream, const char* text, std::size_t length);
 
 // Published interface, as set_progress_callback.
 // Installs the process-wide output hook; nullptr removes it. Called as the progress hook
 // of set_progress_callback is: by the entries of dfumain and dfumain_with_file.
-void set_output_callback(output_function callback);
+void set_output_callback(engine_output_function callback);
 
 // Hooks of one entry, with the caller's own context. They run on the entry's thread,
 // and only for an entry that the one-run guard admitted.
@@ -92,18 +90,27 @@ struct engine_page_count {
     std::uint64_t rewritten;
 };
 
+// A part said it is still at work, and the engine waits this long before it asks again:
+// the part's poll timeout, capped, or longer where the engine stretches it (after a mass
+// erase). A caller that sees nothing for much longer than this knows the part is late.
+struct engine_device_wait {
+    std::uint32_t granted_ms;
+};
+
 struct engine_hooks {
     void* context = nullptr;
     void (*progress)(void* context, const engine_progress& report) = nullptr;
-    void (*output)(void* context, output_stream stream, output_kind kind, const char* text,
+    void (*output)(void* context, engine_output_stream stream, engine_output_kind kind, const char* text,
                    std::size_t length) = nullptr;
-    void (*listed)(void* context, const engine_listed_device& device) = nullptr;
+    void (*listed)(void* context, const engine_listed_interface& entry) = nullptr;
     // A changed-only download knows how many pages it rewrites.
     void (*pages)(void* context, const engine_page_count& count) = nullptr;
+    // Each wait on a part that is still at work, before the engine sleeps through it.
+    void (*waiting)(void* context, const engine_device_wait& wait) = nullptr;
 };
 
 // dfumain_with_file with hooks for this entry alone; hooks may be null.
-int dfumain_with_hooks(int argc, char** argv, const char* path, const engine_hooks* hooks);
+int engine_main_with_hooks(int argc, char** argv, const char* path, const engine_hooks* hooks);
 
 // The first error the most recent entry to end reported, without its line end; "" when
 // it reported none. A later failure in the same run (a leave or a reset after it) is

@@ -1,6 +1,7 @@
 #include "device_waits.h"
 
 #include "diagnostics.h"
+#include "hooks.h"
 #include "process_context.h"
 #include "sleep.h"
 #include "status_line.h"
@@ -16,6 +17,14 @@ std::string duration_text(std::chrono::milliseconds duration)
     if (duration.count() % 1000 == 0)
         return std::to_string(duration.count() / 1000) + " s";
     return std::to_string(duration.count()) + " ms";
+}
+
+// The run's waiting hook and the step's listener hear of the same wait.
+void tell_of_wait(std::uint32_t wait_ms, wait_listener* listener)
+{
+    hand_wait_to_hooks(wait_ms);
+    if (listener != nullptr)
+        listener->granted(wait_ms);
 }
 
 }  // namespace
@@ -69,14 +78,15 @@ std::string request_waits::what_it_asked_for() const
 
 void request_waits::wait(std::uint32_t requested_ms)
 {
-    sleep_ms(capped_wait(requested_ms));
+    const std::uint32_t wait = capped_wait(requested_ms);
+    tell_of_wait(wait, nullptr);
+    sleep_ms(wait);
 }
 
 void request_waits::wait_before_next_poll(std::uint32_t granted_ms, bool fast, wait_listener* listener)
 {
     const std::uint32_t wait = fast ? 0 : capped_wait(granted_ms);
-    if (listener != nullptr)
-        listener->granted(wait);
+    tell_of_wait(wait, listener);
     polls_without_wait_ = wait == 0 ? polls_without_wait_ + 1 : 0;
     if (polls_without_wait_ > polls_before_interval)
         sleep_ms(shortest_poll_interval_ms);

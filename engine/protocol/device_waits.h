@@ -91,7 +91,8 @@ public:
     void end_if_stuck(const dfu_status& status, std::uint32_t granted_ms);
     void end_if_stuck(const dfu_status& status) { end_if_stuck(status, status.bwPollTimeout); }
 
-    // Sleeps the wait the part asked for, capped, on the run's device clock.
+    // Sleeps the wait the part asked for, capped, on the run's device clock. This and
+    // wait_before_next_poll tell the run's waiting hook of each wait before it starts.
     static void wait(std::uint32_t requested_ms);
 
     // Sleeps before polling a part that is still working again: the wait granted, capped.

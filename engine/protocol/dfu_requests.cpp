@@ -65,41 +65,41 @@ int dfu_req_abort(libusb_device_handle* handle, std::uint8_t interface_number)
     return class_request(handle, class_interface_out, dfu_request::abort, 0, interface_number, nullptr, 0);
 }
 
-int dfu_req_getstatus(const dfu_interface& record, dfu_status& status)
+int dfu_req_getstatus(const dfu_interface& intf, dfu_status& status)
 {
     status = {dfu_status_err_unknown, 0, dfu_state_error, 0};
     unsigned char reply[status_reply_size] = {};
-    const int result = class_request(record.handle, class_interface_in, dfu_request::getstatus, 0,
-                                     record.interface_number, reply, status_reply_size);
+    const int result = class_request(intf.handle, class_interface_in, dfu_request::getstatus, 0,
+                                     intf.interface_number, reply, status_reply_size);
     if (result == status_reply_size) {
         status.bStatus = reply[0];
         status.bwPollTimeout = static_cast<std::uint32_t>(reply[1] | reply[2] << 8 | reply[3] << 16);
         status.bState = reply[4];
         status.iString = reply[5];
-        if (record.quirk_flags & QUIRK_FIXED_POLL)
+        if (intf.quirk_flags & QUIRK_FIXED_POLL)
             status.bwPollTimeout = fixed_poll_ms;
     }
     return result;
 }
 
-dfu_status dfu_state_or_error(const dfu_interface& record)
+dfu_status dfu_state_or_error(const dfu_interface& intf)
 {
     dfu_status status;
-    static_cast<void>(dfu_req_getstatus(record, status));
+    static_cast<void>(dfu_req_getstatus(intf, status));
     return status;
 }
 
-void dfu_clear_error_state(const dfu_interface& record)
+void dfu_clear_error_state(const dfu_interface& intf)
 {
-    static_cast<void>(dfu_req_clrstatus(record.handle, record.interface_number));
+    static_cast<void>(dfu_req_clrstatus(intf.handle, intf.interface_number));
 }
 
-void dfu_return_to_idle(const dfu_interface& record)
+void dfu_return_to_idle(const dfu_interface& intf)
 {
-    if (const int aborted = dfu_req_abort(record.handle, record.interface_number); aborted < 0)
+    if (const int aborted = dfu_req_abort(intf.handle, intf.interface_number); aborted < 0)
         fatal_failure(status_abort_failed, engine_failure_kind::other, aborted, "Error sending dfu abort request");
     dfu_status status;
-    const int result = dfu_req_getstatus(record, status);
+    const int result = dfu_req_getstatus(intf, status);
     if (result < 0)
         fatal_failure(status_abort_failed, engine_failure_kind::other, result, "Error during abort get_status");
     if (result != status_reply_size || status.bState != dfu_state_dfu_idle)

@@ -46,20 +46,20 @@ inline constexpr std::uint8_t dfu_status_err_unknown = 14;
 [[nodiscard]] int dfu_req_clrstatus(libusb_device_handle* handle, std::uint8_t interface_number);
 [[nodiscard]] int dfu_req_abort(libusb_device_handle* handle, std::uint8_t interface_number);
 
-// GETSTATUS on the record's open handle. status reads dfuERROR / errUNKNOWN with no
+// GETSTATUS on the interface's open handle. status reads dfuERROR / errUNKNOWN with no
 // wait unless exactly six bytes came back; QUIRK_FIXED_POLL makes the wait 5 ms.
-[[nodiscard]] int dfu_req_getstatus(const dfu_interface& record, dfu_status& status);
+[[nodiscard]] int dfu_req_getstatus(const dfu_interface& intf, dfu_status& status);
 
 // GETSTATUS for a caller that goes by the state alone: a request that failed reads as
 // dfuERROR / errUNKNOWN, as dfu_req_getstatus leaves it.
-[[nodiscard]] dfu_status dfu_state_or_error(const dfu_interface& record);
+[[nodiscard]] dfu_status dfu_state_or_error(const dfu_interface& intf);
 
 // CLRSTATUS for a part seen in dfuERROR. Whether it took, the requests after it show,
 // so its own result is not looked at.
-void dfu_clear_error_state(const dfu_interface& record);
+void dfu_clear_error_state(const dfu_interface& intf);
 
 // ABORT, then GETSTATUS, then the device's poll wait. Returns only once the device
 // reports dfuIDLE; any other outcome ends the run with status 1.
-void dfu_return_to_idle(const dfu_interface& record);
+void dfu_return_to_idle(const dfu_interface& intf);
 
 }  // namespace vornix

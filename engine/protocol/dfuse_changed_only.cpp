@@ -26,7 +26,7 @@ constexpr const char* stage = "Compare";
 // The part's bytes from address, as far as it answers, each arrival passed to received
 // (the count so far); nothing when it refused the read (a stalled UPLOAD), after it is
 // back in dfuIDLE. Any other failed read ends the run before anything was erased.
-std::optional<std::vector<unsigned char>> read_unless_refused(run_context& run, const dfu_interface& record,
+std::optional<std::vector<unsigned char>> read_unless_refused(run_context& run, const dfu_interface& intf,
                                                               std::uint32_t address, std::uint32_t length,
                                                               int transfer_size,
                                                               const std::function<void(std::uint32_t)>& received)
@@ -39,16 +39,16 @@ std::optional<std::vector<unsigned char>> read_unless_refused(run_context& run, 
         return true;
     };
     const operation_result read =
-        dfuse_read_memory(run, record, address, length, transfer_size, keep, transfer_failure::detail);
+        dfuse_read_memory(run, intf, address, length, transfer_size, keep, transfer_failure::detail);
     const std::uint32_t reached = address + static_cast<std::uint32_t>(bytes.size());
     if (read.ok()) {
-        dfu_return_to_idle(record);
+        dfu_return_to_idle(intf);
         return bytes;
     }
     if (read.libusb_code != LIBUSB_ERROR_PIPE)
         fatal_failure(status_io_error, engine_failure_kind::other, read.libusb_code,
                       "Could not read 0x%08x to compare it", reached);
-    dfuse_idle_after_refused_read(record);
+    dfuse_idle_after_refused_read(intf);
     report_warning("The device refused to read 0x%08x: updating in full", reached);
     return std::nullopt;
 }
@@ -60,8 +60,9 @@ bool holds_success_flag(std::span<const unsigned char> read)
 
 class changed_only_download {
 public:
-    changed_only_download(run_context& run, std::span<dfu_interface> chain, int transfer_size, write_request request)
-        : run_(run), chain_(chain), transfer_size_(transfer_size), request_(std::move(request)),
+    changed_only_download(run_context& run, std::span<dfu_interface> interfaces, int transfer_size,
+                          write_request request)
+        : run_(run), interfaces_(interfaces), transfer_size_(transfer_size), request_(std::move(request)),
           full_(planned_or_refused(request_))
     {
     }
@@ -77,7 +78,7 @@ public:
         }
         pages_ = touched->size();
 
-        const auto flag = read_unless_refused(run_, chain_.front(), flag_page_address, sizeof success_flag,
+        const auto flag = read_unless_refused(run_, interfaces_.front(), flag_page_address, sizeof success_flag,
                                               transfer_size_, [](std::uint32_t) {});
         if (!flag)
             return counted_update_in_full(0);
@@ -109,7 +110,7 @@ private:
             }
         };
         show_progress(stage, 0, span, place);
-        const auto read = read_unless_refused(run_, chain_.front(), start, span, transfer_size_, report_pages);
+        const auto read = read_unless_refused(run_, interfaces_.front(), start, span, transfer_size_, report_pages);
         if (!read)
             return counted_update_in_full(reached);
 
@@ -122,7 +123,7 @@ private:
         download_plan changed = planned_or_refused(request_);
         place_within(changed, compared_at, 1);
         const plan_outcome outcome =
-            run_download_plan(run_, chain_, transfer_size_, changed, read_back_failure::returned);
+            run_download_plan(run_, interfaces_, transfer_size_, changed, read_back_failure::returned);
         if (outcome.failed_read_back == nullptr)
             return outcome.result;
         report_warning("%s: rewriting the whole image", outcome.result.text.c_str());
@@ -139,11 +140,11 @@ private:
     operation_result update_in_full(double from)
     {
         place_within(full_, from, 1);
-        return run_download_plan(run_, chain_, transfer_size_, full_).result;
+        return run_download_plan(run_, interfaces_, transfer_size_, full_).result;
     }
 
     run_context& run_;
-    std::span<dfu_interface> chain_;
+    std::span<dfu_interface> interfaces_;
     int transfer_size_;
     write_request request_;
     download_plan full_;  // planned before any read: the check of any download comes first
@@ -152,10 +153,10 @@ private:
 
 }  // namespace
 
-operation_result run_changed_only_download(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+operation_result run_changed_only_download(run_context& run, std::span<dfu_interface> interfaces, int transfer_size,
                                            write_request request)
 {
-    return changed_only_download(run, chain, transfer_size, std::move(request)).run();
+    return changed_only_download(run, interfaces, transfer_size, std::move(request)).run();
 }
 
 }  // namespace vornix

@@ -15,7 +15,7 @@ namespace vornix {
 // last update may have stopped part-way, or one that refuses to read, gets the full
 // update instead; so does a part whose read-back of the rewritten pages fails, once,
 // and only a failure of that full update is the run's failure (status 74).
-operation_result run_changed_only_download(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+operation_result run_changed_only_download(run_context& run, std::span<dfu_interface> interfaces, int transfer_size,
                                            write_request request);
 
 }  // namespace vornix

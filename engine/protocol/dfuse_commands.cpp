@@ -48,9 +48,9 @@ command_form form_of(dfuse_special_command command)
 }
 
 // A page outside the layout, or one that cannot be erased, ends the run before the wire.
-void check_page_erase(const dfu_interface& record, std::uint32_t address)
+void check_page_erase(const dfu_interface& intf, std::uint32_t address)
 {
-    const memory_segment* segment = memory_layout_find(record.memory_layout, address);
+    const memory_segment* segment = memory_layout_find(intf.memory_layout, address);
     if (segment == nullptr || !(segment->access & SEGMENT_ERASABLE))
         fatal_error(status_usage, "Page at 0x%08x can not be erased", address);
     const std::uint32_t page_start = address & (0u - segment->page_size);
@@ -91,7 +91,7 @@ operation_result poll_failure(int libusb_code)
 // counts as a busy reply, up to three times. check_reply(status, wait, first) sees every
 // reply, a stall included, before its wait; it may change the wait or end the run.
 template <typename CheckReply, typename Working>
-result<polled_status> poll_status(const run_context& run, const dfu_interface& record, const poll_rules& rules,
+result<polled_status> poll_status(const run_context& run, const dfu_interface& intf, const poll_rules& rules,
                                   CheckReply&& check_reply, Working&& working)
 {
     polled_status outcome;
@@ -100,7 +100,7 @@ result<polled_status> poll_status(const run_context& run, const dfu_interface& r
     std::uint32_t wait = rules.first_wait;
     int stalls = 0;
     for (bool first = true;; first = false) {
-        const int replied = dfu_req_getstatus(record, status);
+        const int replied = dfu_req_getstatus(intf, status);
         const bool stalled =
             replied == LIBUSB_ERROR_PIPE && stalls < stall_retries && (!rules.stall_reuses_wait || wait != 0);
         outcome.ended_stalled = stalled;
@@ -143,12 +143,12 @@ bool still_working(const dfu_status& status)
 
 // Sends the command and polls; only READ_UNPROTECT's one reply, stalled, fails, with
 // status 74 and libusb's code, unreported.
-operation_result send_command(run_context& run, const dfu_interface& record, std::uint32_t address,
+operation_result send_command(run_context& run, const dfu_interface& intf, std::uint32_t address,
                               dfuse_special_command command)
 {
     using enum dfuse_special_command;
     if (command == erase_page)
-        check_page_erase(record, address);
+        check_page_erase(intf, address);
     if (command == set_address && verbosity() >= 2)
         err_printf("  Setting address pointer to 0x%08x\n", address);
     const command_form form = form_of(command);
@@ -159,7 +159,7 @@ operation_result send_command(run_context& run, const dfu_interface& record, std
     const std::uint16_t length = form.carries_address ? 5 : 1;
     if (command != set_address)
         note_device_change();
-    const operation_result sent = dfuse_download(record, length, payload, 0);
+    const operation_result sent = dfuse_download(intf, length, payload, 0);
     if (!sent.ok())
         fatal_failure(status_io_error, engine_failure_kind::other, sent.libusb_code,
                       "Error during special command \"%s\" download: %d (%s)", form.name, sent.libusb_code,
@@ -178,7 +178,7 @@ operation_result send_command(run_context& run, const dfu_interface& record, std
         if (!first)
             return;
         if (status.bState != dfu_state_dnbusy && status.bState != dfu_state_dnload_idle) {
-            print_status_line(status, output_stream::standard_error);
+            print_status_line(status, engine_output_stream::standard_error);
             fatal_error(status_protocol, "Wrong state after command \"%s\" download", form.name);
         }
         if (command == mass_erase && status.bwPollTimeout == mass_erase_announced_ms) {
@@ -186,7 +186,7 @@ operation_result send_command(run_context& run, const dfu_interface& record, std
             wait = mass_erase_wait_ms;
         }
     };
-    const result<polled_status> polled = poll_status(run, record, rules, check_first_reply, still_working);
+    const result<polled_status> polled = poll_status(run, intf, rules, check_first_reply, still_working);
     if (!polled) {
         const int code = polled.failure().libusb_code;
         fatal_failure(status_io_error, engine_failure_kind::other, code,
@@ -204,12 +204,12 @@ operation_result send_command(run_context& run, const dfu_interface& record, std
 
 }  // namespace
 
-memory_segments dfuse_memory_layout(const dfu_interface& record)
+memory_segments dfuse_memory_layout(const dfu_interface& intf)
 {
-    memory_segments layout = memory_layout_parse(record.interface_name.c_str());
-    if (!layout.empty() && (record.quirk_flags & QUIRK_LAYOUT_FIX))
-        memory_layout_fix_gd32vf103(record.vendor_id, record.product_id, record.alt_setting,
-                                    record.serial_number.c_str(), layout);
+    memory_segments layout = memory_layout_parse(intf.interface_name.c_str());
+    if (!layout.empty() && (intf.quirk_flags & QUIRK_LAYOUT_FIX))
+        memory_layout_fix_gd32vf103(intf.vendor_id, intf.product_id, intf.alt_setting,
+                                    intf.serial_number.c_str(), layout);
     return layout;
 }
 
@@ -219,13 +219,13 @@ void read_target_string(run_context& run)
         dfuse_parse_target(run.target, run.settings.dfuse_string);
 }
 
-operation_result dfuse_download(const dfu_interface& record, std::uint16_t length, const unsigned char* data,
+operation_result dfuse_download(const dfu_interface& intf, std::uint16_t length, const unsigned char* data,
                                 std::uint16_t block)
 {
-    const int result = dfu_req_dnload(record.handle, record.interface_number, length, block, data);
+    const int result = dfu_req_dnload(intf.handle, intf.interface_number, length, block, data);
     if (result >= 0)
         return operation_result::success();
-    const bool quiet_leave = (record.quirk_flags & QUIRK_QUIET_LEAVE) && length == 0 &&
+    const bool quiet_leave = (intf.quirk_flags & QUIRK_QUIET_LEAVE) && length == 0 &&
                              block == dfuse_data_block;
     if (quiet_leave)
         return {status_io_error, engine_failure_kind::other, result, {}};
@@ -233,10 +233,10 @@ operation_result dfuse_download(const dfu_interface& record, std::uint16_t lengt
                           libusb_error_name(result));
 }
 
-result<int> dfuse_upload(const dfu_interface& record, std::uint16_t length, unsigned char* data, std::uint16_t block,
+result<int> dfuse_upload(const dfu_interface& intf, std::uint16_t length, unsigned char* data, std::uint16_t block,
                          transfer_failure told)
 {
-    const int code = dfu_req_upload(record.handle, record.interface_number, length, block, data);
+    const int code = dfu_req_upload(intf.handle, intf.interface_number, length, block, data);
     if (code >= 0)
         return code;
     if (told == transfer_failure::error)
@@ -246,16 +246,16 @@ result<int> dfuse_upload(const dfu_interface& record, std::uint16_t length, unsi
                           libusb_error_name(code));
 }
 
-void dfuse_command(run_context& run, const dfu_interface& record, std::uint32_t address,
+void dfuse_command(run_context& run, const dfu_interface& intf, std::uint32_t address,
                    dfuse_special_command command)
 {
     // Only READ_UNPROTECT's reply fails without ending the run.
-    static_cast<void>(send_command(run, record, address, command));
+    static_cast<void>(send_command(run, intf, address, command));
 }
 
-operation_result dfuse_read_unprotect(run_context& run, const dfu_interface& record)
+operation_result dfuse_read_unprotect(run_context& run, const dfu_interface& intf)
 {
-    return send_command(run, record, 0, dfuse_special_command::read_unprotect);
+    return send_command(run, intf, 0, dfuse_special_command::read_unprotect);
 }
 
 namespace {
@@ -263,12 +263,12 @@ namespace {
 // Sends one block (length 0: the leave request) and polls while the device is still
 // working on it. A failed DNLOAD ends the run; a failed GETSTATUS is reported (status
 // 74, libusb's code).
-result<dfu_status> send_block(const run_context& run, const dfu_interface& record, const unsigned char* data,
+result<dfu_status> send_block(const run_context& run, const dfu_interface& intf, const unsigned char* data,
                               std::uint16_t length, std::uint16_t block)
 {
     if (length != 0)
         note_device_change();
-    const operation_result sent = dfuse_download(record, length, length != 0 ? data : nullptr, block);
+    const operation_result sent = dfuse_download(intf, length, length != 0 ? data : nullptr, block);
     if (!sent.ok())
         fatal_failure(status_io_error, engine_failure_kind::other, sent.libusb_code, "Error during download: %d (%s)",
                       sent.libusb_code, libusb_error_name(sent.libusb_code));
@@ -287,7 +287,7 @@ result<dfu_status> send_block(const run_context& run, const dfu_interface& recor
             return false;
         return still_working(status) || (leave_request && status.bState == dfu_state_manifest_sync);
     };
-    const result<polled_status> polled = poll_status(run, record, rules, any_reply, working);
+    const result<polled_status> polled = poll_status(run, intf, rules, any_reply, working);
     if (!polled) {
         const int code = polled.failure().libusb_code;
         return fail(status_io_error, engine_failure_kind::other, code, "Error during download get_status: %d (%s)",
@@ -303,15 +303,15 @@ result<dfu_status> send_block(const run_context& run, const dfu_interface& recor
 void show_refused_block(const dfu_status& status)
 {
     out_printf(" failed!\n");
-    print_status_line(status, output_stream::standard_error);
+    print_status_line(status, engine_output_stream::standard_error);
 }
 
 }  // namespace
 
-operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& record, const unsigned char* data,
+operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& intf, const unsigned char* data,
                                    std::uint16_t length, std::uint16_t block)
 {
-    const result<dfu_status> polled = send_block(run, record, data, length, block);
+    const result<dfu_status> polled = send_block(run, intf, data, length, block);
     VORNIX_TRY(polled);
     // A data block is taken when the part is ready for the next one.
     const dfu_status& status = polled.value();
@@ -325,9 +325,9 @@ operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& 
     return operation_result::success();
 }
 
-dfu_status dfuse_send_leave_request(const run_context& run, const dfu_interface& record)
+dfu_status dfuse_send_leave_request(const run_context& run, const dfu_interface& intf)
 {
-    const result<dfu_status> polled = send_block(run, record, nullptr, 0, dfuse_data_block);
+    const result<dfu_status> polled = send_block(run, intf, nullptr, 0, dfuse_data_block);
     if (!polled)
         return {};
     if (polled.value().bStatus != dfu_status_ok)

@@ -12,22 +12,22 @@ std::uint32_t raw_image_size(const dfu_file& file)
     return static_cast<std::uint32_t>(file.total_size - file.suffix_length - file.prefix_length);
 }
 
-write_request requested_writes(const run_context& run, std::span<const dfu_interface> chain, int transfer_size,
+write_request requested_writes(const run_context& run, std::span<const dfu_interface> interfaces, int transfer_size,
                                const dfu_file& file)
 {
     write_request request;
     request.force = run.target.force != 0;
-    request.reverse_erase = run.target.reverse_erase != 0;
-    request.verify = run.target.verify != 0 || run.target.changed_only != 0;
+    request.reverse_erase = run.target.reverse_erase;
+    request.verify = run.target.verify || run.target.changed_only;
     request.transfer_size = static_cast<std::uint32_t>(transfer_size);
     if (run.target.mass_erase)
-        request.mass_erased_setting = chain.front().alt_setting;
+        request.mass_erased_setting = interfaces.front().alt_setting;
 
     if (run.target.address_present) {
         if (file.bcdDFU == dfuse_file_version)
             fatal_error(status_usage, "This is a DfuSe file, not meant for raw download");
         request.raw_image = true;
-        request.images.push_back({chain.front().alt_setting, &chain.front().memory_layout,
+        request.images.push_back({interfaces.front().alt_setting, &interfaces.front().memory_layout,
                                   {{run.target.address, raw_image_size(file), file.data.get() + file.prefix_length}}});
     } else {
         if (file.bcdDFU != dfuse_file_version) {
@@ -40,9 +40,9 @@ write_request requested_writes(const run_context& run, std::span<const dfu_inter
             images = dfuse_read_container(file);
         }
         for (const dfuse_image& image : images) {
-            const auto record = std::ranges::find(chain, image.alternate_setting, &dfu_interface::alt_setting);
+            const auto intf = std::ranges::find(interfaces, image.alternate_setting, &dfu_interface::alt_setting);
             image_request& wanted = request.images.emplace_back(
-                image_request{image.alternate_setting, record != chain.end() ? &record->memory_layout : nullptr, {}});
+                image_request{image.alternate_setting, intf != interfaces.end() ? &intf->memory_layout : nullptr, {}});
             for (const dfuse_element& element : image.elements)
                 wanted.regions.push_back({element.address, element.size, element.data});
         }

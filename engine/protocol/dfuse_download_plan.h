@@ -13,9 +13,9 @@ namespace vornix {
 // by the success flag, or a DfuSe container. A changed-only target asks for the
 // read-back too. A file of the wrong kind, or a changed-only target with a mass erase or
 // for a container, ends the run (status 64, or the container's own statuses) before
-// anything is sent. The chain's layouts must be built; the request points into the
+// anything is sent. The interfaces' layouts must be built; the request points into the
 // file's data.
-write_request requested_writes(const run_context& run, std::span<const dfu_interface> chain, int transfer_size,
+write_request requested_writes(const run_context& run, std::span<const dfu_interface> interfaces, int transfer_size,
                                const dfu_file& file);
 
 // The whole request's plan; a request that cannot be carried out whole ends the run

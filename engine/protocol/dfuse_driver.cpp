@@ -18,44 +18,44 @@ namespace vornix {
 
 namespace {
 
-// The layouts live in the records only for the time of one download.
+// The layouts live in the interfaces only for the time of one download.
 class built_layouts {
 public:
-    explicit built_layouts(std::span<dfu_interface> chain) : chain_(chain)
+    explicit built_layouts(std::span<dfu_interface> interfaces) : interfaces_(interfaces)
     {
-        for (dfu_interface& record : chain_) {
-            record.memory_layout = dfuse_memory_layout(record);
-            if (record.memory_layout.empty())
+        for (dfu_interface& intf : interfaces_) {
+            intf.memory_layout = dfuse_memory_layout(intf);
+            if (intf.memory_layout.empty())
                 fatal_error(status_io_error, "Failed to parse memory layout for alternate interface %i",
-                            record.alt_setting);
+                            intf.alt_setting);
         }
     }
     ~built_layouts()
     {
-        for (dfu_interface& record : chain_)
-            record.memory_layout.clear();
+        for (dfu_interface& intf : interfaces_)
+            intf.memory_layout.clear();
     }
     built_layouts(const built_layouts&) = delete;
     built_layouts& operator=(const built_layouts&) = delete;
 
 private:
-    std::span<dfu_interface> chain_;
+    std::span<dfu_interface> interfaces_;
 };
 
 }  // namespace
 
-operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> interfaces, int transfer_size,
                                     const dfu_file& file)
 {
     read_target_string(run);
-    const built_layouts layouts(chain);
-    dfu_interface& record = chain.front();
+    const built_layouts layouts(interfaces);
+    dfu_interface& intf = interfaces.front();
 
     if (run.target.unprotect) {
         if (!run.target.force)
             fatal_error(status_usage,
                         "The read unprotect command will erase the flash memoryand can only be used with force\n");
-        const operation_result unprotect = dfuse_read_unprotect(run, record);
+        const operation_result unprotect = dfuse_read_unprotect(run, intf);
         out_printf("Device disconnects, erases flash and resets now\n");
         if (!unprotect.ok())
             return fail(status_io_error, engine_failure_kind::other, unprotect.libusb_code,
@@ -69,49 +69,49 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> c
     if (file.path == nullptr) {
         if (run.target.mass_erase) {
             out_printf("Performing mass erase, this can take a moment\n");
-            dfuse_command(run, record, 0, dfuse_special_command::mass_erase);
+            dfuse_command(run, intf, 0, dfuse_special_command::mass_erase);
         }
         out_printf("DfuSe command mode\n");
     } else {
         // Nothing is erased before the whole download is planned and checked.
-        write_request request = requested_writes(run, chain, transfer_size, file);
+        write_request request = requested_writes(run, interfaces, transfer_size, file);
         if (run.target.changed_only)
-            result = run_changed_only_download(run, chain, transfer_size, std::move(request));
+            result = run_changed_only_download(run, interfaces, transfer_size, std::move(request));
         else
-            result = run_download_plan(run, chain, transfer_size, planned_or_refused(request)).result;
+            result = run_download_plan(run, interfaces, transfer_size, planned_or_refused(request)).result;
     }
 
     if (!run.target.will_reset)
-        dfu_return_to_idle(record);
+        dfu_return_to_idle(intf);
     // An image in place is not the whole request when the part was also to leave.
     if (run.target.leave) {
-        const operation_result left = dfuse_leave(run, &record);
+        const operation_result left = dfuse_leave(run, &intf);
         if (result.ok())
             result = left;
     }
     return result;
 }
 
-operation_result dfuse_leave(run_context& run, dfu_interface* record)
+operation_result dfuse_leave(run_context& run, dfu_interface* intf)
 {
-    if (record == nullptr)
+    if (intf == nullptr)
         return operation_result::success();
     read_target_string(run);
     if (run.target.address_present)
-        dfuse_command(run, *record, run.target.address, dfuse_special_command::set_address);
+        dfuse_command(run, *intf, run.target.address, dfuse_special_command::set_address);
     out_printf("Submitting leave request...\n");
 
     // Whatever the leave request itself came to, the device's state afterwards says
     // whether it left.
     dfu_status status;
-    if (record->quirk_flags & QUIRK_QUIET_LEAVE) {
-        static_cast<void>(dfuse_download(*record, 0, nullptr, dfuse_data_block));
-        status = dfu_state_or_error(*record);
+    if (intf->quirk_flags & QUIRK_QUIET_LEAVE) {
+        static_cast<void>(dfuse_download(*intf, 0, nullptr, dfuse_data_block));
+        status = dfu_state_or_error(*intf);
     } else {
-        if (dfu_state_or_error(*record).bState == dfu_state_error)
-            dfu_clear_error_state(*record);
-        const dfu_status leave_status = dfuse_send_leave_request(run, *record);
-        const int result = dfu_req_getstatus(*record, status);
+        if (dfu_state_or_error(*intf).bState == dfu_state_error)
+            dfu_clear_error_state(*intf);
+        const dfu_status leave_status = dfuse_send_leave_request(run, *intf);
+        const int result = dfu_req_getstatus(*intf, status);
         // A part that has answered dfuMANIFEST starts its application and leaves the
         // bus, so it cannot answer again: it did what was asked.
         if (leave_status.bState == dfu_state_manifest && result < 0 && result != LIBUSB_ERROR_PIPE)

@@ -68,26 +68,26 @@ void notify_failure(const char* description)
     hand_untyped_progress(description, 50, 100);
 }
 
-// The record of the alternate setting, given the selected record's handle and selected
-// on the device.
-dfu_interface& switch_to_alternate_setting(usb_session& usb, std::span<dfu_interface> chain, int alt_setting)
+// The interface of the alternate setting, given the selected interface's handle and
+// selected on the device.
+dfu_interface& switch_to_alternate_setting(usb_session& usb, std::span<dfu_interface> interfaces, int alt_setting)
 {
-    const auto found = std::ranges::find(chain, alt_setting, &dfu_interface::alt_setting);
-    if (found == chain.end())
+    const auto found = std::ranges::find(interfaces, alt_setting, &dfu_interface::alt_setting);
+    if (found == interfaces.end())
         fatal_error(status_software, "No record for alternate setting %d", alt_setting);
-    found->handle = chain.front().handle;
+    found->handle = interfaces.front().handle;
     select_alternate_setting(usb.context.get(), usb.device, *found);
     return *found;
 }
 
-void write_block(run_context& run, const dfu_interface& record, const plan_step& step)
+void download_block(run_context& run, const dfu_interface& intf, const plan_step& step)
 {
     if (verbosity() >= 1)
         err_printf(" Download from memory %08x-%08x, size %i\n", step.address, step.address + step.size - 1,
                    static_cast<int>(step.size));
-    dfuse_command(run, record, step.address, dfuse_special_command::set_address);
+    dfuse_command(run, intf, step.address, dfuse_special_command::set_address);
     const operation_result written =
-        dfuse_write_chunk(run, record, step.data, static_cast<std::uint16_t>(step.size), dfuse_data_block);
+        dfuse_write_chunk(run, intf, step.data, static_cast<std::uint16_t>(step.size), dfuse_data_block);
     // The count tells a failed GETSTATUS (libusb's code) from a refused block (-1).
     if (!written.ok())
         fatal_failure(status_io_error, engine_failure_kind::other, written.libusb_code,
@@ -111,7 +111,7 @@ operation_result failed_read_back(operation_result checked, plan_action action)
 // The flag word read back after its page's erase: the flag still there means the part
 // acknowledged an erase it did not do, and nothing more may be erased or written. A read
 // that fails proves nothing, so it fails the run too.
-operation_result check_erased_flag(run_context& run, const dfu_interface& record, const plan_step& step,
+operation_result check_erased_flag(run_context& run, const dfu_interface& intf, const plan_step& step,
                                    int transfer_size)
 {
     std::vector<unsigned char> read;
@@ -120,18 +120,18 @@ operation_result check_erased_flag(run_context& run, const dfu_interface& record
         return true;
     };
     const operation_result uploaded =
-        dfuse_read_memory(run, record, step.address, sizeof success_flag, transfer_size, keep, transfer_failure::detail);
+        dfuse_read_memory(run, intf, step.address, sizeof success_flag, transfer_size, keep, transfer_failure::detail);
     if (!uploaded.ok()) {
         if (uploaded.libusb_code != LIBUSB_ERROR_PIPE)
             fatal_failure(status_io_error, engine_failure_kind::other, uploaded.libusb_code,
                           "Could not read back 0x%08x after its erase", step.address);
-        dfuse_idle_after_refused_read(record);
+        dfuse_idle_after_refused_read(intf);
         notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
         return fail(status_io_error, engine_failure_kind::other, uploaded.libusb_code,
                     "The device refused to read back 0x%08x after its erase: nothing more is erased",
                     step.address);
     }
-    dfu_return_to_idle(record);
+    dfu_return_to_idle(intf);
     const bool whole = read.size() == sizeof success_flag;
     if (whole && !std::ranges::equal(read, std::span(success_flag)))
         return operation_result::success();
@@ -150,7 +150,7 @@ operation_result check_erased_flag(run_context& run, const dfu_interface& record
 namespace {
 
 // One step on the device; a failed read-back ends the plan with its outcome.
-std::optional<plan_outcome> run_step(run_context& run, std::span<dfu_interface> chain, const dfu_interface*& record,
+std::optional<plan_outcome> run_step(run_context& run, std::span<dfu_interface> interfaces, const dfu_interface*& intf,
                                      int transfer_size, const plan_step& step, const progress_place& place,
                                      read_back_failure told)
 {
@@ -174,27 +174,27 @@ std::optional<plan_outcome> run_step(run_context& run, std::span<dfu_interface> 
         report_directly(step, place);
         break;
     case plan_action::select_setting:
-        record = &switch_to_alternate_setting(run.usb, chain, step.alt_setting);
+        intf = &switch_to_alternate_setting(run.usb, interfaces, step.alt_setting);
         break;
     case plan_action::mass_erase:
         // Nothing is drawn for it, but the caller's bar shows the erase, which can
         // take the device many seconds.
         report_undrawn("Mass erase", 0, 1, place);
-        dfuse_command(run, *record, 0, dfuse_special_command::mass_erase);
+        dfuse_command(run, *intf, 0, dfuse_special_command::mass_erase);
         break;
     case plan_action::erase_page:
-        dfuse_command(run, *record, step.address, dfuse_special_command::erase_page);
+        dfuse_command(run, *intf, step.address, dfuse_special_command::erase_page);
         break;
     case plan_action::check_erased_flag:
-        if (operation_result checked = check_erased_flag(run, *record, step, transfer_size); !checked.ok())
+        if (operation_result checked = check_erased_flag(run, *intf, step, transfer_size); !checked.ok())
             return plan_outcome{std::move(checked)};
         break;
-    case plan_action::write_block:
-        write_block(run, *record, step);
+    case plan_action::download_block:
+        download_block(run, *intf, step);
         break;
     case plan_action::verify_image:
     case plan_action::verify_flag: {
-        operation_result checked = dfuse_verify_regions(run, *record, step.regions, transfer_size,
+        operation_result checked = dfuse_verify_regions(run, *intf, step.regions, transfer_size,
                                                         step.action == plan_action::verify_flag, place);
         if (checked.ok())
             break;
@@ -208,15 +208,15 @@ std::optional<plan_outcome> run_step(run_context& run, std::span<dfu_interface> 
 
 }  // namespace
 
-plan_outcome run_download_plan(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+plan_outcome run_download_plan(run_context& run, std::span<dfu_interface> interfaces, int transfer_size,
                                const download_plan& plan, read_back_failure told)
 {
-    const dfu_interface* record = &chain.front();
+    const dfu_interface* intf = &interfaces.front();
     plan_pace pace(plan);
     const listening_to_waits listening(run, pace);
     for (const plan_step& step : plan.steps) {
         pace.begin(step);
-        if (std::optional<plan_outcome> ended = run_step(run, chain, record, transfer_size, step, pace.place(), told)) {
+        if (std::optional<plan_outcome> ended = run_step(run, interfaces, intf, transfer_size, step, pace.place(), told)) {
             // What comes after goes on from the end of this step's share.
             pace.finish();
             ended->reached = pace.reached();

@@ -22,11 +22,11 @@ struct [[nodiscard]] plan_outcome {
     double reached = 0;
 };
 
-// Carries out a download's plan step by step on the device. chain: the selected record
-// (with the open handle), then the device's other alternate settings, each with its
-// memory layout built. A read-back that differs, or that the part refuses, fails with
+// Carries out a download's plan step by step on the device. interfaces: the selected
+// interface (with the open handle), then the device's other alternate settings, each
+// with its memory layout built. A read-back that differs, or that the part refuses, fails with
 // status 74 at once; a device that fails a command or a block ends the run.
-plan_outcome run_download_plan(run_context& run, std::span<dfu_interface> chain, int transfer_size,
+plan_outcome run_download_plan(run_context& run, std::span<dfu_interface> interfaces, int transfer_size,
                                const download_plan& plan, read_back_failure told = read_back_failure::reported);
 
 }  // namespace vornix

@@ -14,15 +14,15 @@ namespace {
 constexpr std::uint32_t last_block_number = 0xFFFF;
 constexpr std::uint32_t blocks_per_address = last_block_number - dfuse_data_block + 1;
 
-void point_at(run_context& run, const dfu_interface& record, std::uint32_t address)
+void point_at(run_context& run, const dfu_interface& intf, std::uint32_t address)
 {
-    dfuse_command(run, record, address, dfuse_special_command::set_address);
-    dfu_return_to_idle(record);
+    dfuse_command(run, intf, address, dfuse_special_command::set_address);
+    dfu_return_to_idle(intf);
 }
 
 }  // namespace
 
-operation_result dfuse_read_memory(run_context& run, const dfu_interface& record,
+operation_result dfuse_read_memory(run_context& run, const dfu_interface& intf,
                                    std::optional<std::uint32_t> address, std::uint32_t length, int transfer_size,
                                    const block_receiver& receive, transfer_failure told)
 {
@@ -32,7 +32,7 @@ operation_result dfuse_read_memory(run_context& run, const dfu_interface& record
                     "Reading %u bytes in blocks of %d needs more than %u blocks, which only an address allows",
                     length, transfer_size, blocks_per_address);
     if (address)
-        point_at(run, record, *address);
+        point_at(run, intf, *address);
 
     std::vector<unsigned char> buffer(block_size);
     std::uint32_t block = dfuse_data_block;
@@ -43,17 +43,17 @@ operation_result dfuse_read_memory(run_context& run, const dfu_interface& record
         if (address && missing < block_size) {
             request = missing;
             if (block != dfuse_data_block) {
-                dfu_return_to_idle(record);
-                point_at(run, record, *address + received);
+                dfu_return_to_idle(intf);
+                point_at(run, intf, *address + received);
                 block = dfuse_data_block;
             }
         }
         if (address && block > last_block_number) {
-            dfu_return_to_idle(record);
-            point_at(run, record, *address + received);
+            dfu_return_to_idle(intf);
+            point_at(run, intf, *address + received);
             block = dfuse_data_block;
         }
-        const result<int> uploaded = dfuse_upload(record, static_cast<std::uint16_t>(request), buffer.data(),
+        const result<int> uploaded = dfuse_upload(intf, static_cast<std::uint16_t>(request), buffer.data(),
                                                   static_cast<std::uint16_t>(block), told);
         VORNIX_TRY(uploaded);
         const auto replied = static_cast<std::uint32_t>(uploaded.value());
@@ -68,11 +68,11 @@ operation_result dfuse_read_memory(run_context& run, const dfu_interface& record
 }
 
 // A part that stalled the read may sit in dfuERROR, which only CLRSTATUS leaves.
-void dfuse_idle_after_refused_read(const dfu_interface& record)
+void dfuse_idle_after_refused_read(const dfu_interface& intf)
 {
-    if (dfu_state_or_error(record).bState == dfu_state_error)
-        dfu_clear_error_state(record);
-    dfu_return_to_idle(record);
+    if (dfu_state_or_error(intf).bState == dfu_state_error)
+        dfu_clear_error_state(intf);
+    dfu_return_to_idle(intf);
 }
 
 }  // namespace vornix

@@ -24,12 +24,12 @@ using block_receiver = std::function<bool(std::span<const unsigned char> block, 
 //   first request, a length that would need the block number to pass 65535.
 // A reply shorter than asked ends the read. Fails with the first failed UPLOAD, told as
 // told says. Leaves the device in dfuUPLOAD-IDLE or dfuIDLE.
-operation_result dfuse_read_memory(run_context& run, const dfu_interface& record, std::optional<std::uint32_t> address,
+operation_result dfuse_read_memory(run_context& run, const dfu_interface& intf, std::optional<std::uint32_t> address,
                                    std::uint32_t length, int transfer_size, const block_receiver& receive,
                                    transfer_failure told = transfer_failure::error);
 
 // After a read the part refused (a stalled UPLOAD): back to dfuIDLE, clearing the
 // dfuERROR state the part may sit in.
-void dfuse_idle_after_refused_read(const dfu_interface& record);
+void dfuse_idle_after_refused_read(const dfu_interface& intf);
 
 }  // namespace vornix

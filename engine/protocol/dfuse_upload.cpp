@@ -28,9 +28,9 @@ constexpr std::uint32_t default_upload_length = 16384;
 
 // Checks that the upload may start at the target address and returns the number of
 // bytes to read.
-std::uint32_t length_from_address(const run_context& run, const dfu_interface& record, std::uint32_t total)
+std::uint32_t length_from_address(const run_context& run, const dfu_interface& intf, std::uint32_t total)
 {
-    const memory_segments layout = dfuse_memory_layout(record);
+    const memory_segments layout = dfuse_memory_layout(intf);
     if (layout.empty())
         fatal_error(status_io_error, "Failed to parse memory layout");
 
@@ -60,10 +60,10 @@ std::uint32_t unbound_length(std::uint32_t total)
 
 }  // namespace
 
-operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int transfer_size, int file_descriptor)
+operation_result dfuse_run_upload(run_context& run, dfu_interface& intf, int transfer_size, int file_descriptor)
 {
     read_target_string(run);
-    const std::uint32_t total = run.target.address_present ? length_from_address(run, record, run.target.length)
+    const std::uint32_t total = run.target.address_present ? length_from_address(run, intf, run.target.length)
                                                            : unbound_length(run.target.length);
     const std::optional<std::uint32_t> address =
         run.target.address_present ? std::optional<std::uint32_t>(run.target.address) : std::nullopt;
@@ -71,7 +71,7 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
 
     std::int64_t received = 0;
     VORNIX_TRY(dfuse_read_memory(
-        run, record, address, total, transfer_size, [&](std::span<const unsigned char> block, bool more) {
+        run, intf, address, total, transfer_size, [&](std::span<const unsigned char> block, bool more) {
             write_block(file_descriptor, block.data(), block.size());
             received += static_cast<std::int64_t>(block.size());
             if (received > std::numeric_limits<std::int32_t>::max())
@@ -86,11 +86,11 @@ operation_result dfuse_run_upload(run_context& run, dfu_interface& record, int t
                     static_cast<long long>(received), total);
     show_progress("Upload", static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(received), upload_place);
 
-    dfu_return_to_idle(record);
+    dfu_return_to_idle(intf);
     // The memory is in the file: a part that does not leave afterwards is reported, and
     // the upload still succeeded.
     if (run.target.leave)
-        static_cast<void>(dfuse_leave(run, &record));
+        static_cast<void>(dfuse_leave(run, &intf));
     return operation_result::success();
 }
 

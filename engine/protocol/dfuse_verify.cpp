@@ -17,7 +17,7 @@ constexpr const char* stage = "Verify";
 
 }  // namespace
 
-operation_result dfuse_verify_regions(run_context& run, const dfu_interface& record,
+operation_result dfuse_verify_regions(run_context& run, const dfu_interface& intf,
                                       std::span<const region_bytes> regions, int transfer_size, bool flag,
                                       const progress_place& place)
 {
@@ -40,7 +40,7 @@ operation_result dfuse_verify_regions(run_context& run, const dfu_interface& rec
         };
         bool asked_again = false;
         for (;;) {
-            const operation_result read = dfuse_read_memory(run, record, region.address + compared,
+            const operation_result read = dfuse_read_memory(run, intf, region.address + compared,
                                                             region.size - compared, transfer_size, compare,
                                                             transfer_failure::detail);
             if (read.ok())
@@ -48,14 +48,14 @@ operation_result dfuse_verify_regions(run_context& run, const dfu_interface& rec
             if (read.libusb_code != LIBUSB_ERROR_PIPE)
                 fatal_failure(status_io_error, engine_failure_kind::other, read.libusb_code,
                               "Could not read back 0x%08x to verify it", region.address + compared);
-            dfuse_idle_after_refused_read(record);
+            dfuse_idle_after_refused_read(intf);
             if (asked_again)
                 return unreported_failure(status_io_error, engine_failure_kind::other, read.libusb_code,
                                           "Verification failed: the device refused to read back 0x%08x",
                                           region.address + compared);
             asked_again = true;
         }
-        dfu_return_to_idle(record);
+        dfu_return_to_idle(intf);
         if (compared < region.size && difference == region.size)
             difference = compared;
         if (difference != region.size && flag)

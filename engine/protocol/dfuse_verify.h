@@ -19,7 +19,7 @@ namespace vornix {
 // in dfuIDLE afterwards. A read-back that differs, or that the part refused twice, is
 // an unreported failure (status 74; a refusal with libusb's code) whose text says where;
 // a difference in the success flag's own read-back (flag) names the flag.
-operation_result dfuse_verify_regions(run_context& run, const dfu_interface& record,
+operation_result dfuse_verify_regions(run_context& run, const dfu_interface& intf,
                                       std::span<const region_bytes> regions, int transfer_size, bool flag,
                                       const progress_place& place);
 

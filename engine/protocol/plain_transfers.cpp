@@ -29,12 +29,12 @@ constexpr std::uint32_t manifestation_wait_ms = 1000;
 
 // Polls while the part is still writing the block; a part that never finishes ends the
 // run once it has had all the polls and the time it may.
-dfu_status await_block(const dfu_interface& record)
+dfu_status await_block(const dfu_interface& intf)
 {
     request_waits waits("download");
     dfu_status status;
     for (;;) {
-        const int result = dfu_req_getstatus(record, status);
+        const int result = dfu_req_getstatus(intf, status);
         if (result < 0)
             fatal_failure(status_io_error, engine_failure_kind::other, result, "Error during download get_status (%s)",
                           libusb_error_name(result));
@@ -69,16 +69,16 @@ bool status_is_bad(const dfu_status& status)
 
 // After the completion packet: waits out manifestation and resets the device when it
 // waits for that. A device left with a bad status has not taken the image.
-operation_result finish_manifestation(dfu_interface& record, dfu_status status)
+operation_result finish_manifestation(dfu_interface& intf, dfu_status status)
 {
     request_waits waits("manifestation");
     for (;;) {
-        print_status_line(status, output_stream::standard_output);
+        print_status_line(status, engine_output_stream::standard_output);
         request_waits::wait(status.bwPollTimeout);
         if (status.bState == dfu_state_manifest_sync || status.bState == dfu_state_manifest) {
             waits.end_if_stuck(status);
             sleep_ms(manifestation_wait_ms);
-            const int result = dfu_req_getstatus(record, status);
+            const int result = dfu_req_getstatus(intf, status);
             if (result < 0)
                 return request_failure("unable to read DFU status after completion", result);
             continue;
@@ -87,7 +87,7 @@ operation_result finish_manifestation(dfu_interface& record, dfu_status status)
         if (status.bState == dfu_state_manifest_wait_reset) {
             // The part waits for the reset whatever its status; a bad one still fails.
             out_printf("Resetting USB to switch back to runtime mode\n");
-            const int result = libusb_reset_device(record.handle);
+            const int result = libusb_reset_device(intf.handle);
             if (!device_reset_done(result))
                 outcome = request_failure("error resetting after download", result);
         }
@@ -105,7 +105,7 @@ bool device_reset_done(int libusb_result)
     return libusb_result >= 0 || libusb_result == LIBUSB_ERROR_NOT_FOUND || libusb_result == LIBUSB_ERROR_NO_DEVICE;
 }
 
-operation_result plain_download(dfu_interface& record, int transfer_size, const dfu_file& file)
+operation_result plain_download(dfu_interface& intf, int transfer_size, const dfu_file& file)
 {
     out_printf("Copying data from PC to DFU device\n");
     const std::int64_t image_size = file.total_size - file.suffix_length;
@@ -117,11 +117,11 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
         const auto chunk = static_cast<std::uint16_t>(std::min<std::int64_t>(remaining, transfer_size));
         note_device_change();
         const int result =
-            dfu_req_dnload(record.handle, record.interface_number, chunk, block_number++, file.data.get() + bytes_sent);
+            dfu_req_dnload(intf.handle, intf.interface_number, chunk, block_number++, file.data.get() + bytes_sent);
         if (result < 0)
             return request_failure("Error during download", result);
         bytes_sent += chunk;
-        const dfu_status status = await_block(record);
+        const dfu_status status = await_block(intf);
         if (status.bStatus != dfu_status_ok || status.bState != dfu_state_dnload_idle) {
             out_printf(" failed!\n");
             return bad_device_status("", status);
@@ -130,7 +130,7 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
                       static_cast<std::uint64_t>(remaining + bytes_sent), download_place);
     }
 
-    const int completion = dfu_req_dnload(record.handle, record.interface_number, 0, block_number, nullptr);
+    const int completion = dfu_req_dnload(intf.handle, intf.interface_number, 0, block_number, nullptr);
     if (completion < 0)
         fatal_failure(status_io_error, engine_failure_kind::other, completion, "Error sending completion packet (%s)",
                       libusb_error_name(completion));
@@ -139,13 +139,13 @@ operation_result plain_download(dfu_interface& record, int transfer_size, const 
         out_printf("Sent a total of %lli bytes\n", static_cast<long long>(bytes_sent));
 
     dfu_status status;
-    const int result = dfu_req_getstatus(record, status);
+    const int result = dfu_req_getstatus(intf, status);
     if (result < 0)
         return request_failure("unable to read DFU status after completion", result);
-    return finish_manifestation(record, status);
+    return finish_manifestation(intf, status);
 }
 
-operation_result plain_upload(dfu_interface& record, int transfer_size, int expected_size, int file_descriptor)
+operation_result plain_upload(dfu_interface& intf, int transfer_size, int expected_size, int file_descriptor)
 {
     firmware_buffer buffer(static_cast<std::uint8_t*>(dfu_malloc(static_cast<std::size_t>(transfer_size))));
     out_printf("Copying data from DFU device to PC\n");
@@ -155,7 +155,7 @@ operation_result plain_upload(dfu_interface& record, int transfer_size, int expe
     std::int32_t total = 0;
     operation_result outcome;
     for (;;) {
-        const int received = dfu_req_upload(record.handle, record.interface_number,
+        const int received = dfu_req_upload(intf.handle, intf.interface_number,
                                             static_cast<std::uint16_t>(transfer_size), block_number++, buffer.get());
         if (received < 0) {
             outcome = fail(status_io_error, engine_failure_kind::other, received, "\nError during upload (%s)",

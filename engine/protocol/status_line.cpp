@@ -29,7 +29,7 @@ void note_error_status(const dfu_status& status)
         note_part_status(dfu_status_text(status.bStatus));
 }
 
-void print_status_line(const dfu_status& status, output_stream stream)
+void print_status_line(const dfu_status& status, engine_output_stream stream)
 {
     const std::string line = status_line_text(status) + "\n";
     write_output(stream, line.data(), line.size());

@@ -19,6 +19,6 @@ void note_error_status(const dfu_status& status);
 
 // "DFU state(%u) = %s, status(%u) = %s\n": on standard output where the run reports its
 // progress, on standard error where a poll reports a failure.
-void print_status_line(const dfu_status& status, output_stream stream);
+void print_status_line(const dfu_status& status, engine_output_stream stream);
 
 }  // namespace vornix

@@ -35,10 +35,10 @@ struct dfu_functional_descriptor {
 inline constexpr std::uint8_t dfu_mode = 1;    // boot loader interface; clear for run-time
 inline constexpr std::uint8_t select_alt = 2;  // select the alternate setting when claiming
 
-// One DFU interface alternate setting found on the bus. A record owns its texts, one
+// One DFU interface alternate setting found on the bus. It owns its texts, one
 // reference to its device and its memory layout; the handle belongs to whoever opened
-// it. The records of one device's alternate settings follow each other in the probed
-// list, so a DfuSe operation walks the list onward from the selected record.
+// it. The interfaces of one device's alternate settings follow each other in the probed
+// list, so a DfuSe operation walks the list onward from the selected interface.
 struct dfu_interface {
     dfu_functional_descriptor functional_descriptor;
     std::uint16_t quirk_flags = 0;

@@ -27,22 +27,22 @@ void claimed_interface::release()
     handle_ = nullptr;
 }
 
-int open_device::open(dfu_interface& record)
+int open_device::open(dfu_interface& intf)
 {
     libusb_device_handle* opened = nullptr;
-    const int result = libusb_open(record.device.get(), &opened);
+    const int result = libusb_open(intf.device.get(), &opened);
     if (result < 0)
         return result;
     handle.reset(opened);
-    record.handle = opened;
+    intf.handle = opened;
     return result;
 }
 
-void open_device::close(dfu_interface& record)
+void open_device::close(dfu_interface& intf)
 {
     claim.release();
     handle.reset();
-    record.handle = nullptr;
+    intf.handle = nullptr;
 }
 
 namespace {
@@ -74,14 +74,14 @@ bool kept_open(libusb_context* context)
     return std::ranges::any_of(handles.kept, [&](const auto& kept) { return kept.first == context; });
 }
 
-int open_device::select_alternate_setting(libusb_context* context, const dfu_interface& record, int alt_setting)
+int open_device::select_alternate_setting(libusb_context* context, const dfu_interface& intf, int alt_setting)
 {
-    const int result = libusb_set_interface_alt_setting(record.handle, record.interface_number,
-                                                        alt_setting < 0 ? record.alt_setting : alt_setting);
+    const int result = libusb_set_interface_alt_setting(intf.handle, intf.interface_number,
+                                                        alt_setting < 0 ? intf.alt_setting : alt_setting);
     // libusb 1.0.26 answers a device that has left by unlocking the handle's lock without
     // having taken it, and closing the handle afterwards then aborts the process. The
     // handle, with its context, is kept open instead: a few hundred bytes per lost device.
-    if (result == LIBUSB_ERROR_NO_DEVICE && record.handle == handle.get()) {
+    if (result == LIBUSB_ERROR_NO_DEVICE && intf.handle == handle.get()) {
         claim.abandon();
         keep_open_for_the_process(context, handle.release());
     }
@@ -100,10 +100,10 @@ engine_failure_kind open_failure_kind(int libusb_result)
     }
 }
 
-void select_alternate_setting(libusb_context* context, open_device& device, const dfu_interface& record)
+void select_alternate_setting(libusb_context* context, open_device& device, const dfu_interface& intf)
 {
-    out_printf("Setting Alternate Interface #%d ...\n", record.alt_setting);
-    const int result = device.select_alternate_setting(context, record);
+    out_printf("Setting Alternate Interface #%d ...\n", intf.alt_setting);
+    const int result = device.select_alternate_setting(context, intf);
     if (result < 0)
         fatal_failure(status_io_error, engine_failure_kind::other, result, "Cannot set alternate interface: %s",
                       libusb_error_name(result));

@@ -28,23 +28,23 @@ private:
 };
 
 // The device a run works on: its open handle and the interface claimed on it. The
-// record borrows the handle.
+// dfu_interface borrows the handle.
 struct open_device {
     usb_handle handle;
     claimed_interface claim;
 
-    // Opens the record's device; returns the libusb result.
-    int open(dfu_interface& record);
-    void close(dfu_interface& record);
-    // Selects the alternate setting (the record's own unless given) of the record's
-    // interface on the record's handle, opened in context; returns the libusb result.
-    int select_alternate_setting(libusb_context* context, const dfu_interface& record, int alt_setting = -1);
+    // Opens the interface's device; returns the libusb result.
+    int open(dfu_interface& intf);
+    void close(dfu_interface& intf);
+    // Selects an alternate setting (intf's own unless given) of intf's interface on its
+    // handle, opened in context; returns the libusb result.
+    int select_alternate_setting(libusb_context* context, const dfu_interface& intf, int alt_setting = -1);
 };
 
 // Why a device could not be opened, from libusb_open's result.
 engine_failure_kind open_failure_kind(int libusb_result);
 
-// Selects the record's alternate setting on its handle; failure ends the run.
-void select_alternate_setting(libusb_context* context, open_device& device, const dfu_interface& record);
+// Selects the interface's alternate setting on its handle; failure ends the run.
+void select_alternate_setting(libusb_context* context, open_device& device, const dfu_interface& intf);
 
 }  // namespace vornix

@@ -136,25 +136,25 @@ void record_interface(const probe_target& target, const libusb_interface_descrip
                       std::uint16_t quirks, const char* name, const char* serial)
 {
     const libusb_device_descriptor& device = target.device_descriptor;
-    dfu_interface record;
-    record.functional_descriptor = target.functional_descriptor;
-    record.device = usb_device_ref(libusb_ref_device(target.device));
-    record.quirk_flags = quirks;
-    record.vendor_id = device.idVendor;
-    record.product_id = device.idProduct;
-    record.device_release = device.bcdDevice;
-    record.config_value = target.config.bConfigurationValue;
-    record.interface_number = setting.bInterfaceNumber;
-    record.alt_setting = setting.bAlternateSetting;
-    record.device_address = libusb_get_device_address(target.device);
-    record.bus_number = libusb_get_bus_number(target.device);
-    record.interface_name = name;
-    record.serial_number = serial;
-    record.flags = static_cast<std::uint8_t>((dfu ? dfu_mode : 0) | select_alt);
+    dfu_interface intf;
+    intf.functional_descriptor = target.functional_descriptor;
+    intf.device = usb_device_ref(libusb_ref_device(target.device));
+    intf.quirk_flags = quirks;
+    intf.vendor_id = device.idVendor;
+    intf.product_id = device.idProduct;
+    intf.device_release = device.bcdDevice;
+    intf.config_value = target.config.bConfigurationValue;
+    intf.interface_number = setting.bInterfaceNumber;
+    intf.alt_setting = setting.bAlternateSetting;
+    intf.device_address = libusb_get_device_address(target.device);
+    intf.bus_number = libusb_get_bus_number(target.device);
+    intf.interface_name = name;
+    intf.serial_number = serial;
+    intf.flags = static_cast<std::uint8_t>((dfu ? dfu_mode : 0) | select_alt);
     if (quirks & QUIRK_DFU_1_1)
-        record.functional_descriptor.bcdDFUVersion = dfu_version_1_1;
-    record.max_packet_size0 = device.bMaxPacketSize0;
-    target.found.push_back(std::move(record));
+        intf.functional_descriptor.bcdDFUVersion = dfu_version_1_1;
+    intf.max_packet_size0 = device.bMaxPacketSize0;
+    target.found.push_back(std::move(intf));
 }
 
 void probe_interface(const probe_target& target, const libusb_interface& interface)
@@ -249,37 +249,37 @@ std::string usb_path_text(libusb_device* device)
     return path;
 }
 
-int list_probed_interfaces(std::span<const dfu_interface> records, bool quiet)
+int list_probed_interfaces(std::span<const dfu_interface> interfaces, bool quiet)
 {
     std::vector<const libusb_device*> instruments;
-    for (const dfu_interface& record : records) {
-        const std::string path = usb_path_text(record.device.get());
-        const auto known = std::ranges::find(instruments, record.device.get());
+    for (const dfu_interface& intf : interfaces) {
+        const std::string path = usb_path_text(intf.device.get());
+        const auto known = std::ranges::find(instruments, intf.device.get());
         const auto instrument = static_cast<unsigned>(known - instruments.begin());
         if (known == instruments.end())
-            instruments.push_back(record.device.get());
-        hand_listing_to_hooks({record.vendor_id, record.product_id,
-                               record.flags & dfu_mode ? engine_device_mode::dfu : engine_device_mode::runtime,
-                               path.c_str(), record.device_address, record.interface_number, record.alt_setting,
-                               record.interface_name.c_str(), record.serial_number.c_str(), instrument});
+            instruments.push_back(intf.device.get());
+        hand_listing_to_hooks({intf.vendor_id, intf.product_id,
+                               intf.flags & dfu_mode ? engine_device_mode::dfu : engine_device_mode::runtime,
+                               path.c_str(), intf.interface_number, intf.alt_setting, intf.serial_number.c_str(),
+                               instrument});
         if (quiet)
             continue;
         out_printf("Found %s: [%04x:%04x] ver=%04x, devnum=%u, cfg=%u, intf=%u, path=\"%s\", alt=%u, "
                    "name=\"%s\", serial=\"%s\"\n",
-                   record.flags & dfu_mode ? "DFU" : "Runtime", record.vendor_id, record.product_id,
-                   record.device_release, record.device_address, record.config_value, record.interface_number,
-                   path.c_str(), record.alt_setting, record.interface_name.c_str(),
-                   record.serial_number.c_str());
+                   intf.flags & dfu_mode ? "DFU" : "Runtime", intf.vendor_id, intf.product_id,
+                   intf.device_release, intf.device_address, intf.config_value, intf.interface_number,
+                   path.c_str(), intf.alt_setting, intf.interface_name.c_str(),
+                   intf.serial_number.c_str());
     }
-    return static_cast<int>(records.size());
+    return static_cast<int>(interfaces.size());
 }
 
-bool records_share_interface(std::span<const dfu_interface> records)
+bool settings_of_one_interface(std::span<const dfu_interface> interfaces)
 {
-    for (const dfu_interface& record : records) {
-        const dfu_interface& first = records.front();
-        if (record.device.get() != first.device.get() || record.config_value != first.config_value ||
-            record.interface_number != first.interface_number)
+    for (const dfu_interface& intf : interfaces) {
+        const dfu_interface& first = interfaces.front();
+        if (intf.device.get() != first.device.get() || intf.config_value != first.config_value ||
+            intf.interface_number != first.interface_number)
             return false;
     }
     return true;

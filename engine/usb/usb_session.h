@@ -10,7 +10,7 @@ namespace vornix {
 
 // The USB part of a run: its libusb context, the interfaces its probes found and the
 // device it opened. The members end in reverse order: the claim and the handle first,
-// then the records with their device references, the libusb context last.
+// then the interfaces with their device references, the libusb context last.
 struct usb_session {
     usb_context context;
     std::vector<dfu_interface> probed_interfaces;

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>CloseRefusal</name>
+    <message>
+        <source>Update in progress</source>
+        <translation>Update läuft</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>Wenn Sie jetzt schließen, bleibt das Instrument halb beschrieben. Bitte warten Sie, bis das Update beendet ist.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DFUUpdater</name>
     <message>
         <source>DFU Device: Not Detected</source>
@@ -96,10 +111,6 @@
         <translation>Ein anderes Programm belegt das Instrument, und es wurde nichts geschrieben: Schließen Sie es und drücken Sie „Erneut versuchen“.</translation>
     </message>
     <message>
-        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
-        <translation>Es wurde nichts geschrieben: Das Instrument ist unverändert und kann sicher getrennt werden. Schließen Sie ein Instrument im Update-Modus an und drücken Sie „Erneut versuchen“.</translation>
-    </message>
-    <message>
         <source>TessaroStation PRO found, running its firmware</source>
         <translation>TessaroStation PRO gefunden, die Firmware läuft</translation>
     </message>
@@ -110,6 +121,69 @@
     <message>
         <source>Switching to update mode failed with error code: %1</source>
         <translation>Wechsel in den Update-Modus fehlgeschlagen, Fehlercode: %1</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, in update mode</source>
+        <translation>TessaroStation PRO, im Update-Modus</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, running its firmware</source>
+        <translation>TessaroStation PRO, die Firmware läuft</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, in update mode</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>TessaroStation PRO, Seriennummer %1, im Update-Modus</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, running its firmware</source>
+        <translation>TessaroStation PRO, Seriennummer %1, die Firmware läuft</translation>
+    </message>
+    <message>
+        <source>Switch to update mode restarts it in update mode, ready for the update.</source>
+        <translation>„In den Update-Modus wechseln“ startet es im Update-Modus neu, bereit für das Update.</translation>
+    </message>
+    <message>
+        <source>Serial %1. Switch to update mode restarts it in update mode, ready for the update.</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>Seriennummer %1. „In den Update-Modus wechseln“ startet es im Update-Modus neu, bereit für das Update.</translation>
+    </message>
+    <message>
+        <source>Connect the instrument to this computer with its USB cable. An instrument that is running its firmware is switched to update mode from here.</source>
+        <translation>Schließen Sie das Instrument mit seinem USB-Kabel an diesen Computer an. Ein Instrument, auf dem seine Firmware läuft, wird von hier aus in den Update-Modus geschaltet.</translation>
+    </message>
+    <message>
+        <source>The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in update mode, and Try again is enabled once it is back.</source>
+        <translation>Das Update wurde unterwegs abgebrochen, und das Instrument wird gerade nicht gefunden. Schließen Sie es wieder an: Es meldet sich im Update-Modus zurück, und „Erneut versuchen“ wird freigegeben, sobald es wieder da ist.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. One instrument in update mode is found now: press Try again.</source>
+        <translation>Es wurde nichts geschrieben: Das Instrument ist unverändert und kann sicher getrennt werden. Ein Instrument im Update-Modus ist jetzt gefunden: Drücken Sie „Erneut versuchen“.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode, and Try again is enabled once it is found.</source>
+        <translation>Es wurde nichts geschrieben: Das Instrument ist unverändert und kann sicher getrennt werden. Schließen Sie ein Instrument im Update-Modus an; „Erneut versuchen“ wird freigegeben, sobald es gefunden ist.</translation>
+    </message>
+    <message>
+        <source>The instrument stopped answering, and nothing was written: it is unchanged.</source>
+        <translation>Das Instrument hat aufgehört zu antworten, und es wurde nichts geschrieben: Es ist unverändert.</translation>
+    </message>
+    <message>
+        <source>The instrument answered with an error, and nothing was written: it is unchanged.</source>
+        <translation>Das Instrument hat mit einem Fehler geantwortet, und es wurde nichts geschrieben: Es ist unverändert.</translation>
+    </message>
+    <message>
+        <source>Press Try again. If the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, contact service.</source>
+        <translation>Drücken Sie „Erneut versuchen“. Tritt der Fehler wieder auf, trennen Sie das Instrument, schließen Sie es wieder an und versuchen Sie es noch einmal; schlägt es weiterhin fehl, wenden Sie sich an den Service.</translation>
+    </message>
+    <message>
+        <source>Plug it back in, and Try again is enabled once it is found.</source>
+        <translation>Schließen Sie es wieder an; „Erneut versuchen“ wird freigegeben, sobald es gefunden ist.</translation>
+    </message>
+    <message>
+        <source>Attempt %1 · %2</source>
+        <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
+        <translation>Versuch %1 · %2</translation>
     </message>
 </context>
 <context>
@@ -128,6 +202,62 @@
         <source>Close</source>
         <extracomment>Button: closes the log dialog.</extracomment>
         <translation>Schließen</translation>
+    </message>
+</context>
+<context>
+    <name>DriverInstallerNotice</name>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>Treiberinstallationsprogramm nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>Treiberinstallationsprogramm konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>„KorvelinDfuDriverInstaller.exe“ liegt in %1, aber das System hat den Start verweigert. Prüfen Sie, ob die Datei vollständig ist und ob Programme aus diesem Ordner ausgeführt werden dürfen, und wählen Sie dann erneut Hardware &gt; Treiber installieren.</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate sucht „KorvelinDfuDriverInstaller.exe“ in %2, findet es dort aber nicht. Dieses Programm installiert den WinUSB-Treiber für den Bootloader des Instruments (%1) und für die DFU-Schnittstelle des laufenden Instruments. Legen Sie es neben TessaroUpdate.exe und wählen Sie erneut Hardware &gt; Treiber installieren.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ElapsedLabel</name>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>%1 vergangen</translation>
+    </message>
+</context>
+<context>
+    <name>EraseConfirmation</name>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>Gesamten Speicher löschen?</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>Das Update löscht den gesamten Flash-Speicher des Instruments, auch die oberhalb der Firmware gespeicherten Einstellungen. Sie lassen sich nicht wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>Löschen und aktualisieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -174,19 +304,7 @@
     </message>
 </context>
 <context>
-    <name>PrivateFirmwareCopy</name>
-    <message>
-        <source>The firmware could not be copied for the engine: %1</source>
-        <translation>Die Firmware konnte nicht für die Engine kopiert werden: %1</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <source>TessaroStation PRO Firmware Updater v%1</source>
-        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
-        <translation>TessaroStation PRO Firmware-Updater v%1</translation>
-    </message>
+    <name>HardwareMenuBar</name>
     <message>
         <source>Hardware</source>
         <extracomment>Menu of the instrument&apos;s hardware, which holds the driver installation.</extracomment>
@@ -195,6 +313,73 @@
     <message>
         <source>Install Driver</source>
         <translation>Treiber installieren</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFirmwareCopy</name>
+    <message>
+        <source>The firmware could not be copied for the engine: %1</source>
+        <translation>Die Firmware konnte nicht für die Engine kopiert werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UnansweredNotice</name>
+    <message>
+        <source>The instrument has not answered for %1 s. Do not unplug it.</source>
+        <extracomment>%1 counts the seconds since the instrument last moved the update on.</extracomment>
+        <translation>Das Instrument antwortet seit %1 s nicht. Trennen Sie es nicht.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateButtons</name>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>In den Update-Modus wechseln</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>Weiteres Instrument aktualisieren</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Start Firmware Update</source>
+        <translation>Firmware-Update starten</translation>
+    </message>
+    <message>
+        <source>Locate firmware.bin</source>
+        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
+        <translation>firmware.bin auswählen</translation>
+    </message>
+    <message>
+        <source>Choose another file</source>
+        <translation>Andere Datei wählen</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <extracomment>Button: opens the log of the last update.</extracomment>
+        <translation>Details</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressBar</name>
+    <message>
+        <source>Stopped: %1</source>
+        <extracomment>What a screen reader hears of the bar after a failed update; %1 is the stage and how much was done.</extracomment>
+        <translation>Angehalten: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateWords</name>
+    <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>Gesamter Speicher wird gelöscht, bis zu %1 s</translation>
     </message>
     <message>
         <source>Erasing</source>
@@ -217,16 +402,42 @@
         <translation>Erfolgs-Flag schreiben</translation>
     </message>
     <message>
-        <source>Update in progress</source>
-        <translation>Update läuft</translation>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>Lesen</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>Vergleichen</translation>
     </message>
     <message>
-        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
-        <translation>Wenn Sie jetzt schließen, bleibt das Instrument halb beschrieben. Bitte warten Sie, bis das Update beendet ist.</translation>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%1 von %2 Seiten weichen ab</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>bereits auf dem neuesten Stand</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>Geprüft: %1 von %2 Seiten wurden neu geschrieben</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>TessaroStation PRO Firmware-Updater v%1</translation>
     </message>
     <message>
         <source>Updating firmware...</source>
@@ -245,29 +456,6 @@
         <translation>Trennen Sie das Instrument nicht, bevor das Update beendet ist.</translation>
     </message>
     <message>
-        <source>Details</source>
-        <extracomment>Button: opens the log of the last update.</extracomment>
-        <translation>Details</translation>
-    </message>
-    <message>
-        <source>Try again</source>
-        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
-        <translation>Erneut versuchen</translation>
-    </message>
-    <message>
-        <source>Start Firmware Update</source>
-        <translation>Firmware-Update starten</translation>
-    </message>
-    <message>
-        <source>Locate firmware.bin</source>
-        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
-        <translation>firmware.bin auswählen</translation>
-    </message>
-    <message>
-        <source>Choose another file</source>
-        <translation>Andere Datei wählen</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>Firmware-Datei auswählen</translation>
     </message>
@@ -276,97 +464,9 @@
         <translation>Firmware-Dateien (*.bin)</translation>
     </message>
     <message>
-        <source>Reading</source>
-        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
-        <translation>Lesen</translation>
-    </message>
-    <message>
-        <source>Comparing</source>
-        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
-        <translation>Vergleichen</translation>
-    </message>
-    <message>
-        <source>Updating</source>
-        <extracomment>Stage of an update that is none of the named ones.</extracomment>
-        <translation>Aktualisieren</translation>
-    </message>
-    <message>
-        <source>Erase all memory?</source>
-        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
-        <translation>Gesamten Speicher löschen?</translation>
-    </message>
-    <message>
-        <source>Erase and update</source>
-        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
-        <translation>Löschen und aktualisieren</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
-        <translation>Das Update löscht den gesamten Flash-Speicher des Instruments, auch die oberhalb der Firmware gespeicherten Einstellungen. Sie lassen sich nicht wiederherstellen.</translation>
-    </message>
-    <message>
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · %2 % des Updates</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
-        <translation>%1 vergangen</translation>
-    </message>
-    <message>
-        <source>Switch to update mode</source>
-        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
-        <translation>In den Update-Modus wechseln</translation>
-    </message>
-    <message>
-        <source>Update another instrument</source>
-        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
-        <translation>Weiteres Instrument aktualisieren</translation>
-    </message>
-    <message>
-        <source>%1 of %2 pages differ</source>
-        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
-        <translation>%1 von %2 Seiten weichen ab</translation>
-    </message>
-    <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>bereits auf dem neuesten Stand</translation>
-    </message>
-    <message>
-        <source>Verified: %1 of %2 pages were rewritten</source>
-        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
-        <translation>Geprüft: %1 von %2 Seiten wurden neu geschrieben</translation>
-    </message>
-    <message>
-        <source>Driver installer not found</source>
-        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
-        <translation>Treiberinstallationsprogramm nicht gefunden</translation>
-    </message>
-    <message>
-        <source>Driver installer could not be started</source>
-        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
-        <translation>Treiberinstallationsprogramm konnte nicht gestartet werden</translation>
-    </message>
-    <message>
-        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
-        <translation>„KorvelinDfuDriverInstaller.exe“ liegt in %1, aber das System hat den Start verweigert. Prüfen Sie, ob die Datei vollständig ist und ob Programme aus diesem Ordner ausgeführt werden dürfen, und wählen Sie dann erneut Hardware &gt; Treiber installieren.</translation>
-    </message>
-    <message>
-        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
-        <translation>TessaroUpdate sucht „KorvelinDfuDriverInstaller.exe“ in %2, findet es dort aber nicht. Dieses Programm installiert den WinUSB-Treiber für den Bootloader des Instruments (%1) und für die DFU-Schnittstelle des laufenden Instruments. Legen Sie es neben TessaroUpdate.exe und wählen Sie erneut Hardware &gt; Treiber installieren.</translation>
-    </message>
-    <message>
-        <source>Erasing all memory, up to %1 s</source>
-        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
-        <translation>Gesamter Speicher wird gelöscht, bis zu %1 s</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es">
 <context>
+    <name>CloseRefusal</name>
+    <message>
+        <source>Update in progress</source>
+        <translation>Actualización en curso</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>Si cierra ahora, el instrumento quedará a medio escribir. Espere a que termine la actualización.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
     <name>DFUUpdater</name>
     <message>
         <source>DFU Device: Not Detected</source>
@@ -96,10 +111,6 @@
         <translation>Otro programa está usando el instrumento y no se escribió nada: ciérrelo y pulse Reintentar.</translation>
     </message>
     <message>
-        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
-        <translation>No se escribió nada: el instrumento no ha cambiado y puede desconectarse con seguridad. Conecte un instrumento en modo de actualización y pulse Reintentar.</translation>
-    </message>
-    <message>
         <source>TessaroStation PRO found, running its firmware</source>
         <translation>TessaroStation PRO encontrado, ejecutando su firmware</translation>
     </message>
@@ -110,6 +121,69 @@
     <message>
         <source>Switching to update mode failed with error code: %1</source>
         <translation>Error al cambiar al modo de actualización, código de error: %1</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, in update mode</source>
+        <translation>TessaroStation PRO, en modo de actualización</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, running its firmware</source>
+        <translation>TessaroStation PRO, ejecutando su firmware</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, in update mode</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>TessaroStation PRO, número de serie %1, en modo de actualización</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, running its firmware</source>
+        <translation>TessaroStation PRO, número de serie %1, ejecutando su firmware</translation>
+    </message>
+    <message>
+        <source>Switch to update mode restarts it in update mode, ready for the update.</source>
+        <translation>El botón Cambiar al modo de actualización lo reinicia en modo de actualización, listo para actualizarlo.</translation>
+    </message>
+    <message>
+        <source>Serial %1. Switch to update mode restarts it in update mode, ready for the update.</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>Número de serie %1. El botón Cambiar al modo de actualización lo reinicia en modo de actualización, listo para actualizarlo.</translation>
+    </message>
+    <message>
+        <source>Connect the instrument to this computer with its USB cable. An instrument that is running its firmware is switched to update mode from here.</source>
+        <translation>Conecte el instrumento a este ordenador con su cable USB. Un instrumento que está ejecutando su firmware se cambia al modo de actualización desde aquí.</translation>
+    </message>
+    <message>
+        <source>The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in update mode, and Try again is enabled once it is back.</source>
+        <translation>La actualización se detuvo a medias y ahora no se encuentra el instrumento. Vuelva a conectarlo: volverá en modo de actualización, y Reintentar se habilitará en cuanto esté de vuelta.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. One instrument in update mode is found now: press Try again.</source>
+        <translation>No se escribió nada: el instrumento no ha cambiado y es seguro desconectarlo. Ahora se encuentra un instrumento en modo de actualización: pulse Reintentar.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode, and Try again is enabled once it is found.</source>
+        <translation>No se escribió nada: el instrumento no ha cambiado y es seguro desconectarlo. Conecte un instrumento en modo de actualización; Reintentar se habilitará en cuanto se encuentre.</translation>
+    </message>
+    <message>
+        <source>The instrument stopped answering, and nothing was written: it is unchanged.</source>
+        <translation>El instrumento dejó de responder y no se escribió nada: no ha cambiado.</translation>
+    </message>
+    <message>
+        <source>The instrument answered with an error, and nothing was written: it is unchanged.</source>
+        <translation>El instrumento respondió con un error y no se escribió nada: no ha cambiado.</translation>
+    </message>
+    <message>
+        <source>Press Try again. If the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, contact service.</source>
+        <translation>Pulse Reintentar. Si el error vuelve a aparecer, desconecte el instrumento, vuelva a conectarlo e inténtelo de nuevo; si sigue fallando, contacte con el servicio técnico.</translation>
+    </message>
+    <message>
+        <source>Plug it back in, and Try again is enabled once it is found.</source>
+        <translation>Vuelva a conectarlo; Reintentar se habilitará en cuanto se encuentre.</translation>
+    </message>
+    <message>
+        <source>Attempt %1 · %2</source>
+        <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
+        <translation>Intento %1 · %2</translation>
     </message>
 </context>
 <context>
@@ -128,6 +202,62 @@
         <source>Close</source>
         <extracomment>Button: closes the log dialog.</extracomment>
         <translation>Cerrar</translation>
+    </message>
+</context>
+<context>
+    <name>DriverInstallerNotice</name>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>No se encontró el instalador del controlador</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>No se pudo iniciar el instalador del controlador</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>«KorvelinDfuDriverInstaller.exe» está en %1, pero el sistema se negó a iniciarlo. Compruebe que el archivo esté completo y que se puedan ejecutar programas desde esa carpeta; después elija de nuevo Hardware &gt; Instalar controlador.</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate busca «KorvelinDfuDriverInstaller.exe» en %2, pero no está allí. Ese programa instala el controlador WinUSB para el cargador de arranque del instrumento (%1) y para la interfaz DFU del instrumento en funcionamiento. Colóquelo junto a TessaroUpdate.exe y elija de nuevo Hardware &gt; Instalar controlador.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
+    <name>ElapsedLabel</name>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>%1 transcurrido</translation>
+    </message>
+</context>
+<context>
+    <name>EraseConfirmation</name>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>¿Borrar toda la memoria?</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>La actualización borrará toda la memoria flash del instrumento, incluidos los ajustes guardados por encima del firmware. No se podrán recuperar.</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>Borrar y actualizar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
     </message>
 </context>
 <context>
@@ -174,19 +304,7 @@
     </message>
 </context>
 <context>
-    <name>PrivateFirmwareCopy</name>
-    <message>
-        <source>The firmware could not be copied for the engine: %1</source>
-        <translation>No se pudo copiar el firmware para el motor: %1</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <source>TessaroStation PRO Firmware Updater v%1</source>
-        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
-        <translation>Actualizador de firmware de TessaroStation PRO v%1</translation>
-    </message>
+    <name>HardwareMenuBar</name>
     <message>
         <source>Hardware</source>
         <extracomment>Menu of the instrument&apos;s hardware, which holds the driver installation.</extracomment>
@@ -195,6 +313,73 @@
     <message>
         <source>Install Driver</source>
         <translation>Instalar controlador</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFirmwareCopy</name>
+    <message>
+        <source>The firmware could not be copied for the engine: %1</source>
+        <translation>No se pudo copiar el firmware para el motor: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UnansweredNotice</name>
+    <message>
+        <source>The instrument has not answered for %1 s. Do not unplug it.</source>
+        <extracomment>%1 counts the seconds since the instrument last moved the update on.</extracomment>
+        <translation>El instrumento no responde desde hace %1 s. No lo desconecte.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateButtons</name>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>Cambiar al modo de actualización</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>Actualizar otro instrumento</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
+        <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>Start Firmware Update</source>
+        <translation>Iniciar actualización</translation>
+    </message>
+    <message>
+        <source>Locate firmware.bin</source>
+        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
+        <translation>Seleccionar firmware.bin</translation>
+    </message>
+    <message>
+        <source>Choose another file</source>
+        <translation>Elegir otro archivo</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <extracomment>Button: opens the log of the last update.</extracomment>
+        <translation>Detalles</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressBar</name>
+    <message>
+        <source>Stopped: %1</source>
+        <extracomment>What a screen reader hears of the bar after a failed update; %1 is the stage and how much was done.</extracomment>
+        <translation>Detenido: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateWords</name>
+    <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>Borrando toda la memoria, hasta %1 s</translation>
     </message>
     <message>
         <source>Erasing</source>
@@ -217,16 +402,42 @@
         <translation>Escritura del indicador de éxito</translation>
     </message>
     <message>
-        <source>Update in progress</source>
-        <translation>Actualización en curso</translation>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>Lectura</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>Aceptar</translation>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>Comparación</translation>
     </message>
     <message>
-        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
-        <translation>Si cierra ahora, el instrumento quedará a medio escribir. Espere a que termine la actualización.</translation>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
+        <translation>Actualización</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%1 de %2 páginas difieren</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>ya está actualizado</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>Verificado: se reescribieron %1 de %2 páginas</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>Actualizador de firmware de TessaroStation PRO v%1</translation>
     </message>
     <message>
         <source>Updating firmware...</source>
@@ -245,29 +456,6 @@
         <translation>No desconecte el instrumento hasta que termine la actualización.</translation>
     </message>
     <message>
-        <source>Details</source>
-        <extracomment>Button: opens the log of the last update.</extracomment>
-        <translation>Detalles</translation>
-    </message>
-    <message>
-        <source>Try again</source>
-        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
-        <translation>Reintentar</translation>
-    </message>
-    <message>
-        <source>Start Firmware Update</source>
-        <translation>Iniciar actualización</translation>
-    </message>
-    <message>
-        <source>Locate firmware.bin</source>
-        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
-        <translation>Seleccionar firmware.bin</translation>
-    </message>
-    <message>
-        <source>Choose another file</source>
-        <translation>Elegir otro archivo</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>Elegir un archivo de firmware</translation>
     </message>
@@ -276,97 +464,9 @@
         <translation>Archivos de firmware (*.bin)</translation>
     </message>
     <message>
-        <source>Reading</source>
-        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
-        <translation>Lectura</translation>
-    </message>
-    <message>
-        <source>Comparing</source>
-        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
-        <translation>Comparación</translation>
-    </message>
-    <message>
-        <source>Updating</source>
-        <extracomment>Stage of an update that is none of the named ones.</extracomment>
-        <translation>Actualización</translation>
-    </message>
-    <message>
-        <source>Erase all memory?</source>
-        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
-        <translation>¿Borrar toda la memoria?</translation>
-    </message>
-    <message>
-        <source>Erase and update</source>
-        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
-        <translation>Borrar y actualizar</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
-        <translation>La actualización borrará toda la memoria flash del instrumento, incluidos los ajustes guardados por encima del firmware. No se podrán recuperar.</translation>
-    </message>
-    <message>
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · %2 % de la actualización</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
-        <translation>%1 transcurrido</translation>
-    </message>
-    <message>
-        <source>Switch to update mode</source>
-        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
-        <translation>Cambiar al modo de actualización</translation>
-    </message>
-    <message>
-        <source>Update another instrument</source>
-        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
-        <translation>Actualizar otro instrumento</translation>
-    </message>
-    <message>
-        <source>%1 of %2 pages differ</source>
-        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
-        <translation>%1 de %2 páginas difieren</translation>
-    </message>
-    <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>ya está actualizado</translation>
-    </message>
-    <message>
-        <source>Verified: %1 of %2 pages were rewritten</source>
-        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
-        <translation>Verificado: se reescribieron %1 de %2 páginas</translation>
-    </message>
-    <message>
-        <source>Driver installer not found</source>
-        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
-        <translation>No se encontró el instalador del controlador</translation>
-    </message>
-    <message>
-        <source>Driver installer could not be started</source>
-        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
-        <translation>No se pudo iniciar el instalador del controlador</translation>
-    </message>
-    <message>
-        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
-        <translation>«KorvelinDfuDriverInstaller.exe» está en %1, pero el sistema se negó a iniciarlo. Compruebe que el archivo esté completo y que se puedan ejecutar programas desde esa carpeta; después elija de nuevo Hardware &gt; Instalar controlador.</translation>
-    </message>
-    <message>
-        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
-        <translation>TessaroUpdate busca «KorvelinDfuDriverInstaller.exe» en %2, pero no está allí. Ese programa instala el controlador WinUSB para el cargador de arranque del instrumento (%1) y para la interfaz DFU del instrumento en funcionamiento. Colóquelo junto a TessaroUpdate.exe y elija de nuevo Hardware &gt; Instalar controlador.</translation>
-    </message>
-    <message>
-        <source>Erasing all memory, up to %1 s</source>
-        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
-        <translation>Borrando toda la memoria, hasta %1 s</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>CloseRefusal</name>
+    <message>
+        <source>Update in progress</source>
+        <translation>Mise à jour en cours</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>Fermer maintenant laisserait l&apos;instrument à moitié programmé. Veuillez attendre la fin de la mise à jour.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DFUUpdater</name>
     <message>
         <source>DFU Device: Not Detected</source>
@@ -96,10 +111,6 @@
         <translation>Un autre programme utilise l&apos;instrument et rien n&apos;a été écrit : fermez-le et appuyez sur Réessayer.</translation>
     </message>
     <message>
-        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
-        <translation>Rien n&apos;a été écrit : l&apos;instrument est inchangé et peut être débranché sans risque. Branchez un seul instrument en mode mise à jour et appuyez sur Réessayer.</translation>
-    </message>
-    <message>
         <source>TessaroStation PRO found, running its firmware</source>
         <translation>TessaroStation PRO trouvé, son firmware est en cours d&apos;exécution</translation>
     </message>
@@ -110,6 +121,69 @@
     <message>
         <source>Switching to update mode failed with error code: %1</source>
         <translation>Le passage en mode mise à jour a échoué, code d&apos;erreur : %1</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, in update mode</source>
+        <translation>TessaroStation PRO, en mode mise à jour</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, running its firmware</source>
+        <translation>TessaroStation PRO, son firmware en cours d&apos;exécution</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, in update mode</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>TessaroStation PRO, numéro de série %1, en mode mise à jour</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, running its firmware</source>
+        <translation>TessaroStation PRO, numéro de série %1, son firmware en cours d&apos;exécution</translation>
+    </message>
+    <message>
+        <source>Switch to update mode restarts it in update mode, ready for the update.</source>
+        <translation>Le bouton Passer en mode mise à jour le redémarre en mode mise à jour, prêt pour la mise à jour.</translation>
+    </message>
+    <message>
+        <source>Serial %1. Switch to update mode restarts it in update mode, ready for the update.</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>Numéro de série %1. Le bouton Passer en mode mise à jour le redémarre en mode mise à jour, prêt pour la mise à jour.</translation>
+    </message>
+    <message>
+        <source>Connect the instrument to this computer with its USB cable. An instrument that is running its firmware is switched to update mode from here.</source>
+        <translation>Branchez l&apos;instrument à cet ordinateur avec son câble USB. Un instrument dont le firmware est en cours d&apos;exécution est passé en mode mise à jour d&apos;ici.</translation>
+    </message>
+    <message>
+        <source>The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in update mode, and Try again is enabled once it is back.</source>
+        <translation>La mise à jour s&apos;est arrêtée en cours de route et l&apos;instrument n&apos;est plus détecté. Rebranchez-le&#xa0;: il revient en mode mise à jour, et Réessayer est activé dès qu&apos;il est de retour.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. One instrument in update mode is found now: press Try again.</source>
+        <translation>Rien n&apos;a été écrit&#xa0;: l&apos;instrument est inchangé et peut être débranché sans risque. Un instrument en mode mise à jour est maintenant détecté&#xa0;: appuyez sur Réessayer.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode, and Try again is enabled once it is found.</source>
+        <translation>Rien n&apos;a été écrit&#xa0;: l&apos;instrument est inchangé et peut être débranché sans risque. Branchez un instrument en mode mise à jour&#xa0;; Réessayer est activé dès qu&apos;il est détecté.</translation>
+    </message>
+    <message>
+        <source>The instrument stopped answering, and nothing was written: it is unchanged.</source>
+        <translation>L&apos;instrument a cessé de répondre et rien n&apos;a été écrit&#xa0;: il est inchangé.</translation>
+    </message>
+    <message>
+        <source>The instrument answered with an error, and nothing was written: it is unchanged.</source>
+        <translation>L&apos;instrument a répondu par une erreur et rien n&apos;a été écrit&#xa0;: il est inchangé.</translation>
+    </message>
+    <message>
+        <source>Press Try again. If the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, contact service.</source>
+        <translation>Appuyez sur Réessayer. Si l&apos;erreur revient, débranchez l&apos;instrument, rebranchez-le et réessayez&#xa0;; si l&apos;échec persiste, contactez le service après-vente.</translation>
+    </message>
+    <message>
+        <source>Plug it back in, and Try again is enabled once it is found.</source>
+        <translation>Rebranchez-le&#xa0;; Réessayer est activé dès qu&apos;il est détecté.</translation>
+    </message>
+    <message>
+        <source>Attempt %1 · %2</source>
+        <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
+        <translation>Tentative %1 · %2</translation>
     </message>
 </context>
 <context>
@@ -128,6 +202,62 @@
         <source>Close</source>
         <extracomment>Button: closes the log dialog.</extracomment>
         <translation>Fermer</translation>
+    </message>
+</context>
+<context>
+    <name>DriverInstallerNotice</name>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>Programme d’installation du pilote introuvable</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>Impossible de lancer le programme d’installation du pilote</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>«&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» se trouve dans %1, mais le système a refusé de le lancer. Vérifiez que le fichier est complet et que les programmes de ce dossier peuvent être exécutés, puis choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate cherche «&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» dans %2, mais il n’y est pas. Ce programme installe le pilote WinUSB pour le chargeur d’amorçage de l’instrument (%1) et pour l’interface DFU de l’instrument en marche. Placez-le à côté de TessaroUpdate.exe et choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ElapsedLabel</name>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>%1 écoulé</translation>
+    </message>
+</context>
+<context>
+    <name>EraseConfirmation</name>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>Effacer toute la mémoire ?</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>La mise à jour effacera toute la mémoire flash de l&apos;instrument, y compris les réglages enregistrés au-dessus du firmware. Ils ne pourront pas être récupérés.</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>Effacer et mettre à jour</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
 </context>
 <context>
@@ -174,19 +304,7 @@
     </message>
 </context>
 <context>
-    <name>PrivateFirmwareCopy</name>
-    <message>
-        <source>The firmware could not be copied for the engine: %1</source>
-        <translation>Le micrologiciel n&apos;a pas pu être copié pour le moteur&#xa0;: %1</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <source>TessaroStation PRO Firmware Updater v%1</source>
-        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
-        <translation>Mise à jour du micrologiciel TessaroStation PRO v%1</translation>
-    </message>
+    <name>HardwareMenuBar</name>
     <message>
         <source>Hardware</source>
         <extracomment>Menu of the instrument&apos;s hardware, which holds the driver installation.</extracomment>
@@ -195,6 +313,73 @@
     <message>
         <source>Install Driver</source>
         <translation>Installer le pilote</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFirmwareCopy</name>
+    <message>
+        <source>The firmware could not be copied for the engine: %1</source>
+        <translation>Le micrologiciel n&apos;a pas pu être copié pour le moteur&#xa0;: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UnansweredNotice</name>
+    <message>
+        <source>The instrument has not answered for %1 s. Do not unplug it.</source>
+        <extracomment>%1 counts the seconds since the instrument last moved the update on.</extracomment>
+        <translation>L&apos;instrument ne répond plus depuis %1&#xa0;s. Ne le débranchez pas.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateButtons</name>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>Passer en mode mise à jour</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>Mettre à jour un autre instrument</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>Start Firmware Update</source>
+        <translation>Lancer la mise à jour</translation>
+    </message>
+    <message>
+        <source>Locate firmware.bin</source>
+        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
+        <translation>Choisir le fichier firmware.bin</translation>
+    </message>
+    <message>
+        <source>Choose another file</source>
+        <translation>Choisir un autre fichier</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <extracomment>Button: opens the log of the last update.</extracomment>
+        <translation>Détails</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressBar</name>
+    <message>
+        <source>Stopped: %1</source>
+        <extracomment>What a screen reader hears of the bar after a failed update; %1 is the stage and how much was done.</extracomment>
+        <translation>Interrompu&#xa0;: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateWords</name>
+    <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>Effacement de toute la mémoire, jusqu’à %1 s</translation>
     </message>
     <message>
         <source>Erasing</source>
@@ -217,16 +402,42 @@
         <translation>Écriture de l&apos;indicateur de réussite</translation>
     </message>
     <message>
-        <source>Update in progress</source>
-        <translation>Mise à jour en cours</translation>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>Lecture</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>Comparaison</translation>
     </message>
     <message>
-        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
-        <translation>Fermer maintenant laisserait l&apos;instrument à moitié programmé. Veuillez attendre la fin de la mise à jour.</translation>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
+        <translation>Mise à jour</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%1 pages sur %2 diffèrent</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>déjà à jour</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>Vérifié&#xa0;: %1 pages sur %2 ont été réécrites</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>Mise à jour du micrologiciel TessaroStation PRO v%1</translation>
     </message>
     <message>
         <source>Updating firmware...</source>
@@ -245,29 +456,6 @@
         <translation>Ne débranchez pas l&apos;instrument avant la fin de la mise à jour.</translation>
     </message>
     <message>
-        <source>Details</source>
-        <extracomment>Button: opens the log of the last update.</extracomment>
-        <translation>Détails</translation>
-    </message>
-    <message>
-        <source>Try again</source>
-        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
-        <translation>Réessayer</translation>
-    </message>
-    <message>
-        <source>Start Firmware Update</source>
-        <translation>Lancer la mise à jour</translation>
-    </message>
-    <message>
-        <source>Locate firmware.bin</source>
-        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
-        <translation>Choisir le fichier firmware.bin</translation>
-    </message>
-    <message>
-        <source>Choose another file</source>
-        <translation>Choisir un autre fichier</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>Choisir un fichier de micrologiciel</translation>
     </message>
@@ -276,97 +464,9 @@
         <translation>Fichiers de micrologiciel (*.bin)</translation>
     </message>
     <message>
-        <source>Reading</source>
-        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
-        <translation>Lecture</translation>
-    </message>
-    <message>
-        <source>Comparing</source>
-        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
-        <translation>Comparaison</translation>
-    </message>
-    <message>
-        <source>Updating</source>
-        <extracomment>Stage of an update that is none of the named ones.</extracomment>
-        <translation>Mise à jour</translation>
-    </message>
-    <message>
-        <source>Erase all memory?</source>
-        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
-        <translation>Effacer toute la mémoire ?</translation>
-    </message>
-    <message>
-        <source>Erase and update</source>
-        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
-        <translation>Effacer et mettre à jour</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
-        <translation>La mise à jour effacera toute la mémoire flash de l&apos;instrument, y compris les réglages enregistrés au-dessus du firmware. Ils ne pourront pas être récupérés.</translation>
-    </message>
-    <message>
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · %2 % de la mise à jour</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
-        <translation>%1 écoulé</translation>
-    </message>
-    <message>
-        <source>Switch to update mode</source>
-        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
-        <translation>Passer en mode mise à jour</translation>
-    </message>
-    <message>
-        <source>Update another instrument</source>
-        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
-        <translation>Mettre à jour un autre instrument</translation>
-    </message>
-    <message>
-        <source>%1 of %2 pages differ</source>
-        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
-        <translation>%1 pages sur %2 diffèrent</translation>
-    </message>
-    <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>déjà à jour</translation>
-    </message>
-    <message>
-        <source>Verified: %1 of %2 pages were rewritten</source>
-        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
-        <translation>Vérifié&#xa0;: %1 pages sur %2 ont été réécrites</translation>
-    </message>
-    <message>
-        <source>Driver installer not found</source>
-        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
-        <translation>Programme d’installation du pilote introuvable</translation>
-    </message>
-    <message>
-        <source>Driver installer could not be started</source>
-        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
-        <translation>Impossible de lancer le programme d’installation du pilote</translation>
-    </message>
-    <message>
-        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
-        <translation>«&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» se trouve dans %1, mais le système a refusé de le lancer. Vérifiez que le fichier est complet et que les programmes de ce dossier peuvent être exécutés, puis choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
-    </message>
-    <message>
-        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
-        <translation>TessaroUpdate cherche «&#xa0;KorvelinDfuDriverInstaller.exe&#xa0;» dans %2, mais il n’y est pas. Ce programme installe le pilote WinUSB pour le chargeur d’amorçage de l’instrument (%1) et pour l’interface DFU de l’instrument en marche. Placez-le à côté de TessaroUpdate.exe et choisissez de nouveau Matériel &gt; Installer le pilote.</translation>
-    </message>
-    <message>
-        <source>Erasing all memory, up to %1 s</source>
-        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
-        <translation>Effacement de toute la mémoire, jusqu’à %1 s</translation>
     </message>
 </context>
 </TS>

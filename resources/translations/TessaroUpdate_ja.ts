@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>CloseRefusal</name>
+    <message>
+        <source>Update in progress</source>
+        <translation>更新中です</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>今閉じると、機器への書き込みが途中で終わってしまいます。更新が終わるまでお待ちください。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DFUUpdater</name>
     <message>
         <source>DFU Device: Not Detected</source>
@@ -96,10 +111,6 @@
         <translation>別のプログラムが機器を使用しているため、何も書き込まれていません。そのプログラムを閉じて「再試行」を押してください。</translation>
     </message>
     <message>
-        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
-        <translation>何も書き込まれていません。機器は変更されておらず、安全に取り外せます。更新モードの機器を 1 台だけ接続して「再試行」を押してください。</translation>
-    </message>
-    <message>
         <source>TessaroStation PRO found, running its firmware</source>
         <translation>TessaroStation PRO が見つかりました (ファームウェア実行中)</translation>
     </message>
@@ -110,6 +121,69 @@
     <message>
         <source>Switching to update mode failed with error code: %1</source>
         <translation>更新モードへの切り替えに失敗しました。エラー コード: %1</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, in update mode</source>
+        <translation>TessaroStation PRO (更新モード)</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, running its firmware</source>
+        <translation>TessaroStation PRO (ファームウェア実行中)</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, in update mode</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>TessaroStation PRO、シリアル番号 %1 (更新モード)</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, running its firmware</source>
+        <translation>TessaroStation PRO、シリアル番号 %1 (ファームウェア実行中)</translation>
+    </message>
+    <message>
+        <source>Switch to update mode restarts it in update mode, ready for the update.</source>
+        <translation>「更新モードに切り替え」を押すと、機器が更新モードで再起動し、更新できる状態になります。</translation>
+    </message>
+    <message>
+        <source>Serial %1. Switch to update mode restarts it in update mode, ready for the update.</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>シリアル番号 %1。「更新モードに切り替え」を押すと、機器が更新モードで再起動し、更新できる状態になります。</translation>
+    </message>
+    <message>
+        <source>Connect the instrument to this computer with its USB cable. An instrument that is running its firmware is switched to update mode from here.</source>
+        <translation>機器を USB ケーブルでこのコンピューターに接続してください。ファームウェア実行中の機器は、ここから更新モードに切り替えられます。</translation>
+    </message>
+    <message>
+        <source>The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in update mode, and Try again is enabled once it is back.</source>
+        <translation>更新が途中で止まり、現在機器が見つかりません。機器を接続し直してください。更新モードで戻り、戻ると「再試行」が有効になります。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. One instrument in update mode is found now: press Try again.</source>
+        <translation>何も書き込まれていません。機器は変更されておらず、安全に取り外せます。更新モードの機器が 1 台見つかりました。「再試行」を押してください。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode, and Try again is enabled once it is found.</source>
+        <translation>何も書き込まれていません。機器は変更されておらず、安全に取り外せます。更新モードの機器を 1 台接続してください。見つかると「再試行」が有効になります。</translation>
+    </message>
+    <message>
+        <source>The instrument stopped answering, and nothing was written: it is unchanged.</source>
+        <translation>機器が応答しなくなりました。何も書き込まれておらず、機器は変更されていません。</translation>
+    </message>
+    <message>
+        <source>The instrument answered with an error, and nothing was written: it is unchanged.</source>
+        <translation>機器がエラーを返しました。何も書き込まれておらず、機器は変更されていません。</translation>
+    </message>
+    <message>
+        <source>Press Try again. If the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, contact service.</source>
+        <translation>「再試行」を押してください。エラーが繰り返す場合は、機器を取り外して接続し直し、もう一度試してください。それでも失敗する場合は、サービス窓口にお問い合わせください。</translation>
+    </message>
+    <message>
+        <source>Plug it back in, and Try again is enabled once it is found.</source>
+        <translation>機器を接続し直してください。見つかると「再試行」が有効になります。</translation>
+    </message>
+    <message>
+        <source>Attempt %1 · %2</source>
+        <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
+        <translation>%1 回目の試行 · %2</translation>
     </message>
 </context>
 <context>
@@ -128,6 +202,62 @@
         <source>Close</source>
         <extracomment>Button: closes the log dialog.</extracomment>
         <translation>閉じる</translation>
+    </message>
+</context>
+<context>
+    <name>DriverInstallerNotice</name>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>ドライバーのインストーラーが見つかりません</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>ドライバーのインストーラーを起動できませんでした</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>「KorvelinDfuDriverInstaller.exe」は %1 にありますが、システムが起動を拒否しました。ファイルが完全であること、そのフォルダーからプログラムを実行できることを確認してから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate は「KorvelinDfuDriverInstaller.exe」を %2 で探しましたが、見つかりませんでした。このプログラムは、装置のブートローダー (%1) と動作中の装置の DFU インターフェイスに WinUSB ドライバーをインストールします。TessaroUpdate.exe と同じフォルダーに置いてから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ElapsedLabel</name>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>経過時間 %1</translation>
+    </message>
+</context>
+<context>
+    <name>EraseConfirmation</name>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>すべてのメモリを消去しますか?</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>この更新では、ファームウェアの上に保存された設定も含め、機器のフラッシュ全体が消去されます。消去した設定は元に戻せません。</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>消去して更新</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
     </message>
 </context>
 <context>
@@ -174,19 +304,7 @@
     </message>
 </context>
 <context>
-    <name>PrivateFirmwareCopy</name>
-    <message>
-        <source>The firmware could not be copied for the engine: %1</source>
-        <translation>ファームウェアをエンジン用にコピーできませんでした: %1</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <source>TessaroStation PRO Firmware Updater v%1</source>
-        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
-        <translation>TessaroStation PRO ファームウェア アップデーター v%1</translation>
-    </message>
+    <name>HardwareMenuBar</name>
     <message>
         <source>Hardware</source>
         <extracomment>Menu of the instrument&apos;s hardware, which holds the driver installation.</extracomment>
@@ -195,6 +313,73 @@
     <message>
         <source>Install Driver</source>
         <translation>ドライバーをインストール</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFirmwareCopy</name>
+    <message>
+        <source>The firmware could not be copied for the engine: %1</source>
+        <translation>ファームウェアをエンジン用にコピーできませんでした: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UnansweredNotice</name>
+    <message>
+        <source>The instrument has not answered for %1 s. Do not unplug it.</source>
+        <extracomment>%1 counts the seconds since the instrument last moved the update on.</extracomment>
+        <translation>機器が %1 秒間応答していません。取り外さないでください。</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateButtons</name>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>更新モードに切り替え</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>別の機器を更新</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
+        <translation>再試行</translation>
+    </message>
+    <message>
+        <source>Start Firmware Update</source>
+        <translation>ファームウェア更新を開始</translation>
+    </message>
+    <message>
+        <source>Locate firmware.bin</source>
+        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
+        <translation>firmware.bin を選択</translation>
+    </message>
+    <message>
+        <source>Choose another file</source>
+        <translation>別のファイルを選択</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <extracomment>Button: opens the log of the last update.</extracomment>
+        <translation>詳細</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressBar</name>
+    <message>
+        <source>Stopped: %1</source>
+        <extracomment>What a screen reader hears of the bar after a failed update; %1 is the stage and how much was done.</extracomment>
+        <translation>停止: %1</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateWords</name>
+    <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>全メモリを消去しています（最大 %1 秒）</translation>
     </message>
     <message>
         <source>Erasing</source>
@@ -217,16 +402,42 @@
         <translation>成功フラグを書き込み中</translation>
     </message>
     <message>
-        <source>Update in progress</source>
-        <translation>更新中です</translation>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>読み取り中</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>比較中</translation>
     </message>
     <message>
-        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
-        <translation>今閉じると、機器への書き込みが途中で終わってしまいます。更新が終わるまでお待ちください。</translation>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
+        <translation>更新中</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%2 ページ中 %1 ページが異なります</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>すでに最新の状態です</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>検証済み: %2 ページ中 %1 ページを書き換えました</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>TessaroStation PRO ファームウェア アップデーター v%1</translation>
     </message>
     <message>
         <source>Updating firmware...</source>
@@ -245,29 +456,6 @@
         <translation>更新が終わるまで機器を取り外さないでください。</translation>
     </message>
     <message>
-        <source>Details</source>
-        <extracomment>Button: opens the log of the last update.</extracomment>
-        <translation>詳細</translation>
-    </message>
-    <message>
-        <source>Try again</source>
-        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
-        <translation>再試行</translation>
-    </message>
-    <message>
-        <source>Start Firmware Update</source>
-        <translation>ファームウェア更新を開始</translation>
-    </message>
-    <message>
-        <source>Locate firmware.bin</source>
-        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
-        <translation>firmware.bin を選択</translation>
-    </message>
-    <message>
-        <source>Choose another file</source>
-        <translation>別のファイルを選択</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>ファームウェアファイルを選択</translation>
     </message>
@@ -276,97 +464,9 @@
         <translation>ファームウェアファイル (*.bin)</translation>
     </message>
     <message>
-        <source>Reading</source>
-        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
-        <translation>読み取り中</translation>
-    </message>
-    <message>
-        <source>Comparing</source>
-        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
-        <translation>比較中</translation>
-    </message>
-    <message>
-        <source>Updating</source>
-        <extracomment>Stage of an update that is none of the named ones.</extracomment>
-        <translation>更新中</translation>
-    </message>
-    <message>
-        <source>Erase all memory?</source>
-        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
-        <translation>すべてのメモリを消去しますか?</translation>
-    </message>
-    <message>
-        <source>Erase and update</source>
-        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
-        <translation>消去して更新</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
-        <translation>この更新では、ファームウェアの上に保存された設定も含め、機器のフラッシュ全体が消去されます。消去した設定は元に戻せません。</translation>
-    </message>
-    <message>
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · 更新の %2%</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
-        <translation>経過時間 %1</translation>
-    </message>
-    <message>
-        <source>Switch to update mode</source>
-        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
-        <translation>更新モードに切り替え</translation>
-    </message>
-    <message>
-        <source>Update another instrument</source>
-        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
-        <translation>別の機器を更新</translation>
-    </message>
-    <message>
-        <source>%1 of %2 pages differ</source>
-        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
-        <translation>%2 ページ中 %1 ページが異なります</translation>
-    </message>
-    <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>すでに最新の状態です</translation>
-    </message>
-    <message>
-        <source>Verified: %1 of %2 pages were rewritten</source>
-        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
-        <translation>検証済み: %2 ページ中 %1 ページを書き換えました</translation>
-    </message>
-    <message>
-        <source>Driver installer not found</source>
-        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
-        <translation>ドライバーのインストーラーが見つかりません</translation>
-    </message>
-    <message>
-        <source>Driver installer could not be started</source>
-        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
-        <translation>ドライバーのインストーラーを起動できませんでした</translation>
-    </message>
-    <message>
-        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
-        <translation>「KorvelinDfuDriverInstaller.exe」は %1 にありますが、システムが起動を拒否しました。ファイルが完全であること、そのフォルダーからプログラムを実行できることを確認してから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
-    </message>
-    <message>
-        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
-        <translation>TessaroUpdate は「KorvelinDfuDriverInstaller.exe」を %2 で探しましたが、見つかりませんでした。このプログラムは、装置のブートローダー (%1) と動作中の装置の DFU インターフェイスに WinUSB ドライバーをインストールします。TessaroUpdate.exe と同じフォルダーに置いてから、もう一度 ハードウェア &gt; ドライバーをインストール を選んでください。</translation>
-    </message>
-    <message>
-        <source>Erasing all memory, up to %1 s</source>
-        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
-        <translation>全メモリを消去しています（最大 %1 秒）</translation>
     </message>
 </context>
 </TS>

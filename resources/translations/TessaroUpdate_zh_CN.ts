@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>CloseRefusal</name>
+    <message>
+        <source>Update in progress</source>
+        <translation>正在更新</translation>
+    </message>
+    <message>
+        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
+        <translation>现在关闭将导致仪器固件写入不完整。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>DFUUpdater</name>
     <message>
         <source>DFU Device: Not Detected</source>
@@ -96,10 +111,6 @@
         <translation>另一个程序正在占用仪器，未写入任何内容：请关闭该程序，然后点击“重试”。</translation>
     </message>
     <message>
-        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode and press Try again.</source>
-        <translation>未写入任何内容：仪器未被更改，可以安全拔下。请连接一台处于更新模式的仪器，然后点击“重试”。</translation>
-    </message>
-    <message>
         <source>TessaroStation PRO found, running its firmware</source>
         <translation>已找到 TessaroStation PRO，正在运行其固件</translation>
     </message>
@@ -110,6 +121,69 @@
     <message>
         <source>Switching to update mode failed with error code: %1</source>
         <translation>切换到更新模式失败，错误代码：%1</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, in update mode</source>
+        <translation>TessaroStation PRO，处于更新模式</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, running its firmware</source>
+        <translation>TessaroStation PRO，正在运行其固件</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, in update mode</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>TessaroStation PRO，序列号 %1，处于更新模式</translation>
+    </message>
+    <message>
+        <source>TessaroStation PRO, serial %1, running its firmware</source>
+        <translation>TessaroStation PRO，序列号 %1，正在运行其固件</translation>
+    </message>
+    <message>
+        <source>Switch to update mode restarts it in update mode, ready for the update.</source>
+        <translation>点击“切换到更新模式”可使其在更新模式下重启，准备好进行更新。</translation>
+    </message>
+    <message>
+        <source>Serial %1. Switch to update mode restarts it in update mode, ready for the update.</source>
+        <extracomment>%1 is the instrument&apos;s serial number.</extracomment>
+        <translation>序列号 %1。点击“切换到更新模式”可使其在更新模式下重启，准备好进行更新。</translation>
+    </message>
+    <message>
+        <source>Connect the instrument to this computer with its USB cable. An instrument that is running its firmware is switched to update mode from here.</source>
+        <translation>请用 USB 数据线将仪器连接到这台计算机。正在运行其固件的仪器可在此处切换到更新模式。</translation>
+    </message>
+    <message>
+        <source>The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in update mode, and Try again is enabled once it is back.</source>
+        <translation>更新中途停止，目前找不到仪器。请重新连接：它会以更新模式重新出现，届时“重试”将变为可用。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. One instrument in update mode is found now: press Try again.</source>
+        <translation>未写入任何内容：仪器未被更改，可以安全拔下。现已找到一台处于更新模式的仪器：请点击“重试”。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged and safe to unplug. Connect one instrument in update mode, and Try again is enabled once it is found.</source>
+        <translation>未写入任何内容：仪器未被更改，可以安全拔下。请连接一台处于更新模式的仪器，找到后“重试”将变为可用。</translation>
+    </message>
+    <message>
+        <source>The instrument stopped answering, and nothing was written: it is unchanged.</source>
+        <translation>仪器停止了响应，未写入任何内容：仪器未被更改。</translation>
+    </message>
+    <message>
+        <source>The instrument answered with an error, and nothing was written: it is unchanged.</source>
+        <translation>仪器返回了错误，未写入任何内容：仪器未被更改。</translation>
+    </message>
+    <message>
+        <source>Press Try again. If the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, contact service.</source>
+        <translation>请点击“重试”。如果错误再次出现，请拔下仪器，重新连接后再试一次；如果仍然失败，请联系售后服务。</translation>
+    </message>
+    <message>
+        <source>Plug it back in, and Try again is enabled once it is found.</source>
+        <translation>请重新连接，找到仪器后“重试”将变为可用。</translation>
+    </message>
+    <message>
+        <source>Attempt %1 · %2</source>
+        <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
+        <translation>第 %1 次尝试 · %2</translation>
     </message>
 </context>
 <context>
@@ -128,6 +202,62 @@
         <source>Close</source>
         <extracomment>Button: closes the log dialog.</extracomment>
         <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>DriverInstallerNotice</name>
+    <message>
+        <source>Driver installer not found</source>
+        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
+        <translation>未找到驱动程序安装程序</translation>
+    </message>
+    <message>
+        <source>Driver installer could not be started</source>
+        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
+        <translation>无法启动驱动程序安装程序</translation>
+    </message>
+    <message>
+        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
+        <translation>“KorvelinDfuDriverInstaller.exe”位于 %1，但系统拒绝启动它。请检查该文件是否完整，以及是否允许从该文件夹运行程序，然后再次选择 硬件 &gt; 安装驱动程序。</translation>
+    </message>
+    <message>
+        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
+        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
+        <translation>TessaroUpdate 在 %2 中查找“KorvelinDfuDriverInstaller.exe”，但它不在那里。该程序为仪器的引导加载程序 (%1) 以及运行中仪器的 DFU 接口安装 WinUSB 驱动程序。请将它放在 TessaroUpdate.exe 旁边，然后再次选择 硬件 &gt; 安装驱动程序。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>ElapsedLabel</name>
+    <message>
+        <source>%1 elapsed</source>
+        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
+        <translation>已用时 %1</translation>
+    </message>
+</context>
+<context>
+    <name>EraseConfirmation</name>
+    <message>
+        <source>Erase all memory?</source>
+        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
+        <translation>擦除全部存储器？</translation>
+    </message>
+    <message>
+        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
+        <translation>此次更新将擦除仪器的整个闪存，包括固件之上保存的设置。这些设置无法恢复。</translation>
+    </message>
+    <message>
+        <source>Erase and update</source>
+        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
+        <translation>擦除并更新</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
 </context>
 <context>
@@ -174,19 +304,7 @@
     </message>
 </context>
 <context>
-    <name>PrivateFirmwareCopy</name>
-    <message>
-        <source>The firmware could not be copied for the engine: %1</source>
-        <translation>无法为引擎复制固件：%1</translation>
-    </message>
-</context>
-<context>
-    <name>main</name>
-    <message>
-        <source>TessaroStation PRO Firmware Updater v%1</source>
-        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
-        <translation>TessaroStation PRO 固件更新程序 v%1</translation>
-    </message>
+    <name>HardwareMenuBar</name>
     <message>
         <source>Hardware</source>
         <extracomment>Menu of the instrument&apos;s hardware, which holds the driver installation.</extracomment>
@@ -195,6 +313,73 @@
     <message>
         <source>Install Driver</source>
         <translation>安装驱动程序</translation>
+    </message>
+</context>
+<context>
+    <name>PrivateFirmwareCopy</name>
+    <message>
+        <source>The firmware could not be copied for the engine: %1</source>
+        <translation>无法为引擎复制固件：%1</translation>
+    </message>
+</context>
+<context>
+    <name>UnansweredNotice</name>
+    <message>
+        <source>The instrument has not answered for %1 s. Do not unplug it.</source>
+        <extracomment>%1 counts the seconds since the instrument last moved the update on.</extracomment>
+        <translation>仪器已有 %1 秒未响应。请勿拔下。</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateButtons</name>
+    <message>
+        <source>Switch to update mode</source>
+        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
+        <translation>切换到更新模式</translation>
+    </message>
+    <message>
+        <source>Update another instrument</source>
+        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
+        <translation>更新另一台仪器</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
+        <translation>重试</translation>
+    </message>
+    <message>
+        <source>Start Firmware Update</source>
+        <translation>开始固件更新</translation>
+    </message>
+    <message>
+        <source>Locate firmware.bin</source>
+        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
+        <translation>选择 firmware.bin</translation>
+    </message>
+    <message>
+        <source>Choose another file</source>
+        <translation>选择其他文件</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <extracomment>Button: opens the log of the last update.</extracomment>
+        <translation>详细信息</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressBar</name>
+    <message>
+        <source>Stopped: %1</source>
+        <extracomment>What a screen reader hears of the bar after a failed update; %1 is the stage and how much was done.</extracomment>
+        <translation>已停止：%1</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateWords</name>
+    <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>正在擦除全部存储器，最长 %1 秒</translation>
     </message>
     <message>
         <source>Erasing</source>
@@ -217,16 +402,42 @@
         <translation>正在写入成功标志</translation>
     </message>
     <message>
-        <source>Update in progress</source>
+        <source>Reading</source>
+        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
+        <translation>正在读取</translation>
+    </message>
+    <message>
+        <source>Comparing</source>
+        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
+        <translation>正在比较</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <extracomment>Stage of an update that is none of the named ones.</extracomment>
         <translation>正在更新</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>确定</translation>
+        <source>%1 of %2 pages differ</source>
+        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
+        <translation>%2 页中有 %1 页不同</translation>
     </message>
     <message>
-        <source>Closing now would leave the instrument half-written. Please wait until the update has ended.</source>
-        <translation>现在关闭将导致仪器固件写入不完整。</translation>
+        <source>already up to date</source>
+        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
+        <translation>已是最新</translation>
+    </message>
+    <message>
+        <source>Verified: %1 of %2 pages were rewritten</source>
+        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
+        <translation>已校验：%2 页中重写了 %1 页</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>TessaroStation PRO Firmware Updater v%1</source>
+        <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
+        <translation>TessaroStation PRO 固件更新程序 v%1</translation>
     </message>
     <message>
         <source>Updating firmware...</source>
@@ -245,29 +456,6 @@
         <translation>更新结束前请勿拔下仪器。</translation>
     </message>
     <message>
-        <source>Details</source>
-        <extracomment>Button: opens the log of the last update.</extracomment>
-        <translation>详细信息</translation>
-    </message>
-    <message>
-        <source>Try again</source>
-        <extracomment>Button after a failed update: starts it again with the same file.</extracomment>
-        <translation>重试</translation>
-    </message>
-    <message>
-        <source>Start Firmware Update</source>
-        <translation>开始固件更新</translation>
-    </message>
-    <message>
-        <source>Locate firmware.bin</source>
-        <extracomment>Button: opens the file dialog. firmware.bin is the file&apos;s name; keep it as it is.</extracomment>
-        <translation>选择 firmware.bin</translation>
-    </message>
-    <message>
-        <source>Choose another file</source>
-        <translation>选择其他文件</translation>
-    </message>
-    <message>
         <source>Choose a firmware file</source>
         <translation>选择固件文件</translation>
     </message>
@@ -276,97 +464,9 @@
         <translation>固件文件 (*.bin)</translation>
     </message>
     <message>
-        <source>Reading</source>
-        <extracomment>Stage of an update: the instrument&apos;s memory is being read.</extracomment>
-        <translation>正在读取</translation>
-    </message>
-    <message>
-        <source>Comparing</source>
-        <extracomment>Stage of an update: what was read is being compared with the file.</extracomment>
-        <translation>正在比较</translation>
-    </message>
-    <message>
-        <source>Updating</source>
-        <extracomment>Stage of an update that is none of the named ones.</extracomment>
-        <translation>正在更新</translation>
-    </message>
-    <message>
-        <source>Erase all memory?</source>
-        <extracomment>Title of the question asked before an update that erases the whole flash.</extracomment>
-        <translation>擦除全部存储器？</translation>
-    </message>
-    <message>
-        <source>Erase and update</source>
-        <extracomment>Button: confirms the update that erases the whole flash first.</extracomment>
-        <translation>擦除并更新</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>The update will wipe the instrument&apos;s whole flash, the settings stored above the firmware included. They cannot be brought back.</source>
-        <translation>此次更新将擦除仪器的整个闪存，包括固件之上保存的设置。这些设置无法恢复。</translation>
-    </message>
-    <message>
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · 更新已完成 %2%</translation>
-    </message>
-    <message>
-        <source>%1 elapsed</source>
-        <extracomment>%1 is the time since the update started, as minutes:seconds.</extracomment>
-        <translation>已用时 %1</translation>
-    </message>
-    <message>
-        <source>Switch to update mode</source>
-        <extracomment>Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.</extracomment>
-        <translation>切换到更新模式</translation>
-    </message>
-    <message>
-        <source>Update another instrument</source>
-        <extracomment>Button after a successful update: clears the result for the next instrument, keeping the file and the erase choice.</extracomment>
-        <translation>更新另一台仪器</translation>
-    </message>
-    <message>
-        <source>%1 of %2 pages differ</source>
-        <extracomment>%1 is how many of the instrument&apos;s flash pages differ from the file, %2 how many pages the file covers.</extracomment>
-        <translation>%2 页中有 %1 页不同</translation>
-    </message>
-    <message>
-        <source>already up to date</source>
-        <extracomment>After a successful update that found the instrument already holding this firmware and rewrote nothing.</extracomment>
-        <translation>已是最新</translation>
-    </message>
-    <message>
-        <source>Verified: %1 of %2 pages were rewritten</source>
-        <extracomment>After a successful update: %1 pages were erased, written and read back, of the %2 pages the file covers.</extracomment>
-        <translation>已校验：%2 页中重写了 %1 页</translation>
-    </message>
-    <message>
-        <source>Driver installer not found</source>
-        <extracomment>Title of the message shown when Hardware &gt; Install Driver finds no installer beside the program.</extracomment>
-        <translation>未找到驱动程序安装程序</translation>
-    </message>
-    <message>
-        <source>Driver installer could not be started</source>
-        <extracomment>Title of the message shown when the installer is there but the system would not start it.</extracomment>
-        <translation>无法启动驱动程序安装程序</translation>
-    </message>
-    <message>
-        <source>&quot;KorvelinDfuDriverInstaller.exe&quot; is in %1, but the system refused to start it. Check that the file is complete and that programs may be run from that folder, then choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the folder that holds the program and the installer.</extracomment>
-        <translation>“KorvelinDfuDriverInstaller.exe”位于 %1，但系统拒绝启动它。请检查该文件是否完整，以及是否允许从该文件夹运行程序，然后再次选择 硬件 &gt; 安装驱动程序。</translation>
-    </message>
-    <message>
-        <source>TessaroUpdate looks for &quot;KorvelinDfuDriverInstaller.exe&quot; in %2, but it is not there. That program installs the WinUSB driver for the instrument&apos;s boot loader (%1) and for the DFU interface of the running instrument. Place it beside TessaroUpdate.exe and choose Hardware &gt; Install Driver again.</source>
-        <extracomment>%1 is the boot loader&apos;s device identifier, %2 the folder that holds the program. Keep the file names, the identifier and the menu&apos;s path as they are.</extracomment>
-        <translation>TessaroUpdate 在 %2 中查找“KorvelinDfuDriverInstaller.exe”，但它不在那里。该程序为仪器的引导加载程序 (%1) 以及运行中仪器的 DFU 接口安装 WinUSB 驱动程序。请将它放在 TessaroUpdate.exe 旁边，然后再次选择 硬件 &gt; 安装驱动程序。</translation>
-    </message>
-    <message>
-        <source>Erasing all memory, up to %1 s</source>
-        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
-        <translation>正在擦除全部存储器，最长 %1 秒</translation>
     </message>
 </context>
 </TS>

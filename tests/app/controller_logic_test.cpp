@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -28,6 +30,13 @@
 #include "temporary_folder.h"
 
 namespace {
+
+QStringList heardMessages;
+
+void hear(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    heardMessages << message;
+}
 
 QStringList signatures(const QMetaObject& meta)
 {
@@ -65,7 +74,8 @@ private slots:
                               "signal void runningInstrumentFoundChanged()", "signal void stageChanged()",
                               "signal void progressChanged()", "signal void massEraseSecondsChanged()",
                               "signal void firmwareChanged()",
-                              "signal void pagesChanged()",
+                              "signal void pagesChanged()", "signal void failureAdviceChanged()",
+                              "signal void unansweredSecondsChanged()",
                               "signal void progressUpdated(QString,qulonglong,qulonglong)",
                               "signal void updateFinished(int,QString)", "signal void deviceChecked()",
                               "method QVariantMap chooseFirmware(QString)", "method void startUpdate(bool)",
@@ -74,7 +84,8 @@ private slots:
                               "method void checkForDevice()", "method void eraseAllMemory()",
                               "method QVariantMap inspectFirmware(QString)"}));
         for (const char* name : {"phase", "stage", "progress", "massEraseSeconds", "canStart", "runningInstrumentFound",
-                                 "firmware", "pagesCompared", "pagesRewritten"}) {
+                                 "firmware", "pagesCompared", "pagesRewritten", "instrumentStatus", "deviceGuidance",
+                                 "failureAdvice", "attemptText", "unansweredSeconds"}) {
             const QMetaProperty property =
                 DFUUpdater::staticMetaObject.property(DFUUpdater::staticMetaObject.indexOfProperty(name));
             QVERIFY2(property.isReadable() && property.hasNotifySignal() && !property.isWritable(), name);
@@ -85,7 +96,7 @@ private slots:
         QVERIFY(status.isReadable() && status.hasNotifySignal() && !status.isWritable() && !status.isResettable());
         QCOMPARE(signatures(DFUWorker::staticMetaObject),
                  QStringList({"signal void progressReported(EngineProgress)", "signal void pagesCounted(int,int)",
-                              "signal void devicesChecked(DeviceCheckResult)",
+                              "signal void waitGranted(uint)", "signal void devicesChecked(DeviceCheckResult)",
                               "signal void runEnded(DFUWorker::Job,EngineRun)",
                               "signal void firmwareUpdateCompleted(int)", "slot void run()",
                               "slot void update(QByteArray,bool)", "slot void checkDevices(bool)", "slot void erase()",
@@ -110,38 +121,54 @@ private slots:
         QCOMPARE(detachArguments(), QStringList({"vornix", "-d", "0483:5740,0483:df11", "-e"}));
     }
 
-    // The advice after a failed update follows what the run did to the instrument and
-    // why it failed.
+    // The advice after a failed update follows what the run did to the instrument, why
+    // it failed, and whether the instrument is there for Try again: it never says to press
+    // Try again while the button is disabled.
     void adviceAfterAFailure_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("deviceChanged");
+        QTest::addColumn<bool>("ready");
         QTest::addColumn<QString>("advice");
-        QTest::newRow("no instrument") << int(FailureKind::no_device) << false
-                                       << "Nothing was written: the instrument is unchanged and safe to unplug.";
-        QTest::newRow("several instruments") << int(FailureKind::several_devices) << false
-                                             << "Nothing was written: the instrument is unchanged and safe to unplug.";
-        QTest::newRow("stopped part way") << int(FailureKind::other) << true
-                                          << "The instrument stays in update mode and it is safe to try again";
-        QTest::newRow("lost part way") << int(FailureKind::no_device) << true
-                                       << "The instrument stays in update mode and it is safe to try again";
-        QTest::newRow("access") << int(FailureKind::device_access_denied) << false
+        const QString unchanged = "Nothing was written: the instrument is unchanged and safe to unplug. ";
+        const QString connectOne = "Connect one instrument in update mode, and Try again is enabled once it is found.";
+        QTest::newRow("no instrument") << int(FailureKind::no_device) << false << false << unchanged + connectOne;
+        QTest::newRow("no instrument, one found since")
+            << int(FailureKind::no_device) << false << true
+            << unchanged + "One instrument in update mode is found now: press Try again.";
+        QTest::newRow("several instruments") << int(FailureKind::several_devices) << false << false
+                                             << unchanged + connectOne;
+        QTest::newRow("part answers with an error")
+            << int(FailureKind::other) << false << true
+            << "The instrument answered with an error, and nothing was written: it is unchanged. Press Try again. If "
+               "the error comes back, unplug the instrument, plug it in again and try once more; if it still fails, "
+               "contact service.";
+        QTest::newRow("part stopped answering, then gone")
+            << int(FailureKind::device_stopped_answering) << false << false
+            << "The instrument stopped answering, and nothing was written: it is unchanged. Plug it back in, and Try "
+               "again is enabled once it is found.";
+        QTest::newRow("stopped part way") << int(FailureKind::other) << true << true
+                                          << "The update stopped part way. The instrument stays in update mode and "
+                                             "it is safe to try again: check the USB cable and press Try again.";
+        QTest::newRow("unplugged part way")
+            << int(FailureKind::no_device) << true << false
+            << "The update stopped part way, and the instrument is not found now. Plug it back in: it comes back in "
+               "update mode, and Try again is enabled once it is back.";
+        QTest::newRow("access") << int(FailureKind::device_access_denied) << false << false
                                 << "This user may not open the instrument, and nothing was written.";
-        QTest::newRow("busy") << int(FailureKind::device_busy) << false
+        QTest::newRow("busy") << int(FailureKind::device_busy) << false << false
                               << "Another program holds the instrument, and nothing was written";
-        QTest::newRow("file") << int(FailureKind::file) << false << "The firmware file could not be used";
+        QTest::newRow("file") << int(FailureKind::file) << false << true << "The firmware file could not be used";
     }
 
     void adviceAfterAFailure()
     {
         QFETCH(int, kind);
         QFETCH(bool, deviceChanged);
+        QFETCH(bool, ready);
         QFETCH(QString, advice);
-        EngineRun run;
-        run.status = 74;
-        run.failureKind = static_cast<FailureKind>(kind);
-        run.deviceChanged = deviceChanged;
-        QVERIFY2(adviceAfterFailure(run).contains(advice), qPrintable(adviceAfterFailure(run)));
+        const QString given = adviceAfterFailure(static_cast<FailureKind>(kind), deviceChanged, ready);
+        QVERIFY2(given.startsWith(advice), qPrintable(given));
     }
 
     // What the window hands over is its file URL as QML turns it into text.
@@ -360,11 +387,24 @@ private slots:
         const QString file = QUrl::fromLocalFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())).toString();
         DFUUpdater updater;
         QSignalSpy checked(&updater, &DFUUpdater::deviceChecked);
+        // The check's line, once a second, stays out of the terminal unless asked for.
+        heardMessages.clear();
+        const QtMessageHandler testsOwn = qInstallMessageHandler(hear);
+        updater.checkForDevice();
+        const bool answered = checked.wait(10000);
+        qInstallMessageHandler(testsOwn);
+        QVERIFY(answered);
+        QVERIFY2(!heardMessages.contains("checkForDevice: Not Detected"), qPrintable(heardMessages.join(" | ")));
+        QCOMPARE(updater.phase(), DFUUpdater::NoInstrument);
+        QCOMPARE(updater.deviceStatus(), QString("DFU Device: Not Detected..."));
+        QCOMPARE(updater.deviceGuidance(),
+                 QString("Connect the instrument to this computer with its USB cable. An instrument that is running "
+                         "its firmware is switched to update mode from here."));
+        QLoggingCategory::setFilterRules("tessaro.device.poll.debug=true");
+        const auto defaultRules = qScopeGuard([] { QLoggingCategory::setFilterRules({}); });
         QTest::ignoreMessage(QtDebugMsg, "checkForDevice: Not Detected");
         updater.checkForDevice();
         QVERIFY(checked.wait(10000));
-        QCOMPARE(updater.phase(), DFUUpdater::NoInstrument);
-        QCOMPARE(updater.deviceStatus(), QString("DFU Device: Not Detected..."));
 
         QVERIFY(updater.chooseFirmware(file)["accepted"].toBool());
         QCOMPARE(updater.phase(), DFUUpdater::NoInstrument);

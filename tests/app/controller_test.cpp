@@ -86,7 +86,6 @@ QStringList missTexts(DFUUpdater& updater, int checks)
 {
     QStringList texts;
     for (int round = 0; round < checks; ++round) {
-        QTest::ignoreMessage(QtDebugMsg, "checkForDevice: Not Detected");
         check(updater);
         texts << updater.deviceStatus();
     }
@@ -266,7 +265,6 @@ private slots:
     {
         bench->add("tessaro,unopenable");
         DFUUpdater updater;
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^checkForDevice: Found but cannot be opened:"));
         check(updater);
         QCOMPARE(updater.deviceStatus(), QString("DFU Device: Found but cannot be opened (LIBUSB_ERROR_IO).\n"
                                                  "Unplug the instrument, plug it in again and check the cable."));
@@ -281,13 +279,13 @@ private slots:
         bench->add(instrument("serial=B1"));
         for (const bool quiet : {false, true}) {
             const DeviceCheckResult result = runDeviceCheck(quiet);
-            QCOMPARE(result.devices, 1);
+            QCOMPARE(result.updateModeInstruments, 1);
             QCOMPARE(result.runningInstruments, 1);
             QCOMPARE(result.failureKind, FailureKind::none);
         }
         bench->add(instrument("serial=B2"));
         const DeviceCheckResult two = runDeviceCheck(true);
-        QCOMPARE(two.devices, 2);
+        QCOMPARE(two.updateModeInstruments, 2);
         QCOMPARE(two.runningInstruments, 1);
     }
 

@@ -23,7 +23,7 @@ QByteArray firmwareImage(std::size_t size, std::uint32_t seed)
 QByteArray flashHolding(const QByteArray& image)
 {
     QByteArray flash = image;
-    flash.append(static_cast<qsizetype>(successFlagOffset) - flash.size(), '\xFF');
+    flash.append(static_cast<qsizetype>(success_flag_offset) - flash.size(), '\xFF');
     return flash.append("\xEF\xBE\xAD\xDE", 4);
 }
 
@@ -44,7 +44,7 @@ bool holdsImageAndFlag(const std::vector<std::uint8_t>& flash, const QByteArray&
 {
     static const std::uint8_t flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
     const auto imageSize = static_cast<std::size_t>(image.size());
-    return flash.size() >= successFlagOffset + sizeof flag && imageSize <= successFlagOffset &&
+    return flash.size() >= success_flag_offset + sizeof flag && imageSize <= success_flag_offset &&
            std::memcmp(flash.data(), image.constData(), imageSize) == 0 &&
-           std::memcmp(flash.data() + successFlagOffset, flag, sizeof flag) == 0;
+           std::memcmp(flash.data() + success_flag_offset, flag, sizeof flag) == 0;
 }

@@ -9,7 +9,7 @@
 // table (little-endian, as the instrument's is); another seed gives other bytes. And
 // where the boot loader keeps the success flag.
 QByteArray firmwareImage(std::size_t size = 492000, std::uint32_t seed = 0x2545F491);
-constexpr std::size_t successFlagOffset = 0x7C000;
+constexpr std::size_t success_flag_offset = 0x7C000;
 
 // The flash of an instrument after an update wrote image: the image, erased bytes, then
 // the success flag.

@@ -15,7 +15,7 @@
 class Window {
 public:
     // With the Hardware menu where the platform shows it, or as asked.
-    explicit Window(bool hardwareMenu = hardwareMenuByDefault);
+    explicit Window(bool hardwareMenu = hardware_menu_by_default);
 
     QQuickItem* item(const char* name) const;
     QString text(const char* name) const { return item(name)->property("text").toString(); }

@@ -29,38 +29,92 @@
 
 namespace {
 
-constexpr int updateTimeout = 60000;
+constexpr int update_timeout = 60000;
 
 bool waitUntilEnded(const Window& window)
 {
-    return QTest::qWaitFor([&] { return window.updateEnded(); }, updateTimeout);
+    return QTest::qWaitFor([&] { return window.updateEnded(); }, update_timeout);
 }
 
-// Every visible text of the window's page (not of its dialogs) lies within the window,
-// and one that is wider than its box wraps.
-QStringList textsOutsideTheWindow(const Window& window)
+// The visible texts of the window's page (not of its dialogs), as the next frame places
+// them.
+QList<QQuickItem*> visibleTexts(const Window& window)
 {
-    // Positioners place their children at the next frame.
     QSignalSpy frame(window.root, &QQuickWindow::frameSwapped);
     window.root->update();
     frame.wait(2000);
-    QStringList outside;
+    QList<QQuickItem*> texts;
     const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         if (!item->isVisible())
             return;
-        if (item->inherits("QQuickText")) {
-            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            const double contentWidth = item->property("contentWidth").toDouble();
-            if (box.left() < 0 || box.right() > window.root->width() || box.top() < 0 ||
-                box.bottom() > window.root->height() || contentWidth > item->width() + 0.5)
-                outside << item->property("text").toString();
-        }
+        if (item->inherits("QQuickText"))
+            texts << item;
         for (QQuickItem* child : item->childItems())
             walk(child);
     };
     walk(window.root->contentItem());
+    return texts;
+}
+
+// Every visible text of the window's page lies within the window, and one that is wider
+// than its box wraps.
+QStringList textsOutsideTheWindow(const Window& window)
+{
+    QStringList outside;
+    for (QQuickItem* item : visibleTexts(window)) {
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const double contentWidth = item->property("contentWidth").toDouble();
+        if (box.left() < 0 || box.right() > window.root->width() || box.top() < 0 ||
+            box.bottom() > window.root->height() || contentWidth > item->width() + 0.5)
+            outside << item->property("text").toString();
+    }
     return outside;
 }
+
+// How many visible texts of the window's page say exactly this.
+qsizetype timesShown(const Window& window, const QString& text)
+{
+    const QList<QQuickItem*> texts = visibleTexts(window);
+    return std::count_if(texts.begin(), texts.end(),
+                         [&](const QQuickItem* item) { return item->property("text").toString() == text; });
+}
+
+// A failed update's bar keeps where the update stopped, drawn and named as stopped.
+bool barShownStopped(const Window& window)
+{
+    return window.item("progressBar")->property("stopped").toBool() &&
+           window.accessibleName("progressBar") == "Stopped: " + window.progressText();
+}
+
+// What the not-answering line said while the update ran, each change once (empty while
+// hidden).
+struct SilenceWatchOfTheWindow {
+    QStringList shown;
+    QTimer timer;
+
+    explicit SilenceWatchOfTheWindow(const Window& window)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, &window] {
+            if (window.phase() != DFUUpdater::Updating)
+                return;
+            const QString line = window.shown("unansweredNotice") ? window.text("unansweredNotice") : QString();
+            if (shown.isEmpty() || shown.last() != line)
+                shown << line;
+        });
+        timer.start(5);
+    }
+
+    // The seconds the line counted, in order.
+    QList<int> counted() const
+    {
+        QList<int> seconds;
+        static const QRegularExpression line("^The instrument has not answered for (\\d+) s\\. Do not unplug it\\.$");
+        for (const QString& text : shown)
+            if (const QRegularExpressionMatch match = line.match(text); match.hasMatch())
+                seconds << match.captured(1).toInt();
+        return seconds;
+    }
+};
 
 // The visible buttons and switches that a screen reader would name by nothing.
 QStringList unnamedControls(const Window& window)
@@ -236,24 +290,42 @@ private slots:
         QTest::addColumn<DFUUpdater::Phase>("phase");
         QTest::addColumn<bool>("startEnabled");
         QTest::addColumn<QString>("next");
+        // The line under the status, its instruments in any order.
+        QTest::addColumn<QStringList>("guidance");
         const QByteArray image = firmwareImage();
+        const QString inUpdateMode = "TessaroStation PRO, serial 3478396B3532, in update mode";
         QTest::newRow("no instrument") << QStringList() << image << "^DFU Device: Not Detected\\.\\.\\.?$"
-                                       << DFUUpdater::NoInstrument << false << "";
+                                       << DFUUpdater::NoInstrument << false << ""
+                                       << QStringList({"Connect the instrument to this computer with its USB cable. An "
+                                                       "instrument that is running its firmware is switched to update "
+                                                       "mode from here."});
         QTest::newRow("two instruments") << QStringList({instrument("serial=TS0001"), instrument("serial=TS0002")})
                                          << image << "^DFU Device: 2 instruments detected\\. Connect one at a time\\.$"
-                                         << DFUUpdater::NoInstrument << false << "";
+                                         << DFUUpdater::NoInstrument << false << ""
+                                         << QStringList({"TessaroStation PRO, serial TS0001, in update mode",
+                                                         "TessaroStation PRO, serial TS0002, in update mode"});
+        // The update would match both, and the engine refuses two.
+        QTest::newRow("running beside one in update mode")
+            << QStringList({instrument(), "runtime,serial=RUN0001"}) << image
+            << "^DFU Device: 2 instruments detected\\. Connect one at a time\\.$" << DFUUpdater::NoInstrument << false
+            << "" << QStringList({inUpdateMode, "TessaroStation PRO, serial RUN0001, running its firmware"});
         QTest::newRow("unopenable") << QStringList({instrument("unopenable")}) << image
                                     << "^DFU Device: Found but cannot be opened \\(LIBUSB_ERROR_IO\\)\\.\\n"
-                                    << DFUUpdater::NoInstrument << false << "";
-        QTest::newRow("running instrument") << QStringList({"runtime"}) << QByteArray()
-                                            << "^TessaroStation PRO found, running its firmware$"
-                                            << DFUUpdater::NoInstrument << false << "switch";
+                                    << DFUUpdater::NoInstrument << false << "" << QStringList();
+        QTest::newRow("running instrument")
+            << QStringList({"runtime"}) << QByteArray() << "^TessaroStation PRO found, running its firmware$"
+            << DFUUpdater::NoInstrument << false << "switch"
+            << QStringList({"Serial 3478396B3532. Switch to update mode restarts it in update mode, ready for the "
+                            "update."});
         QTest::newRow("file refused") << QStringList({instrument()}) << QByteArray(1024, 'x')
-                                      << "^DFU Device: Detected$" << DFUUpdater::InstrumentReady << false << "";
+                                      << "^DFU Device: Detected$" << DFUUpdater::InstrumentReady << false << ""
+                                      << QStringList({inUpdateMode});
         QTest::newRow("verified complete") << QStringList({instrument()}) << image << "^DFU Device: Detected$"
-                                           << DFUUpdater::FileAccepted << true << "complete";
+                                           << DFUUpdater::FileAccepted << true << "complete"
+                                           << QStringList({inUpdateMode});
         QTest::newRow("failed part way") << QStringList({instrument("fault=status=10@write#3")}) << image
-                                         << "^DFU Device: Detected$" << DFUUpdater::FileAccepted << true << "fail";
+                                         << "^DFU Device: Detected$" << DFUUpdater::FileAccepted << true << "fail"
+                                         << QStringList({inUpdateMode});
     }
 
     void windowStates()
@@ -264,6 +336,7 @@ private slots:
         QFETCH(DFUUpdater::Phase, phase);
         QFETCH(bool, startEnabled);
         QFETCH(QString, next);
+        QFETCH(QStringList, guidance);
         QTemporaryDir directory;
         std::vector<emulator::emulated_device*> added;
         for (const QString& device : devices)
@@ -273,6 +346,11 @@ private slots:
             QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), file)));
         QTRY_VERIFY2_WITH_TIMEOUT(window.status().contains(QRegularExpression(status)), qPrintable(window.status()), 5000);
         QCOMPARE(window.phase(), phase);
+        QCOMPARE(window.shown("deviceGuidance"), !guidance.isEmpty());
+        QStringList shownGuidance = window.text("deviceGuidance").split('\n', Qt::SkipEmptyParts);
+        shownGuidance.sort();
+        guidance.sort();
+        QCOMPARE(shownGuidance, guidance);
         QVERIFY(textsOutsideTheWindow(window).isEmpty());
         QCOMPARE(unnamedControls(window), QStringList());
 
@@ -517,7 +595,7 @@ private slots:
         QVERIFY(!window.enabled("eraseSwitch"));
 
         QTest::failOnWarning(QRegularExpression("refused"));
-        QTRY_VERIFY_WITH_TIMEOUT(window.item("progressBar")->property("value").toDouble() > 0, updateTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(window.item("progressBar")->property("value").toDouble() > 0, update_timeout);
         window.clickAt("updateButton");
         window.pressKey(Qt::Key_Space);
         window.pressKey(Qt::Key_Return);
@@ -591,7 +669,7 @@ private slots:
         const QByteArray image = firmwareImage();
         QByteArray earlier = flashHolding(image);
         for (const int page : alteredPages)
-            earlier[page * pageSize + 100] = static_cast<char>(~earlier[page * pageSize + 100]);
+            earlier[page * page_size + 100] = static_cast<char>(~earlier[page * page_size + 100]);
         const QString path = writeFile(directory.filePath("firmware.bin"), image);
         emulator::emulated_device& loader =
             bench->add(("tessaro,image=" + writeFile(directory.filePath("earlier.bin"), earlier)).toStdString());
@@ -610,7 +688,7 @@ private slots:
         countWatch.start(5);
         QVERIFY(window.click("updateButton"));
         // The count joins the running update's texts, all of them inside the window.
-        QTRY_VERIFY_WITH_TIMEOUT(window.shown("pageCount"), updateTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(window.shown("pageCount"), update_timeout);
         QCOMPARE(window.phase(), DFUUpdater::Updating);
         const QStringList outside = textsOutsideTheWindow(window);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
@@ -626,7 +704,7 @@ private slots:
         QVERIFY(textsOutsideTheWindow(window).isEmpty());
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
         QList<int> expectedErased = alteredPages;
-        expectedErased << int(successFlagOffset / pageSize);
+        expectedErased << int(success_flag_offset / page_size);
         std::sort(expectedErased.begin(), expectedErased.end());
         QCOMPARE(erasedPages(loader), expectedErased);
         QCOMPARE(requestsBeyondChecks(loader).filter(QRegularExpression("^write ")).size(), blocksWritten);
@@ -661,6 +739,7 @@ private slots:
         QVERIFY(!window.text("failureAdvice").isEmpty());
         QCOMPARE(window.button(), QString("Try again"));
         QVERIFY(window.shown("progressLabel"));
+        QVERIFY(barShownStopped(window));
         const QStringList outside = textsOutsideTheWindow(window);
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
 
@@ -681,11 +760,141 @@ private slots:
         QVERIFY(window.click("eraseConfirmButton"));
         QCOMPARE(window.phase(), DFUUpdater::Updating);
         QVERIFY(!window.shown("failurePanel"));
+        QVERIFY(!window.item("progressBar")->property("stopped").toBool());
         QVERIFY(waitUntilEnded(window));
         QVERIFY2(window.phase() == DFUUpdater::Complete, qPrintable(window.text("failureReason")));
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
         const QStringList log = QString::fromStdString(joined(loader.log_lines())).split('\n');
         QVERIFY(log.filter(QRegularExpression("^mass-erase ")).size() >= 2);
+    }
+
+    // Unplugged part way: while the instrument is gone the advice says to plug it back in
+    // and that Try again comes back with it, and the button is disabled; once it is back
+    // the advice says to press Try again, which then programs it.
+    void unpluggedPartWayThenPluggedBack()
+    {
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage();
+        emulator::emulated_device& loader = bench->add(instrument("fault=drop@write#3").toStdString());
+        Window window;
+        QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), image)));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
+        QVERIFY(window.click("updateButton"));
+        QVERIFY(waitUntilEnded(window));
+        QCOMPARE(window.phase(), DFUUpdater::Failed);
+        QTRY_VERIFY_WITH_TIMEOUT(window.status().startsWith("DFU Device: Not Detected"), 5000);
+        QCOMPARE(window.text("failureAdvice"),
+                 QString("The update stopped part way, and the instrument is not found now. Plug it back in: it comes "
+                         "back in update mode, and Try again is enabled once it is back."));
+        QVERIFY(window.accessibleName("announcer").contains(window.text("failureAdvice")));
+        QCOMPARE(window.button(), QString("Try again"));
+        QVERIFY(!window.enabled("updateButton"));
+        QVERIFY(window.text("deviceGuidance").startsWith("Connect the instrument to this computer"));
+        QVERIFY(barShownStopped(window));
+        const QStringList outside = textsOutsideTheWindow(window);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
+
+        loader.plug();
+        QTRY_COMPARE_WITH_TIMEOUT(window.status(), QString("DFU Device: Detected"), 5000);
+        QVERIFY(window.enabled("updateButton"));
+        QCOMPARE(window.text("failureAdvice"),
+                 QString("The update stopped part way. The instrument stays in update mode and it is safe to try "
+                         "again: check the USB cable and press Try again."));
+        QVERIFY(window.accessibleName("announcer").contains(window.text("failureAdvice")));
+        QVERIFY(window.click("updateButton"));
+        QVERIFY(waitUntilEnded(window));
+        QVERIFY2(window.phase() == DFUUpdater::Complete, qPrintable(window.text("failureReason")));
+        QVERIFY(holdsImageAndFlag(loader.memory(), image));
+    }
+
+    // A part that answers with an error before anything is written, every time: the
+    // advice says what happened and what to do, the heading is on the screen once, and
+    // Try again shows a new attempt with its time, not the same screen again.
+    void partInErrorThenTryAgain()
+    {
+        QTemporaryDir directory;
+        emulator::emulated_device& loader =
+            bench->add(instrument("fault=status=10@getstatus,fault=ignore@clrstatus#1+").toStdString());
+        Window window;
+        QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), firmwareImage())));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
+        const QRegularExpression attempt("^Attempt (\\d) · \\d\\d:\\d\\d:\\d\\d$");
+        for (const int expected : {1, 2}) {
+            QTRY_VERIFY_WITH_TIMEOUT(window.enabled("updateButton"), 5000);
+            QVERIFY(window.click("updateButton"));
+            QCOMPARE(window.phase(), DFUUpdater::Updating);
+            QVERIFY(waitUntilEnded(window));
+            QCOMPARE(window.phase(), DFUUpdater::Failed);
+            const QRegularExpressionMatch shown = attempt.match(window.text("failureAttempt"));
+            QVERIFY2(shown.hasMatch(), qPrintable(window.text("failureAttempt")));
+            QCOMPARE(shown.captured(1).toInt(), expected);
+            QCOMPARE(timesShown(window, window.text("failureHeadline")), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(window.status(), QString("DFU Device: Detected"), 5000);
+            const QString advice = window.text("failureAdvice");
+            QVERIFY2(advice.contains(QRegularExpression("^The instrument (answered with an error|stopped answering), "
+                                                        "and nothing was written: it is unchanged\\. Press Try again\\. "
+                                                        "If the error comes back, unplug the instrument, plug it in "
+                                                        "again and try once more; if it still fails, contact service\\.$")),
+                     qPrintable(advice));
+            QVERIFY(barShownStopped(window));
+            const QStringList outside = textsOutsideTheWindow(window);
+            QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
+        }
+        QCOMPARE(requestsBeyondChecks(loader).filter(QRegularExpression("^(erase|mass-erase|write) ")), QStringList());
+        QCOMPARE(flashStart(loader, olderFirmwareFlash().size()), olderFirmwareFlash());
+    }
+
+    // A part that stops moving the update on beyond the wait it asked for is said so
+    // after a few seconds, counting up, under the bar; the line goes once it moves on
+    // again. One that never does fails at the engine's bound, and the failure is shown.
+    void silentInstrumentIsSaidSo_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("completes");
+        QTest::newRow("stays busy after a block") << "fault=busy=100@write#3" << false;
+        // Eight replies in a row that ask for a second each, in the middle of the erase.
+        QStringList eightSeconds;
+        for (int reply = 300; reply < 308; ++reply)
+            eightSeconds << QString("fault=busy=1000@getstatus#%1").arg(reply);
+        QTest::newRow("busy for eight seconds, then on") << eightSeconds.join(',') << true;
+    }
+
+    void silentInstrumentIsSaidSo()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, completes);
+        QTemporaryDir directory;
+        const QByteArray image = firmwareImage();
+        emulator::emulated_device& loader = bench->add(instrument(fault).toStdString());
+        Window window;
+        QVERIFY(window.chooseFile(writeFile(directory.filePath("firmware.bin"), image)));
+        QTRY_COMPARE_WITH_TIMEOUT(window.phase(), DFUUpdater::FileAccepted, 5000);
+        SilenceWatchOfTheWindow watch(window);
+        QVERIFY(window.click("updateButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(window.shown("unansweredNotice"), update_timeout);
+        QCOMPARE(window.phase(), DFUUpdater::Updating);
+        QVERIFY(window.shown("progressBar"));
+        const QStringList outside = textsOutsideTheWindow(window);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(" | ")));
+        QVERIFY(waitUntilEnded(window));
+        watch.timer.stop();
+
+        const QList<int> counted = watch.counted();
+        QVERIFY2(!counted.isEmpty() && counted.first() >= 5 && counted.first() <= 7, qPrintable(watch.shown.join(" | ")));
+        QVERIFY2(std::is_sorted(counted.begin(), counted.end()) && counted.last() > counted.first(),
+                 qPrintable(watch.shown.join(" | ")));
+        QVERIFY(!window.shown("unansweredNotice"));
+        if (completes) {
+            // Hidden again while the update still ran.
+            QCOMPARE(watch.shown.last(), QString());
+            QVERIFY2(window.phase() == DFUUpdater::Complete, qPrintable(window.text("failureReason")));
+            QVERIFY(holdsImageAndFlag(loader.memory(), image));
+        } else {
+            QCOMPARE(window.phase(), DFUUpdater::Failed);
+            QVERIFY2(window.text("failureReason").startsWith("Device stopped answering"),
+                     qPrintable(window.text("failureReason")));
+            QVERIFY(window.shown("failurePanel"));
+        }
     }
 
     // The file is read once at Start, and those bytes are checked, shown and written.
@@ -803,7 +1012,7 @@ private slots:
     }
 
 private:
-    static constexpr int pageSize = 2048;
+    static constexpr int page_size = 2048;
 
     // The pages the run erased, each once, in ascending order.
     static QList<int> erasedPages(const emulator::emulated_device& device)
@@ -815,7 +1024,7 @@ private:
             std::uint32_t address = 0;
             for (int index = 4; index >= 1; --index)
                 address = address << 8 | static_cast<std::uint8_t>(command.at(index));
-            const int page = int((address - 0x08000000u) / pageSize);
+            const int page = int((address - 0x08000000u) / page_size);
             if (!pages.contains(page))
                 pages << page;
         }

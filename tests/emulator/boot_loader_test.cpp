@@ -102,8 +102,8 @@ TEST_F(BootLoader, UploadsTheCommandListAndMemoryAtPointerPlusBlockOffsets)
     std::vector<uint8_t> first(1024, 0x11);
     std::vector<uint8_t> second(1024, 0x22);
     ASSERT_EQ(link.set_address(0x08010000).code, 0);
-    ASSERT_EQ(link.write_block(2, first).state, state_dnload_idle);
-    ASSERT_EQ(link.write_block(3, second).state, state_dnload_idle);
+    ASSERT_EQ(link.download_block(2, first).state, state_dnload_idle);
+    ASSERT_EQ(link.download_block(3, second).state, state_dnload_idle);
     ASSERT_EQ(link.abort(), 0);
 
     std::vector<uint8_t> data;
@@ -215,12 +215,12 @@ TEST_F(BootLoader, ProgramsZeroOverWrittenFlashButNothingElse)
     const uint8_t zeros[] = {0x00, 0x00, 0x00, 0x00};
     const uint8_t other[] = {0x00, 0x00, 0x56, 0x00};
     ASSERT_EQ(link.set_address(0x08000100).code, 0);
-    ASSERT_EQ(link.write_block(2, first).code, 0);
-    ASSERT_EQ(link.write_block(2, zeros).code, 0);
+    ASSERT_EQ(link.download_block(2, first).code, 0);
+    ASSERT_EQ(link.download_block(2, zeros).code, 0);
     ASSERT_EQ(link.erase_page(0x08000800).code, 0);
     ASSERT_EQ(link.set_address(0x08000100).code, 0);
     // The first half-word is 0000 and takes 0000 again; the second is 0000 and refuses 0056.
-    const dfu_link::status refused = link.write_block(2, other);
+    const dfu_link::status refused = link.download_block(2, other);
     EXPECT_EQ(refused.state, state_error);
     EXPECT_EQ(refused.code, 5);
     const std::vector<uint8_t> flash = loader.memory();
@@ -236,7 +236,7 @@ TEST_F(BootLoader, MassEraseClearsOnlyTheMemoryOfTheSelectedAlternateSetting)
     const uint8_t mass_erase[] = {0x41};
     for (const uint32_t address : {0x0803FFFCu, 0x08040000u}) {
         ASSERT_EQ(link.set_address(address).code, 0);
-        ASSERT_EQ(link.write_block(2, word).code, 0);
+        ASSERT_EQ(link.download_block(2, word).code, 0);
     }
     const auto holds_word = [&loader, &word](uint32_t address) {
         const std::vector<uint8_t> flash = loader.memory();
@@ -261,7 +261,7 @@ TEST_F(BootLoader, StateFileShowsTheSuccessFlag)
     EXPECT_NE(loader.state_text().find("success-flag: absent\n"), std::string::npos);
     const uint8_t flag[] = {0xEF, 0xBE, 0xAD, 0xDE};
     ASSERT_EQ(link.set_address(0x0807C000).code, 0);
-    ASSERT_EQ(link.write_block(2, flag).code, 0);
+    ASSERT_EQ(link.download_block(2, flag).code, 0);
     EXPECT_EQ(loader.state_text(), "model: tessaro\npresent: yes\npath: 1-1\ndevnum: 2\ndfu-state: dfuDNLOAD-IDLE\n"
                                    "dfu-status: 0\naddress-pointer: 0x0807c000\nread-protected: no\n"
                                    "success-flag: present\n");

@@ -127,7 +127,7 @@ TEST_F(DeviceModels, PlainDeviceStoresBlocksManifestsAndWaitsForReset)
     for (uint16_t block = 0; block * 64 < image.size(); ++block) {
         const size_t offset = block * 64u;
         const std::span<const uint8_t> chunk(image.data() + offset, std::min<size_t>(64, image.size() - offset));
-        ASSERT_EQ(link.write_block(block, chunk).state, 5);
+        ASSERT_EQ(link.download_block(block, chunk).state, 5);
     }
     EXPECT_EQ(link.dnload(3, {}), 0);
     EXPECT_EQ(link.getstatus().state, 7);  // dfuMANIFEST
@@ -154,7 +154,7 @@ TEST_F(DeviceModels, TolerantPlainDeviceReturnsToIdleAfterManifestation)
     add_device("dfu,manifest=tolerant");
     dfu_link link(0x1209, 0x0001);
     const uint8_t data[] = {1, 2, 3};
-    ASSERT_EQ(link.write_block(0, data).state, 5);
+    ASSERT_EQ(link.download_block(0, data).state, 5);
     EXPECT_EQ(link.dnload(1, {}), 0);
     EXPECT_EQ(link.getstatus().state, 7);
     EXPECT_EQ(link.getstatus().state, 2);
@@ -165,8 +165,8 @@ TEST_F(DeviceModels, PlainDeviceRefusesMoreThanItCanHold)
     add_device("dfu,size=100,transfer=64");
     dfu_link link(0x1209, 0x0001);
     const std::vector<uint8_t> chunk(64, 0xAA);
-    EXPECT_EQ(link.write_block(0, chunk).state, 5);
-    const dfu_link::status full = link.write_block(1, chunk);
+    EXPECT_EQ(link.download_block(0, chunk).state, 5);
+    const dfu_link::status full = link.download_block(1, chunk);
     EXPECT_EQ(full.state, 10);
     EXPECT_EQ(full.code, 8);  // errADDRESS
 }

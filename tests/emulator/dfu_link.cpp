@@ -121,7 +121,7 @@ dfu_link::status dfu_link::erase_page(uint32_t address)
     return dfuse_command(with_address(0x41, address));
 }
 
-dfu_link::status dfu_link::write_block(uint16_t block, std::span<const uint8_t> data)
+dfu_link::status dfu_link::download_block(uint16_t block, std::span<const uint8_t> data)
 {
     const int sent = dnload(block, data);
     if (sent < 0)

@@ -43,7 +43,7 @@ public:
     status set_address(uint32_t address);
     status erase_page(uint32_t address);
     // Data block n >= 2 at the address pointer, carried out.
-    status write_block(uint16_t block, std::span<const uint8_t> data);
+    status download_block(uint16_t block, std::span<const uint8_t> data);
 
 private:
     libusb_context* context_ = nullptr;

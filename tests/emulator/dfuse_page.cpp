@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     if (!report("set-address", link.set_address(address)))
         return 2;
     const std::vector<uint8_t> pattern = page_pattern(address);
-    if (!report("program", link.write_block(2, pattern)))
+    if (!report("program", link.download_block(2, pattern)))
         return 1;
 
     std::vector<uint8_t> read_back;

@@ -147,7 +147,7 @@ TEST_F(EndlessDevice, ManifestationStatesAfterTheZeroLengthDownload)
         ASSERT_TRUE(link.is_open()) << test.description;
         EXPECT_EQ((dfu_attributes(link) & emulator::dfu_manifestation_tolerant) != 0, test.tolerant) << test.description;
         const bool plain = id.vendor == 0x1209;
-        ASSERT_EQ(link.write_block(plain ? 0 : 2, block).state, state_dnload_idle) << test.description;
+        ASSERT_EQ(link.download_block(plain ? 0 : 2, block).state, state_dnload_idle) << test.description;
         ASSERT_EQ(link.dnload(plain ? 1 : 2, {}), 0) << test.description;
 
         std::vector<uint8_t> replies;
@@ -169,7 +169,7 @@ TEST_F(EndlessDevice, BusResetEndsAnEndlessManifestation)
     add_device("dfu,manifest=endless");
     dfu_link link(0x1209, 0x0001);
     const uint8_t block[] = {1, 2, 3};
-    ASSERT_EQ(link.write_block(0, block).state, state_dnload_idle);
+    ASSERT_EQ(link.download_block(0, block).state, state_dnload_idle);
     ASSERT_EQ(link.dnload(1, {}), 0);
     EXPECT_EQ(link.getstatus().state, state_manifest);
     EXPECT_EQ(link.reset(), 0);

@@ -80,7 +80,7 @@ TEST_F(Fault, UndoneAcknowledgesAnOperationItNeverCarriesOut)
     dfu_link link(0x0483, 0xDF11);
     const std::vector<uint8_t> block(2048, 0x5A);
     ASSERT_EQ(link.set_address(0x08000000).state, 5);
-    ASSERT_EQ(link.write_block(2, block).state, 5);
+    ASSERT_EQ(link.download_block(2, block).state, 5);
     const dfu_link::status undone_erase = link.erase_page(0x08000000);
     EXPECT_EQ(undone_erase.state, 5);
     EXPECT_EQ(undone_erase.code, 0);
@@ -88,7 +88,7 @@ TEST_F(Fault, UndoneAcknowledgesAnOperationItNeverCarriesOut)
     EXPECT_EQ(link.erase_page(0x08000000).state, 5);
     EXPECT_EQ(loader.memory()[0], 0xFF);
     ASSERT_EQ(link.set_address(0x08000000).state, 5);
-    const dfu_link::status undone_write = link.write_block(2, block);
+    const dfu_link::status undone_write = link.download_block(2, block);
     EXPECT_EQ(undone_write.state, 5);
     EXPECT_EQ(undone_write.code, 0);
     EXPECT_EQ(loader.memory(), std::vector<uint8_t>(512 * 1024, 0xFF));
@@ -102,7 +102,7 @@ TEST_F(Fault, ReadsAnsweredStaleOrWrong)
     dfu_link link(0x0483, 0xDF11);
     const std::vector<uint8_t> block(2048, 0x5A);
     ASSERT_EQ(link.set_address(0x08000000).state, 5);
-    ASSERT_EQ(link.write_block(2, block).state, 5);
+    ASSERT_EQ(link.download_block(2, block).state, 5);
     ASSERT_EQ(link.abort(), 0);
     std::vector<std::vector<uint8_t>> pages(4);
     for (uint16_t number = 0; number < 4; ++number)

@@ -51,10 +51,10 @@ struct output_by_kind {
     std::string ordinary;
 };
 
-void keep_output(void* context, output_stream, output_kind kind, const char* text, std::size_t length)
+void keep_output(void* context, engine_output_stream, engine_output_kind kind, const char* text, std::size_t length)
 {
     auto& kept = *static_cast<output_by_kind*>(context);
-    (kind == output_kind::missing_suffix_warning ? kept.missing_suffix : kept.ordinary).append(text, length);
+    (kind == engine_output_kind::missing_suffix_warning ? kept.missing_suffix : kept.ordinary).append(text, length);
 }
 
 // The warning of a file without a suffix reaches the typed output hook with a kind of its

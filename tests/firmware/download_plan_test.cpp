@@ -286,11 +286,11 @@ TEST(DownloadPlanOrder, TheFlagComesLastAndIsReadBack)
     const download_plan plan = accepted(raw(flash, region(flash_start, 3 * 2048 + 480), "rv"));
     std::vector<plan_action> device_steps;
     for (const plan_step& step : plan.steps)
-        if (step.action == plan_action::erase_page || step.action == plan_action::write_block ||
+        if (step.action == plan_action::erase_page || step.action == plan_action::download_block ||
             step.action == plan_action::verify_image || step.action == plan_action::verify_flag)
             device_steps.push_back(step.action);
-    const std::vector<plan_action> tail = {plan_action::write_block, plan_action::verify_image, plan_action::erase_page,
-                                           plan_action::write_block, plan_action::verify_flag};
+    const std::vector<plan_action> tail = {plan_action::download_block, plan_action::verify_image, plan_action::erase_page,
+                                           plan_action::download_block, plan_action::verify_flag};
     ASSERT_GE(device_steps.size(), tail.size());
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), device_steps.end() - static_cast<std::ptrdiff_t>(tail.size())));
     EXPECT_EQ(plan.steps.back().text, "Success flag written!");
@@ -300,7 +300,7 @@ std::vector<std::uint32_t> blocks(const download_plan& plan)
 {
     std::vector<std::uint32_t> found;
     for (const plan_step& step : plan.steps)
-        if (step.action == plan_action::write_block)
+        if (step.action == plan_action::download_block)
             found.push_back(step.address);
     return found;
 }
@@ -368,7 +368,7 @@ TEST(DownloadPlanOrder, ChangedPagesKeepTheirNumbers)
     EXPECT_EQ(labels, (std::vector<std::string>{"Erase page[009]", "Erase page[006]", "Download page[006]",
                                                 "Download page[009]"}));
     const auto last = std::ranges::find_if(plan.steps, [](const plan_step& step) {
-        return step.action == plan_action::write_block && step.address == 0x08004000;
+        return step.action == plan_action::download_block && step.address == 0x08004000;
     });
     ASSERT_NE(last, plan.steps.end());
     EXPECT_EQ(last->size, 480u);

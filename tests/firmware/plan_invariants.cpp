@@ -72,7 +72,7 @@ public:
                 mass_erased_.insert(step.alt_setting);
             else if (step.action == plan_action::erase_page)
                 broken = erase(index, step);
-            else if (step.action == plan_action::write_block)
+            else if (step.action == plan_action::download_block)
                 broken = write(index, step);
             else if (step.action == plan_action::check_erased_flag)
                 flag_erase_checked_ = true;

@@ -31,8 +31,9 @@ entry_result enter(std::vector<std::string> arguments, const char* path)
 
 entry_result enter_with_hooks(std::vector<std::string> arguments, const engine_hooks& hooks)
 {
-    return enter_through(std::move(arguments),
-                         [&hooks](int argc, char** argv) { return dfumain_with_hooks(argc, argv, nullptr, &hooks); });
+    return enter_through(std::move(arguments), [&hooks](int argc, char** argv) {
+        return engine_main_with_hooks(argc, argv, nullptr, &hooks);
+    });
 }
 
 std::string last_error_line(const std::string& err)

@@ -15,7 +15,7 @@ struct entry_result {
 // front of the arguments, both output streams captured.
 entry_result enter(std::vector<std::string> arguments, const char* path = nullptr);
 
-// The same through dfumain_with_hooks, with the hooks of this entry.
+// The same through engine_main_with_hooks, with the hooks of this entry.
 entry_result enter_with_hooks(std::vector<std::string> arguments, const engine_hooks& hooks);
 
 // The last line an entry wrote to standard error, without the line ends after it: a

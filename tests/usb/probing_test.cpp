@@ -62,11 +62,11 @@ protected:
         return records;
     }
 
-    // records_share_interface over the probed list from record onward.
+    // settings_of_one_interface over the probed list from record onward.
     bool shares_from(const dfu_interface* record) const
     {
         const std::span<const dfu_interface> all(probed_);
-        return records_share_interface(all.subspan(static_cast<std::size_t>(record - all.data())));
+        return settings_of_one_interface(all.subspan(static_cast<std::size_t>(record - all.data())));
     }
 
     // libusb names every device reference and handle still held when a context ends,

@@ -286,6 +286,51 @@ TEST_F(TypedProgressFailure, FlagReportsPauseForTheUntypedHookOnly)
     EXPECT_EQ(reports.back().description, "Success flag written!");
 }
 
+void record_wait(void* context, const engine_device_wait& wait)
+{
+    static_cast<std::vector<std::chrono::milliseconds>*>(context)->emplace_back(wait.granted_ms);
+}
+
+// Every wait on the part is told before it is slept, the 35 s the engine gives a mass
+// erase included, so that a caller can tell a part at work from one that is late.
+TEST_F(TypedProgressFailure, WaitingHookHearsEveryWaitOnThePart)
+{
+    const temporary_file older(older_firmware());
+    add_device("tessaro,timing=realistic,image=" + older.path());
+    const temporary_file file(image);
+    reset_process_settings();
+    std::vector<std::chrono::milliseconds> told;
+    const fake_device_clock clock;
+
+    const entry_result run = enter_with_hooks(
+        {"-a", "0", "-d", "0483:df11", "-s", "0x08000000:492000:mass-erase:force", "-D", file.path()},
+        {.context = &told, .waiting = record_wait});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::ranges::count(told, std::chrono::milliseconds(35000)), 1);
+    // Each wait told is slept next, a long one in parts that follow one another so that
+    // its passing can be shown. The clock also holds sleeps that are no wait on the part,
+    // and nothing of a wait of 0.
+    const std::vector<std::chrono::milliseconds> slept = clock.waits();
+    std::size_t next = 0;
+    for (const std::chrono::milliseconds wait : told) {
+        if (wait.count() == 0)
+            continue;
+        bool found = false;
+        for (; next < slept.size() && !found; ++next) {
+            std::chrono::milliseconds sum{0};
+            std::size_t end = next;
+            while (end < slept.size() && sum < wait)
+                sum += slept[end++];
+            if (sum == wait) {
+                found = true;
+                next = end - 1;
+            }
+        }
+        ASSERT_TRUE(found) << wait.count() << " ms told but not slept";
+    }
+}
+
 bool names_a_failure(const std::string& description)
 {
     return description.rfind("FAIL ", 0) == 0;

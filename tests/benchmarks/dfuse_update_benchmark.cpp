@@ -7,7 +7,7 @@
 // firmware against changed-only updates over the same firmware, over it with four pages
 // altered, and over another firmware (every page differs); each instrument starts with
 // its firmware's success flag. Run by hand:
-//     build/tests/dfuse/dfuse_update_benchmark [zero|realistic|rom]... [--fast] [--verify|--both|--changed-only]
+//     build/tests/benchmarks/dfuse_update_benchmark [zero|realistic|rom]... [--fast] [--verify|--both|--changed-only]
 // Not a test: CTest runs it once on the zero profile only so that it keeps working, and
 // it exits with 1 when any update it ran failed.
 

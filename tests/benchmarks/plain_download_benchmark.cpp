@@ -3,7 +3,7 @@
 // (engine, libusb, the bench's round trips) plus the fixed second the engine waits in
 // dfuMANIFEST, the median of 5 runs unless told; on the realistic profile it is compared
 // with the waits the device asks for in its GETSTATUS replies. Read by hand:
-//     build/tests/run/plain_download_benchmark [--runs=N]
+//     build/tests/benchmarks/plain_download_benchmark [--runs=N]
 // It exits with 1 when a download failed; CTest runs it with one zero run only so that it
 // keeps working.
 

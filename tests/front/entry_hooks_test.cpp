@@ -1,4 +1,4 @@
-// The hooks of one entry (dfumain_with_hooks): the listing's typed records, and the
+// The hooks of one entry (engine_main_with_hooks): the listing's typed records, and the
 // one-run guard that keeps a refused entry's hooks and the running entry's apart.
 
 #include "bench_fixture.h"
@@ -40,13 +40,13 @@ engine_hooks hooks_into(received& target)
 {
     return {&target,
             [](void* context, const engine_progress&) { ++static_cast<received*>(context)->progress_reports; },
-            [](void* context, output_stream, output_kind, const char* text, std::size_t length) {
+            [](void* context, engine_output_stream, engine_output_kind, const char* text, std::size_t length) {
                 received& into = *static_cast<received*>(context);
                 if (into.output.empty() && into.at_first_output)
                     into.at_first_output();
                 into.output.append(text, length);
             },
-            [](void* context, const engine_listed_device& device) {
+            [](void* context, const engine_listed_interface& device) {
                 static_cast<received*>(context)->listed.push_back(
                     {device.vendor_id, device.product_id, device.mode, device.path, device.interface_number,
                      device.alt_setting, device.serial, device.instrument});

@@ -25,15 +25,15 @@ struct copied_output {
 
 copied_output copied;
 
-void copy_output(output_stream stream, const char* text, std::size_t length)
+void copy_output(engine_output_stream stream, const char* text, std::size_t length)
 {
-    (stream == output_stream::standard_output ? copied.out : copied.err).append(text, length);
+    (stream == engine_output_stream::standard_output ? copied.out : copied.err).append(text, length);
 }
 
 // Removes the hook whatever way a test ends.
 class installed_output_hook {
 public:
-    explicit installed_output_hook(output_function hook) { set_output_callback(hook); }
+    explicit installed_output_hook(engine_output_function hook) { set_output_callback(hook); }
     ~installed_output_hook() { set_output_callback(nullptr); }
     installed_output_hook(const installed_output_hook&) = delete;
     installed_output_hook& operator=(const installed_output_hook&) = delete;
@@ -109,7 +109,7 @@ std::optional<refused_entry> refused;
 
 // Holds the run at its first output while another thread makes an entry, then copies
 // the output as copy_output does.
-void refuse_an_entry_then_copy(output_stream stream, const char* text, std::size_t length)
+void refuse_an_entry_then_copy(engine_output_stream stream, const char* text, std::size_t length)
 {
     if (!std::exchange(run_held, true)) {
         std::thread([] {
@@ -151,7 +151,7 @@ TEST(RefusedEntry, LeavesTheRunningRunItsOutputHookAndItsLastError)
 
 bool allocation_failed_once = false;
 
-void fail_allocation_once(output_stream, const char*, std::size_t)
+void fail_allocation_once(engine_output_stream, const char*, std::size_t)
 {
     if (!std::exchange(allocation_failed_once, true))
         throw std::bad_alloc();

@@ -5,7 +5,7 @@
 // device checks meet an instrument whose strings answer 4 s late. Each stall figure comes
 // with the most processor time the thread itself used between two ticks: a long stall
 // with little work is a busy machine, not the window.
-//   build/tests/app/app_benchmark [timing] [--slow-strings=SECONDS] [--image-size=BYTES]
+//   build/tests/benchmarks/app_benchmark [timing] [--slow-strings=SECONDS] [--image-size=BYTES]
 // timing: realistic (default), rom, zero; the slow strings are watched for 20 s unless
 // told; the image has the instrument's usual 492 000 bytes unless told. It exits with 1
 // when a device check or an update did not end, or an update did not leave the image and

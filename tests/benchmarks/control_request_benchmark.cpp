@@ -1,6 +1,6 @@
 // Host time of the bench itself: one emulated control request, and the requests of a
 // whole 492 KB update, against the boot loader with the zero timing profile. Read by
-// hand (build/tests/emulator/emulator_benchmark); CTest runs it once to keep it working.
+// hand (build/tests/benchmarks/emulator_benchmark); CTest runs it once to keep it working.
 
 #include <algorithm>
 #include <chrono>
@@ -86,7 +86,7 @@ void full_update(benchmark::State& state)
         for (uint32_t page = 0; page < pages; ++page) {
             const uint32_t length = std::min<uint32_t>(2048, size - page * 2048);
             link.set_address(0x08000000 + page * 2048);
-            if (link.write_block(2, std::span(chunk.data(), length)).code != 0)
+            if (link.download_block(2, std::span(chunk.data(), length)).code != 0)
                 state.SkipWithError("programming failed");
         }
         state.PauseTiming();
