@@ -152,7 +152,9 @@ void DFUUpdater::receiveProgress(const EngineProgress& report)
     // Before the stage and the bar, so that the window reads them with the wait.
     const bool massErasing = erasingAll && report.stage == EngineStage::erasing && report.waitMs > 0;
     setMassEraseSeconds(massErasing ? static_cast<int>((report.waitMs + 999) / 1000) : 0);
-    silence->progressed();
+    // A report within a wait is the engine's clock, not the part moving on.
+    if (report.waitMs == 0)
+        silence->progressed();
     setStage(shownStage(report.stage));
     setProgress(report.overall);
     emit progressUpdated(report.description, report.done * 100 / report.total, report.done);
