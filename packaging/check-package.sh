@@ -60,12 +60,13 @@ for script in postinst postrm; do
   grep -qx "./$script" <<<"$control_files" || fail "no $script script"
 done
 
-# The manual page carries every option of the usage text it was made from.
+# The manual page carries every option of the usage text it was made from, and the
+# long-only options that the usage text leaves out.
 vornix_help=$("$root/usr/bin/vornix" --help 2>&1) || fail "vornix --help failed"
 page=$(zcat "$root/usr/share/man/man1/vornix.1.gz")
 while read -r option; do
   grep -qF -- "${option//-/\\-}" <<<"$page" || fail "vornix.1 lacks $option"
-done < <(sed -n 's/^  -[A-Za-z] \(--[a-z-]*\).*/\1/p' <<<"$vornix_help")
+done < <(sed -n 's/^  -[A-Za-z] \(--[a-z-]*\).*/\1/p' <<<"$vornix_help"; printf '%s\n' --backup --restore)
 
 version=$(dpkg-deb -f "$deb" Version)
 changelog_version=$(zcat "$root/usr/share/doc/tessaroupdate/changelog.gz" | dpkg-parsechangelog -l - -S Version)

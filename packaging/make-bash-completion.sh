@@ -8,6 +8,8 @@ output=$2
 
 options=$("$vornix" --help 2>&1 | sed -n 's/^  \(-[A-Za-z]\) \(--[a-z-]*\).*/\1 \2/p' | tr '\n' ' ')
 [ -n "$options" ] || { echo "no options found in the usage text of $vornix" >&2; exit 1; }
+# The long-only options, which the usage text does not list.
+options="$options--backup --restore "
 
 cat >"$output" <<COMPLETION
 # bash completion for vornix; file names for every word that is not an option

@@ -1,6 +1,7 @@
 #include "download_plan.h"
 
 #include "output.h"
+#include "page_comparison.h"
 #include "plan_builder.h"
 
 #include <algorithm>
@@ -90,6 +91,28 @@ void plan_raw_image(plan_builder& plan, const write_request& request)
     plan_flag(plan, request, flag_page::erased_again);
 }
 
+// The backup's pages go back first, read back whole, and the flag last, so that a
+// restore that stops part-way leaves no flag.
+void plan_restore(plan_builder& plan, const write_request& request)
+{
+    const image_request& image = request.images.front();
+    const region_bytes whole = compared_region(request);
+    plan.select(image);
+    plan.say(format_text("Restoring the backup to 0x%08x-0x%08x\n", whole.address, whole.address + (whole.size - 1)));
+    std::vector<layout_page> pages;
+    if (request.rewritten_pages)
+        pages = *request.rewritten_pages;
+    else if (const auto touched = pages_touched(*image.layout, whole))
+        pages = rewritable_pages(request, *touched);
+    plan.write_pages(whole, pages, request.transfer_size);
+    plan.say("Backup written back\n");
+    plan.verify(with_bytes(image.regions), plan_action::verify_image);
+    if (request.restored_flag)
+        plan_flag(plan, request, flag_page::erased_first);
+    else
+        plan.say("The backup holds no success flag, so none is written\n");
+}
+
 void plan_container(plan_builder& plan, const write_request& request)
 {
     const std::optional<int> flag_setting = success_flag_setting(request);
@@ -170,6 +193,12 @@ step_cost read_cost(std::uint64_t bytes, std::uint32_t transfer_size)
     return {work_kind::read, static_cast<std::uint32_t>(blocks) + command_requests + 1, bytes};
 }
 
+double read_share(std::uint64_t bytes, std::uint32_t transfer_size, double work)
+{
+    const double reading = expected_us(read_cost(bytes, transfer_size));
+    return reading / (reading + work);
+}
+
 std::optional<int> success_flag_setting(const write_request& request)
 {
     if (request.raw_image)
@@ -180,6 +209,24 @@ std::optional<int> success_flag_setting(const write_request& request)
             return image.alt_setting;
     }
     return std::nullopt;
+}
+
+region_bytes compared_region(const write_request& request)
+{
+    const std::vector<region_bytes>& regions = request.images.front().regions;
+    if (!request.restore)
+        return regions.front();
+    const region_bytes& last = regions.back();
+    return {regions.front().address, last.address + last.size - regions.front().address, regions.front().data};
+}
+
+std::vector<layout_page> rewritable_pages(const write_request& request, std::vector<layout_page> touched)
+{
+    if (request.restore)
+        std::erase_if(touched, [](const layout_page& page) {
+            return page.first <= flag_page_address && flag_page_address <= page.last;
+        });
+    return touched;
 }
 
 void place_within(download_plan& plan, double from, double to)
@@ -206,7 +253,9 @@ planned_download plan_writes(const write_request& request)
         return planned;
 
     plan_builder plan(request);
-    if (request.raw_image)
+    if (request.restore)
+        plan_restore(plan, request);
+    else if (request.raw_image)
         plan_raw_image(plan, request);
     else
         plan_container(plan, request);

@@ -50,6 +50,12 @@ struct write_request {
     // then read back whole, as a full update leaves it. Without a list, the whole image is
     // written.
     std::optional<std::vector<layout_page>> rewritten_pages;
+    // A restore of a whole-flash backup: the raw image's regions are the memory below and
+    // above the flag page, contiguous in one buffer, each written back as it was and read
+    // back. The flag page is erased first and programmed only with the success flag, and
+    // only when restored_flag says the backup held it.
+    bool restore = false;
+    bool restored_flag = false;
 };
 
 // What a step costs the part, from which the bar gives it its share of the run: the kind
@@ -83,6 +89,9 @@ double expected_us(const step_cost& cost, const work_rates& rates = {});
 // A read of bytes in blocks of transfer_size: its address, its blocks and the return to
 // idle.
 step_cost read_cost(std::uint64_t bytes, std::uint32_t transfer_size);
+
+// The share of the bar of such a read made before work of the given expected time.
+double read_share(std::uint64_t bytes, std::uint32_t transfer_size, double work);
 
 enum class plan_action {
     say,             // text on standard output
@@ -124,6 +133,14 @@ struct download_plan {
     // Bytes that steps point to and no file holds (the erased ends of pages read back).
     std::shared_ptr<const std::vector<unsigned char>> held_bytes;
 };
+
+// What a changed-only download compares: the raw image, or for a restore the whole span
+// of its regions, flag page included.
+region_bytes compared_region(const write_request& request);
+
+// The layout pages that a changed-only download may rewrite, of those the compared region
+// touches: all of them, but a restore's flag page, which only the flag is written into.
+std::vector<layout_page> rewritable_pages(const write_request& request, std::vector<layout_page> touched);
 
 // Rescales every step's overall fractions from [0, 1] into [from, to], so that several
 // plans and reads can share one bar that never goes back.

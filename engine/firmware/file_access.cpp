@@ -38,6 +38,7 @@ long long write_bytes(int descriptor, const void* data, std::size_t count)
     return _write(descriptor, data, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
 }
 int close_file(int descriptor) { return _close(descriptor); }
+int sync_file(int descriptor) { return _commit(descriptor); }
 void binary_standard_input() { _setmode(0, _O_BINARY); }
 #else
 int open_for_reading(const char* path) { return open(path, O_RDONLY); }
@@ -58,6 +59,7 @@ file_offset seek(int descriptor, file_offset offset, int origin) { return lseek(
 long long read_bytes(int descriptor, void* buffer, std::size_t count) { return read(descriptor, buffer, count); }
 long long write_bytes(int descriptor, const void* data, std::size_t count) { return write(descriptor, data, count); }
 int close_file(int descriptor) { return close(descriptor); }
+int sync_file(int descriptor) { return fsync(descriptor); }
 void binary_standard_input() {}
 #endif
 

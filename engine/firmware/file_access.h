@@ -22,6 +22,8 @@ long long read_bytes(int descriptor, void* buffer, std::size_t count);
 long long write_bytes(int descriptor, const void* data, std::size_t count);
 // 0, or -1 with errno set.
 int close_file(int descriptor);
+// Waits until what was written is on the storage itself: 0, or -1 with errno set.
+int sync_file(int descriptor);
 void binary_standard_input();
 
 // Closes its descriptor when it goes, unless close() did.

@@ -78,8 +78,12 @@ void check_file_identifiers(const prepared_device& device, const dfu_file& file)
 int download(run_context& run, const prepared_device& device, const dfu_file& file)
 {
     check_file_identifiers(device, file);
+    const bool dfuse = speaks_dfuse(run, device, file);
+    // Only a DfuSe layout names the flash that a backup holds and a restore writes back.
+    if ((run.settings.restore && !device.dfuse) || (run.settings.backup_path != nullptr && !dfuse))
+        fatal_error(status_usage, "--backup and --restore need a DfuSe device, whose layout names its flash");
     const operation_result result =
-        speaks_dfuse(run, device, file)
+        dfuse
             ? dfuse_run_download(run, device.interfaces, device.transfer_size, file)
             : plain_download(device.interfaces.front(), device.transfer_size, file);
     return result.status;

@@ -27,6 +27,10 @@ struct long_option {
     char letter;
 };
 
+// Options that have a long name only return these in place of a letter.
+constexpr char backup_option = 1;
+constexpr char restore_option = 2;
+
 constexpr long_option long_options[] = {
     {"help", false, 'h'},
     {"version", false, 'V'},
@@ -54,6 +58,8 @@ constexpr long_option long_options[] = {
     // The long form takes an argument and ignores it; the short -w takes none.
     {"wait", true, 'w'},
     {"quiet", false, 'q'},
+    {"backup", true, backup_option},
+    {"restore", false, restore_option},
 };
 
 constexpr const char short_options[] = "hVvLlqeE:d:p:c:i:a:S:t:U:D:Rs:Z:wn:";
@@ -329,8 +335,33 @@ std::optional<int> apply_option(engine_options& settings, int letter, const char
     case 'w': settings.wait_for_device = true; break;
     case 's': settings.dfuse_string = argument; break;
     case 'q': settings.quiet = true; break;
+    case backup_option: settings.backup_path = argument; break;
+    case restore_option: settings.restore = true; break;
     default:
         write_usage();
+        return status_usage;
+    }
+    return std::nullopt;
+}
+
+// A backup is taken before a run changes the flash, which only a download or a DfuSe
+// command does; a restore writes a backup back, which is a download of its own kind.
+std::optional<int> check_backup_and_restore(const engine_options& settings)
+{
+    const bool changes_flash = settings.mode == run_mode::download ||
+                               (settings.mode == run_mode::none && settings.dfuse_string != nullptr);
+    if (settings.backup_path != nullptr && !changes_flash) {
+        err_puts("--backup goes with a download (-D) or a DfuSe command (-s)\n");
+        return status_usage;
+    }
+    if (!settings.restore)
+        return std::nullopt;
+    if (settings.mode != run_mode::download) {
+        err_puts("--restore needs the backup to write back: -D BACKUP\n");
+        return status_usage;
+    }
+    if (settings.dfuse_string != nullptr) {
+        err_puts("--restore takes no --dfuse-address: a backup goes back to where it came from\n");
         return status_usage;
     }
     return std::nullopt;
@@ -401,6 +432,8 @@ std::optional<int> read_options(engine_options& settings, int argc, char** argv,
             fatal_error(status_usage, "The read unprotect command erases the whole flash and cannot be used with a file "
                                       "to download");
     }
+    if (auto status = check_backup_and_restore(settings))
+        return status;
     if (settings.mode == run_mode::version) {
         write_version();
         return 0;

@@ -79,7 +79,16 @@ void prepare_download(run_context& run, dfu_file& file)
         file.path = settings.file_path;
         {
             const failure_kind_scope loading(engine_failure_kind::file);
-            load_firmware_file(file, SUFFIX_OPTIONAL, PREFIX_OPTIONAL);
+            if (settings.restore) {
+                // A backup is the flash byte for byte: no suffix of its own, and its first
+                // bytes are never a prefix.
+                load_firmware_file(file, SUFFIX_FORBIDDEN, PREFIX_OPTIONAL);
+                file.prefix_length = 0;
+                file.prefix_kind = PREFIX_NONE;
+                file.prefix_address = 0;
+            } else {
+                load_firmware_file(file, SUFFIX_OPTIONAL, PREFIX_OPTIONAL);
+            }
             if (settings.dfuse_string != nullptr)
                 keep_prefix_bytes(file, dfuse_target_of(settings.dfuse_string));
             // A DfuSe download of nothing would still erase; it is refused before the

@@ -18,6 +18,11 @@ namespace vornix {
 write_request requested_writes(const run_context& run, std::span<const dfu_interface> interfaces, int transfer_size,
                                const dfu_file& file);
 
+// A whole-flash backup written back to the selected memory, the pages below and above
+// the flag page as they were and the flag only when the backup holds it. A file whose
+// size is not the flash's ends the run (status 64) before anything is sent.
+write_request restored_writes(std::span<const dfu_interface> interfaces, int transfer_size, const dfu_file& file);
+
 // The whole request's plan; a request that cannot be carried out whole ends the run
 // (status 64) before anything is sent.
 download_plan planned_or_refused(const write_request& request);

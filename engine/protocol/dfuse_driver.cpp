@@ -3,6 +3,7 @@
 #include "diagnostics.h"
 #include "dfu_names.h"
 #include "dfu_requests.h"
+#include "dfuse_backup.h"
 #include "dfuse_changed_only.h"
 #include "dfuse_commands.h"
 #include "dfuse_download_plan.h"
@@ -13,6 +14,8 @@
 #include "quirks.h"
 
 #include <libusb.h>
+
+#include <optional>
 
 namespace vornix {
 
@@ -50,11 +53,25 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> i
     read_target_string(run);
     const built_layouts layouts(interfaces);
     dfu_interface& intf = interfaces.front();
+    std::optional<flash_backup> backup;
+    const auto start_backup = [&] {
+        if (run.settings.backup_path != nullptr)
+            backup.emplace(run, intf, transfer_size, run.settings.backup_path);
+        return backup.has_value();
+    };
+    // A DfuSe command that erases is backed up in full before it goes out.
+    const auto back_up_now = [&] {
+        if (start_backup()) {
+            backup->read([](std::uint32_t) {});
+            backup->save();
+        }
+    };
 
     if (run.target.unprotect) {
         if (!run.target.force)
             fatal_error(status_usage,
                         "The read unprotect command will erase the flash memoryand can only be used with force\n");
+        back_up_now();
         const operation_result unprotect = dfuse_read_unprotect(run, intf);
         out_printf("Device disconnects, erases flash and resets now\n");
         if (!unprotect.ok())
@@ -68,17 +85,28 @@ operation_result dfuse_run_download(run_context& run, std::span<dfu_interface> i
     operation_result result;
     if (file.path == nullptr) {
         if (run.target.mass_erase) {
+            back_up_now();
             out_printf("Performing mass erase, this can take a moment\n");
             dfuse_command(run, intf, 0, dfuse_special_command::mass_erase);
+        } else if (start_backup()) {
+            backup->not_needed("a DfuSe command without a mass erase changes no flash");
         }
         out_printf("DfuSe command mode\n");
     } else {
-        // Nothing is erased before the whole download is planned and checked.
-        write_request request = requested_writes(run, interfaces, transfer_size, file);
-        if (run.target.changed_only)
-            result = run_changed_only_download(run, interfaces, transfer_size, std::move(request));
-        else
-            result = run_download_plan(run, interfaces, transfer_size, planned_or_refused(request)).result;
+        // Nothing is erased before the whole download is planned and checked, and backed
+        // up when asked.
+        write_request request = run.settings.restore ? restored_writes(interfaces, transfer_size, file)
+                                                     : requested_writes(run, interfaces, transfer_size, file);
+        start_backup();
+        if (run.settings.restore || run.target.changed_only) {
+            result = run_changed_only_download(run, interfaces, transfer_size, std::move(request),
+                                               backup ? &*backup : nullptr);
+        } else {
+            download_plan plan = planned_or_refused(request);
+            if (backup)
+                back_up_before(*backup, plan);
+            result = run_download_plan(run, interfaces, transfer_size, plan).result;
+        }
     }
 
     if (!run.target.will_reset)

@@ -30,6 +30,10 @@ struct engine_options {
     bool final_reset = false;
     bool wait_for_device = false;
     bool quiet = false;
+    // --backup: the file that receives the whole flash before the run changes it.
+    const char* backup_path = nullptr;
+    // --restore: the download file is a whole-flash backup, written back as it was.
+    bool restore = false;
 };
 
 struct run_context {

@@ -6,8 +6,10 @@
 // --changed-only instead compares, per profile, the full update with verify over another
 // firmware against changed-only updates over the same firmware, over it with four pages
 // altered, and over another firmware (every page differs); each instrument starts with
-// its firmware's success flag. Run by hand:
-//     build/tests/benchmarks/dfuse_update_benchmark [zero|realistic|rom]... [--fast] [--verify|--both|--changed-only]
+// its firmware's success flag; with --backup each of those runs again with --backup, and
+// its cost is given against the same run without. Run by hand:
+//     build/tests/benchmarks/dfuse_update_benchmark [zero|realistic|rom]... [--fast]
+//         [--verify|--both|--changed-only [--backup]]
 // Not a test: CTest runs it once on the zero profile only so that it keeps working, and
 // it exits with 1 when any update it ran failed.
 
@@ -141,17 +143,25 @@ struct case_figures {
     log_figures log;
 };
 
+// backup_path: where --backup saves the flash, or empty for none.
 case_figures run_case(const std::string& vornix, const std::string& image_path, const std::string& profile,
-                      const std::string& target, const std::string& flash_path)
+                      const std::string& target, const std::string& flash_path, const std::string& backup_path)
 {
     emulator::usb_bench bench(profile);
     const emulator::emulated_device& loader = bench.add("tessaro,image=" + flash_path);
-    const run_figures run = run_vornix({vornix, "-a", "0", "-d", "0483:df11", "--dfuse-address", target, "-D", image_path});
+    std::vector<std::string> arguments = {vornix, "-a", "0", "-d", "0483:df11", "--dfuse-address", target};
+    if (!backup_path.empty())
+        arguments.insert(arguments.end(), {"--backup", backup_path});
+    arguments.insert(arguments.end(), {"-D", image_path});
+    const run_figures run = run_vornix(arguments);
+    std::remove(backup_path.c_str());
     return {run, read_log(loader, emulator::timing_named(profile))};
 }
 
-// Returns whether every update ended with status 0.
-bool compare_changed_only(const std::string& vornix, const std::string& image_path, const std::string& profile)
+// Returns whether every update ended with status 0. With backup, each case runs again
+// with --backup and its cost is given against the same case without.
+bool compare_changed_only(const std::string& vornix, const std::string& image_path, const std::string& profile,
+                          bool backup)
 {
     const std::vector<char> image = firmware(0);
     std::vector<char> four_pages_altered = image;
@@ -172,7 +182,7 @@ bool compare_changed_only(const std::string& vornix, const std::string& image_pa
     bool all_succeeded = true;
     for (const auto& each : cases) {
         write_file(flash_path, each.flash);
-        const case_figures figures = run_case(vornix, image_path, profile, each.target, flash_path);
+        const case_figures figures = run_case(vornix, image_path, profile, each.target, flash_path, "");
         if (std::strcmp(each.name, "full") == 0)
             full = figures;
         all_succeeded = all_succeeded && figures.run.exit_status == 0;
@@ -183,6 +193,18 @@ bool compare_changed_only(const std::string& vornix, const std::string& image_pa
                     100.0 * static_cast<double>(figures.log.requests) / static_cast<double>(full.log.requests),
                     figures.log.asked_seconds, real_bus_estimate(figures.log),
                     100 * real_bus_estimate(figures.log) / real_bus_estimate(full.log));
+        if (!backup)
+            continue;
+        const case_figures backed_up =
+            run_case(vornix, image_path, profile, each.target, flash_path, image_path + ".backup");
+        all_succeeded = all_succeeded && backed_up.run.exit_status == 0;
+        std::printf("%-10s %-9s exit %d  wall %8.3f s (%+5.1f %%)  requests %5zu (%+5.1f %%)  with --backup  "
+                    "real bus estimate %7.3f s (%+5.1f %%)\n",
+                    profile.c_str(), "+ backup", backed_up.run.exit_status, backed_up.run.wall_seconds,
+                    100 * (backed_up.run.wall_seconds / figures.run.wall_seconds - 1), backed_up.log.requests,
+                    100.0 * (static_cast<double>(backed_up.log.requests) / static_cast<double>(figures.log.requests) - 1),
+                    real_bus_estimate(backed_up.log),
+                    100 * (real_bus_estimate(backed_up.log) / real_bus_estimate(figures.log) - 1));
     }
     std::remove(flash_path.c_str());
     return all_succeeded;
@@ -219,6 +241,7 @@ int main(int argc, char** argv)
     write_file(image_path, firmware(0));
     bool fast = false;
     bool changed_only = false;
+    bool backup = false;
     std::vector<bool> verify_runs = {false};
     std::vector<std::string> profiles;
     for (int i = 1; i < argc; ++i) {
@@ -230,6 +253,8 @@ int main(int argc, char** argv)
             verify_runs = {false, true};
         else if (std::strcmp(argv[i], "--changed-only") == 0)
             changed_only = true;
+        else if (std::strcmp(argv[i], "--backup") == 0)
+            backup = true;
         else
             profiles.push_back(argv[i]);
     }
@@ -238,7 +263,7 @@ int main(int argc, char** argv)
     bool all_succeeded = true;
     for (const std::string& profile : profiles) {
         if (changed_only) {
-            all_succeeded = compare_changed_only(VORNIX_BINARY, image_path, profile) && all_succeeded;
+            all_succeeded = compare_changed_only(VORNIX_BINARY, image_path, profile, backup) && all_succeeded;
             continue;
         }
         for (const bool verify : verify_runs)

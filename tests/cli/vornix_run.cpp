@@ -16,13 +16,16 @@ std::vector<std::string> vornix_run::log_from(const std::string& kind) const
     return {};
 }
 
-vornix_run run_vornix(const std::string& device, const std::vector<std::string>& arguments)
+vornix_run run_vornix(const std::string& device, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& launcher)
 {
     const scratch_folder files;
     std::vector<std::string> argv = {DFU_EMULATOR, "--timing", "zero", "--device",
                                      "tessaro,log=" + files.file("log") + ",dump=" + files.file("flash") +
                                          ",state=" + files.file("state") + device,
-                                     "--", VORNIX_BINARY};
+                                     "--"};
+    argv.insert(argv.end(), launcher.begin(), launcher.end());
+    argv.push_back(VORNIX_BINARY);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     vornix_run run;
     run.result = run_command(argv);

@@ -22,4 +22,6 @@ struct vornix_run {
 };
 
 // device: options added to "tessaro" (",image=...,fault=..."); arguments follow "vornix".
-vornix_run run_vornix(const std::string& device, const std::vector<std::string>& arguments);
+// launcher: a command that vornix is handed to as its first argument, its arguments after.
+vornix_run run_vornix(const std::string& device, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& launcher = {});

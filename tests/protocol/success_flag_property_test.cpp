@@ -38,6 +38,8 @@ struct update_variant {
     const char* device = "";  // added to the boot loader's description
     // The image goes as a DfuSe container of two adjacent elements, not as a raw image.
     bool container = false;
+    // The image is a backup of the whole flash, restored (--restore) in place of a target.
+    bool restore = false;
 };
 
 // The image written before with its flag, of which pages 1 and 3 have changed since: a
@@ -69,6 +71,21 @@ bytes code_in_the_gap(const bytes& image)
     return flash;
 }
 
+// A backup of the older firmware, whose flag page holds the flag alone.
+bytes older_firmware_backup(std::size_t)
+{
+    bytes flash = older_firmware();
+    const auto flag_page = flash.begin() + (flag_address - flash_start);
+    std::fill(flag_page + static_cast<std::ptrdiff_t>(success_flag_bytes.size()), flag_page + 2048, 0xFF);
+    return flash;
+}
+
+// That instrument updated since with a firmware of three and a bit pages.
+bytes updated_since_the_backup(const bytes& backup)
+{
+    return flash_after(backup, {{flash_start, pattern(3 * 2048 + 480)}, {flag_address, success_flag_bytes}}, true);
+}
+
 // The desktop update and its mass-erase form, as the window runs them (with the
 // read-back), and the standard erase order, which erases the flag page first too; the
 // changed-only update in both orders, which reads before it erases. Most cases use an
@@ -90,6 +107,10 @@ const update_variant container_reverse_erase_update{
     "ContainerReverseErase", ":reverse-erase:verify", 3 * 2048 + 480, older_firmware_only, pattern, "", true};
 const update_variant unverified_container_update{
     "UnverifiedContainerReverseErase", ":reverse-erase", 3 * 2048 + 480, older_firmware_only, pattern, "", true};
+// A backup written back over the update that followed it: the flag only over the whole
+// backup again. It reads the whole flash twice, in the largest blocks a host carries.
+const update_variant restore_backup{
+    "Restore", nullptr, 0, updated_since_the_backup, older_firmware_backup, ",transfer=4096", false, true};
 // The changed-only update where a misread could hide a page, in both orders, and over a
 // part that erases 2048 bytes for each of its layout's 1 KiB pages.
 const update_variant changed_only_over_a_gap{"ChangedOnlyOverAGap", "0x08000000:492000:reverse-erase:changed-only",
@@ -164,6 +185,8 @@ const char* const faults[] = {"stall", "short=3", "status=3", "drop-before", "dr
 
 std::vector<std::string> arguments(const update_variant& variant, const std::string& image_path)
 {
+    if (variant.restore)
+        return {"-a", "0", "-d", "0483:df11", "--restore", "-D", image_path};
     return {"-a", "0", "-d", "0483:df11", "--dfuse-address", variant.target, "-D", image_path};
 }
 
@@ -326,7 +349,8 @@ std::string case_name(const testing::TestParamInfo<matrix_case>& named)
 INSTANTIATE_TEST_SUITE_P(Faults, SuccessFlag,
                          testing::Combine(testing::Values(desktop_update, mass_erase_update, standard_order_update,
                                                           changed_only_update, changed_only_standard_order_update,
-                                                          container_update, container_reverse_erase_update),
+                                                          container_update, container_reverse_erase_update,
+                                                          restore_backup),
                                           testing::ValuesIn(faults),
                                           testing::ValuesIn(points)),
                          case_name);
@@ -383,6 +407,9 @@ INSTANTIATE_TEST_SUITE_P(ChangedOnlyAndContainers, SuccessFlagUnplug,
                                                           container_update, unverified_container_update),
                                           testing::Values("drop-before", "drop-after")),
                          sweep_name);
+
+INSTANTIATE_TEST_SUITE_P(Restore, SuccessFlagUnplug,
+                         testing::Combine(testing::Values(restore_backup), testing::Values("drop-after")), sweep_name);
 
 // Parts that answer but do not tell the truth, at every request: a read answered with
 // erased bytes, the reply before it again, and an operation acknowledged and not done.
