@@ -10,6 +10,8 @@ Row {
     required property bool offerSwitch
     required property bool canStart
     required property real columnWidth
+    // A failed restore's Try again goes back to the list of backups.
+    required property bool restoring
     readonly property bool updating: phase === Updater.Updating
 
     signal switchClicked()
@@ -17,6 +19,7 @@ Row {
     signal updateAnotherClicked()
     signal chooseFileClicked()
     signal detailsClicked()
+    signal restoreAgainClicked()
 
     spacing: 12
     readonly property int shownCount: (updateButton.visible ? 1 : 0) + (chooseAnotherButton.visible ? 1 : 0)
@@ -54,6 +57,8 @@ Row {
         onClicked: {
             if (buttons.phase === Updater.Complete)
                 buttons.updateAnotherClicked()
+            else if (buttons.phase === Updater.Failed && buttons.restoring)
+                buttons.restoreAgainClicked()
             else if (buttons.fileChosen)
                 buttons.startClicked()
             else

@@ -97,6 +97,23 @@ ApplicationWindow {
         onAccepted: dfuUpdater.startUpdate(true)
     }
 
+    RestoreDialog {
+        id: restoreDialog
+        objectName: "restoreDialog"
+        onOpened: recorder.record("dialog", title)
+        x: (parent.width - width) / 2
+        y: (parent.height - height) / 2
+        width: parent.width * 0.94
+        height: parent.height * 0.7
+        onRestoreRequested: (imagePath, otherInstrumentConfirmed) => dfuUpdater.restoreBackup(imagePath, otherInstrumentConfirmed)
+    }
+
+    function openRestoreDialog() {
+        restoreDialog.backups = dfuUpdater.backups()
+        restoreDialog.instrumentSerial = dfuUpdater.instrumentSerial()
+        restoreDialog.open()
+    }
+
     DetailsDialog {
         id: detailsDialog
         objectName: "detailsDialog"
@@ -145,7 +162,7 @@ ApplicationWindow {
             id: deviceStatus
             objectName: "deviceStatus"
             onTextChanged: recorder.record("status", deviceStatus.text)
-            text: updating ? qsTr("Updating firmware...")
+            text: updating ? (dfuUpdater.restoring ? qsTr("Restoring the backup...") : qsTr("Updating firmware..."))
                 : phase === Updater.Complete ? dfuUpdater.resultText
                 : phase === Updater.Failed ? dfuUpdater.instrumentStatus
                 : dfuUpdater.deviceStatus
@@ -230,17 +247,36 @@ ApplicationWindow {
             offerSwitch: window.offerSwitch
             canStart: dfuUpdater.canStart
             columnWidth: content.width
+            restoring: dfuUpdater.restoring
             onSwitchClicked: dfuUpdater.switchToUpdateMode()
             onStartClicked: requestStart()
             onUpdateAnotherClicked: dfuUpdater.updateAnotherInstrument()
             onChooseFileClicked: fileDialog.open()
             onDetailsClicked: detailsDialog.open()
+            onRestoreAgainClicked: openRestoreDialog()
         }
 
         EraseSwitch {
             id: eraseSwitch
             width: parent.width
             enabled: !updating
+        }
+
+        InfoLabel {
+            objectName: "backupNotice"
+            visible: text !== "" && (phase === Updater.Complete || phase === Updater.Failed)
+            text: dfuUpdater.backupNotice
+            color: Theme.warning
+        }
+
+        DarkButton {
+            objectName: "openRestoreButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width * 0.6
+            //: Button: lists the attached instrument's backups to write one back.
+            text: qsTr("Restore a backup…")
+            visible: dfuUpdater.canRestore
+            onClicked: openRestoreDialog()
         }
 
         Platform.FileDialog {

@@ -154,6 +154,8 @@ void DeviceMonitor::takeAnswer(const DeviceCheckResult& result)
     const QList<FoundInstrument> found = instrumentsOf(result.listed);
     readyInstruments = result.updateModeInstruments;
     otherInstrumentSeen = result.runningInstruments > 0;
+    readySerial = result.serial;
+    readyPath = result.busPath;
     runningInstrumentSeen = false;
     const int instruments = result.updateModeInstruments + result.runningInstruments;
     if (result.updateModeInstruments > 0) {

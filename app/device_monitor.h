@@ -30,6 +30,9 @@ public:
     bool instrumentReady() const { return readyInstruments == 1 && !otherInstrumentSeen; }
     // One instrument running its firmware and none in update mode, at the last answer.
     bool runningInstrumentFound() const { return runningInstrumentSeen; }
+    // The ready instrument's serial number (empty when it reports none) and bus path.
+    QString instrumentSerial() const { return readySerial; }
+    QString instrumentPath() const { return readyPath; }
 
     // Queues one device check now, unless the polling is paused.
     void checkNow();
@@ -57,6 +60,8 @@ private:
     bool paused = false;
     int readyInstruments = 0;
     bool otherInstrumentSeen = false;
+    QString readySerial;
+    QString readyPath;
     bool runningInstrumentSeen = false;
     int switchChecksLeft = 0;
     bool shortDotsNext = false;

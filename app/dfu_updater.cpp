@@ -1,6 +1,12 @@
 #include "dfu_updater.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
 
 #include "device_check.h"
 #include "device_monitor.h"
@@ -9,6 +15,16 @@
 #include "silence_watch.h"
 
 namespace {
+
+// The engine's status for a file it cannot create (EX_CANTCREAT), as a backup that
+// cannot be written gives it.
+constexpr int cannot_create_status = 73;
+
+QString backupAdvice()
+{
+    return DFUUpdater::tr("Nothing was written: the instrument is unchanged. Make room in the backup folder or make "
+                          "it writable, then press Try again.");
+}
 
 DFUUpdater::Stage shownStage(EngineStage stage)
 {
@@ -182,21 +198,112 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
         refreshState();
         return shownFirmware.toMap();
     }
+    restoringBackup = false;
+    if (!prepareBackup(check.fileName, check.sha256))
+        return shownFirmware.toMap();
+    startRun(eraseAllMemory);
+    queueOnEngine([worker = worker, image = std::move(check.bytes), eraseAllMemory, backup = pendingBackup.imagePath] {
+        worker->update(image, eraseAllMemory, backup);
+    });
+    return shownFirmware.toMap();
+}
+
+void DFUUpdater::startRun(bool erasesAllMemory)
+{
     update = UpdateState::Running;
     ++attempts;
     attemptStartedAt = QTime::currentTime();
     monitor->pause();
-    erasingAll = eraseAllMemory;
+    erasingAll = erasesAllMemory;
     setMassEraseSeconds(0);
     silence->start();
     setStage(Other);
     setProgress(0);
     setPageCount(0, 0);
     refreshState();
-    queueOnEngine([worker = worker, image = std::move(check.bytes), eraseAllMemory] {
-        worker->update(image, eraseAllMemory);
-    });
-    return shownFirmware.toMap();
+}
+
+bool DFUUpdater::prepareBackup(const QString& replacedBy, const QString& replacedBySha256)
+{
+    replacingName = replacedBy;
+    replacingSha256 = replacedBySha256;
+    lastBackupNotice.clear();
+    pendingBackup = backupStore.prepare(monitor->instrumentSerial(), monitor->instrumentPath(),
+                                        QDateTime::currentDateTimeUtc());
+    if (pendingBackup.ready())
+        return true;
+    failBeforeRun(pendingBackup.problem, backupAdvice());
+    return false;
+}
+
+void DFUUpdater::failBeforeRun(const QString& reason, const QString& advice)
+{
+    update = UpdateState::Failed;
+    failure = Failure{cannot_create_status, reason, FailureKind::other, false, {}, advice};
+    lastEngineOutput = reason + QLatin1Char('\n');
+    emit engineOutputChanged();
+    refreshState();
+    setDeviceStatus(resultText());
+    emit updateFinished(failure.code, reason);
+}
+
+QVariantList DFUUpdater::backups() const
+{
+    const QString serial = monitor->instrumentSerial();
+    QVariantList own;
+    QVariantList others;
+    for (const BackupEntry& entry : backupStore.entries()) {
+        const bool mine = !serial.isEmpty() && entry.serial == serial;
+        (mine ? own : others) << QVariantMap{
+            {"imagePath", entry.imagePath},
+            {"serial", entry.serial},
+            {"ownInstrument", mine},
+            {"time", QLocale().toString(entry.time.toLocalTime(), QLocale::ShortFormat)},
+            {"digest", entry.applicationSha256.left(12)},
+            {"complete", entry.flagPresent},
+        };
+    }
+    return own + others;
+}
+
+QString DFUUpdater::instrumentSerial() const
+{
+    return monitor->instrumentSerial();
+}
+
+bool DFUUpdater::restoreBackup(const QString& imagePath, bool otherInstrumentConfirmed)
+{
+    if (!canRestore()) {
+        qWarning() << "restoreBackup: refused, no instrument ready or an update is running";
+        return false;
+    }
+    const QList<BackupEntry> all = backupStore.entries();
+    const auto entry =
+        std::find_if(all.begin(), all.end(), [&](const BackupEntry& one) { return one.imagePath == imagePath; });
+    if (entry == all.end()) {
+        qWarning() << "restoreBackup: no such backup:" << imagePath;
+        return false;
+    }
+    const QString serial = monitor->instrumentSerial();
+    if ((serial.isEmpty() || entry->serial != serial) && !otherInstrumentConfirmed) {
+        qWarning() << "restoreBackup: refused, the backup is of another instrument";
+        return false;
+    }
+    restoringBackup = true;
+    // Read once and checked against its digest: exactly these bytes are written back.
+    QFile file(imagePath);
+    const QByteArray image = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (image.size() != flash_image_size || BackupStore::describe(image).sha256 != entry->sha256) {
+        failBeforeRun(tr("The backup %1 is damaged: it is no longer the image that was saved.")
+                          .arg(QDir::toNativeSeparators(imagePath)),
+                      tr("Nothing was written: the instrument is unchanged. Choose another backup."));
+        return true;
+    }
+    if (!prepareBackup(QFileInfo(imagePath).fileName(), entry->sha256))
+        return true;
+    startRun(false);
+    queueOnEngine([worker = worker, image, backup = pendingBackup.imagePath] { worker->restore(image, backup); });
+    return true;
 }
 
 QVariantMap DFUUpdater::chooseFirmware(const QString& fileUrl)
@@ -236,6 +343,7 @@ void DFUUpdater::finishRun(DFUWorker::Job job, const EngineRun& run)
 {
     switch (job) {
     case DFUWorker::Update:
+    case DFUWorker::Restore:
         finishUpdate(run);
         break;
     case DFUWorker::Erase:
@@ -259,9 +367,16 @@ void DFUUpdater::finishUpdate(const EngineRun& run)
 {
     const int result = run.status;
     silence->stop();
+    // The engine refuses to go on when the backup cannot be written, before any erase.
+    const bool backupRefused = result == cannot_create_status && !run.deviceChanged && !pendingBackup.imagePath.isEmpty() &&
+                               run.error.contains(pendingBackup.imagePath);
+    lastBackupNotice = backupStore.record(pendingBackup, replacingName, replacingSha256);
+    pendingBackup = {};
     update = result == 0 ? UpdateState::Complete : UpdateState::Failed;
     setMassEraseSeconds(0);
-    failure = result == 0 ? Failure{} : Failure{result, run.cause, run.failureKind, run.deviceChanged, {}};
+    failure = result == 0 ? Failure{}
+                          : Failure{result, run.cause, run.failureKind, run.deviceChanged, {},
+                                    backupRefused ? backupAdvice() : QString()};
     refreshState();
 
     setDeviceStatus(resultText());
@@ -277,9 +392,11 @@ QString DFUUpdater::resultText() const
 {
     switch (shown.phase) {
     case Complete:
-        return tr("Update success! Please power cycle your device.");
+        return restoringBackup ? tr("Restore complete! Please power cycle your device.")
+                               : tr("Update success! Please power cycle your device.");
     case Failed:
-        return tr("Firmware programming failed with error code: %1").arg(failure.code);
+        return restoringBackup ? tr("Restoring the backup failed with error code: %1").arg(failure.code)
+                               : tr("Firmware programming failed with error code: %1").arg(failure.code);
     default:
         return {};
     }
@@ -347,6 +464,7 @@ DFUUpdater::Shown DFUUpdater::derivedState() const
     }
     next.canStart = update != UpdateState::Running && ready && accepted;
     next.runningInstrumentFound = monitor->runningInstrumentFound();
+    next.canRestore = update != UpdateState::Running && ready;
     return next;
 }
 
@@ -354,14 +472,16 @@ void DFUUpdater::refreshState()
 {
     const Shown last = shown;
     shown = derivedState();
-    const QString advice = update == UpdateState::Failed
-                               ? adviceAfterFailure(failure.kind, failure.deviceChanged, monitor->instrumentReady())
-                               : QString();
+    QString advice;
+    if (update == UpdateState::Failed)
+        advice = !failure.ownAdvice.isEmpty()
+                     ? failure.ownAdvice
+                     : adviceAfterFailure(failure.kind, failure.deviceChanged, monitor->instrumentReady());
     const bool adviceChanged = advice != failure.advice;
     failure.advice = advice;
     if (shown.phase != last.phase)
         emit phaseChanged();
-    if (shown.canStart != last.canStart)
+    if (shown.canStart != last.canStart || shown.canRestore != last.canRestore)
         emit canStartChanged();
     if (shown.runningInstrumentFound != last.runningInstrumentFound)
         emit runningInstrumentFoundChanged();

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QThread>
 #include <QTime>
+#include <QVariantList>
 #include <QVariantMap>
 
+#include "backup_store.h"
 #include "dfu_worker.h"
 #include "shown_firmware.h"
 
@@ -38,6 +40,9 @@ class DFUUpdater : public QObject {
     Q_PROPERTY(QString resultText READ resultText NOTIFY phaseChanged)
     Q_PROPERTY(int pagesCompared READ pagesCompared NOTIFY pagesChanged)
     Q_PROPERTY(int pagesRewritten READ pagesRewritten NOTIFY pagesChanged)
+    Q_PROPERTY(bool canRestore READ canRestore NOTIFY canStartChanged)
+    Q_PROPERTY(bool restoring READ restoring NOTIFY phaseChanged)
+    Q_PROPERTY(QString backupNotice READ backupNotice NOTIFY phaseChanged)
 
 public:
     // Where the window is: no usable instrument (none, several, one that cannot be
@@ -98,6 +103,12 @@ public:
     // does).
     int pagesCompared() const { return comparedPages; }
     int pagesRewritten() const { return rewrittenPages; }
+    // One instrument in update mode and no update running: its backups can be restored.
+    bool canRestore() const { return shown.canRestore; }
+    // The running or last run restores a backup rather than writing a file.
+    bool restoring() const { return restoringBackup; }
+    // What went wrong with the last run's backup after the run, or empty.
+    QString backupNotice() const { return lastBackupNotice; }
 
     // What the window calls.
     // Checks the file and keeps it as the one the next update writes.
@@ -108,6 +119,15 @@ public:
     Q_INVOKABLE void updateAnotherInstrument();
     // Asks the running instrument to restart in its boot loader.
     Q_INVOKABLE void switchToUpdateMode();
+    // Every backup, the ready instrument's first, newest first: imagePath, serial,
+    // ownInstrument, time (local, as text), digest (of the application area, short),
+    // complete.
+    Q_INVOKABLE QVariantList backups() const;
+    // The ready instrument's serial number; empty when it reports none.
+    Q_INVOKABLE QString instrumentSerial() const;
+    // Writes the backup back to the ready instrument, after a backup of it as it is. One
+    // of another instrument (or for one without a serial) only once the user confirmed.
+    Q_INVOKABLE bool restoreBackup(const QString& imagePath, bool otherInstrumentConfirmed);
 
     // Not used by the window: the controller's first interface (the update of a file its
     // caller names, the device check, the erase, the restart, and the progress signal),
@@ -155,6 +175,7 @@ private:
         Phase phase = NoInstrument;
         bool canStart = false;
         bool runningInstrumentFound = false;
+        bool canRestore = false;
     };
     struct Failure {
         int code = 0;
@@ -162,6 +183,7 @@ private:
         FailureKind kind = FailureKind::none;
         bool deviceChanged = false;
         QString advice;  // as the instrument's presence last had it
+        QString ownAdvice;  // a failure with advice of its own, whatever the instrument's presence
     };
 
     // Runs the job on the engine thread, after the jobs queued before it.
@@ -170,6 +192,12 @@ private:
     void receiveProgress(const EngineProgress& report);
     void finishRun(DFUWorker::Job job, const EngineRun& run);
     void finishUpdate(const EngineRun& run);
+    // An update or a restore that ends before the engine runs, with nothing sent.
+    void failBeforeRun(const QString& reason, const QString& advice);
+    // The run's backup folder for the ready instrument, or the failure that stops it.
+    bool prepareBackup(const QString& replacedBy, const QString& replacedBySha256);
+    // erasesAllMemory: the run begins with an erase of all memory, whose wait the window shows.
+    void startRun(bool erasesAllMemory);
     void setFirmware(const ShownFirmware& check);
     void setStage(Stage stage);
     void setProgress(double fraction);
@@ -196,6 +224,12 @@ private:
     Failure failure;
     int attempts = 0;
     QTime attemptStartedAt;
+    BackupStore backupStore;
+    PendingBackup pendingBackup;
+    QString replacingName;
+    QString replacingSha256;
+    bool restoringBackup = false;
+    QString lastBackupNotice;
 };
 
 // What the user can do after a failed update, from the kind of its failure, whether the

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes a picture of every state of the window (not detected, running its firmware, two
 # instruments, cannot be opened, file chosen, the erase question, updating, close refused,
-# complete, already up to date, failed, failed with details open) under Xvfb against the
-# emulated instrument, into docs/screenshots/ (pictures of earlier states removed).
+# complete, already up to date, the backups to restore, failed, failed with details open)
+# under Xvfb against the emulated instrument, into docs/screenshots/ (pictures of earlier
+# states removed).
 #   scripts/screenshots.sh                 in English, and in German into docs/screenshots/de
 #   scripts/screenshots.sh de fr ja ...    in each of these interface languages; only the
 #                                          failed state, the one with the most text, is

@@ -1,6 +1,7 @@
 #include "device_listing.h"
 
 #include <QSet>
+#include <algorithm>
 
 #include "engine_arguments.h"
 
@@ -28,5 +29,11 @@ DeviceCheckResult runDeviceCheck(bool quiet)
     result.libusbName = run.libusbName;
     result.error = run.error;
     result.listed = run.listed;
+    if (result.updateModeInstruments == 1) {
+        const auto loader = std::find_if(run.listed.begin(), run.listed.end(),
+                                         [](const ListedInterface& one) { return one.mode == DeviceMode::dfu; });
+        result.serial = loader->serial;
+        result.busPath = loader->path;
+    }
     return result;
 }

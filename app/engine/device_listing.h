@@ -15,6 +15,9 @@ struct DeviceCheckResult {
     QString error;
     // Every interface listed, in the listing's order.
     QList<ListedInterface> listed;
+    // The one instrument in update mode, when there is exactly one.
+    QString serial;
+    QString busPath;
 };
 
 Q_DECLARE_METATYPE(DeviceCheckResult)

@@ -35,7 +35,16 @@ DFUWorker::DFUWorker(const QByteArray& firmware, bool eraseAll, QObject* parent)
 void DFUWorker::run()
 {
     qDebug() << "Running dfumain_with_file in a separate thread...";
-    EngineRun updateRun;
+    const EngineRun updateRun = runWithImage(
+        [this](const QString& path) { return updateArguments(path, eraseAllMemory, backupPath); });
+    lastRun = updateRun;
+    emit runEnded(Update, updateRun);
+    emit firmwareUpdateCompleted(updateRun.status);
+}
+
+EngineRun DFUWorker::runWithImage(const std::function<QStringList(const QString& imagePath)>& arguments)
+{
+    EngineRun imageRun;
     {
         // The copy goes before the result is told, so that nothing of it outlives the run.
         const PrivateFirmwareCopy copy(image);
@@ -47,26 +56,36 @@ void DFUWorker::run()
                     emit pagesCounted(static_cast<int>(pages), static_cast<int>(rewritten));
                 },
                 [this](quint32 grantedMs) { emit waitGranted(grantedMs); }};
-            updateRun = runEngine(updateArguments(path, eraseAllMemory), &path, callbacks);
+            imageRun = runEngine(arguments(path), &path, callbacks);
         } else {
-            updateRun.status = copy_not_made_status;
-            updateRun.error = copy.error();
-            updateRun.cause = copy.error();
-            updateRun.failureKind = FailureKind::other;
-            updateRun.output = copy.error() + QLatin1Char('\n');
+            imageRun.status = copy_not_made_status;
+            imageRun.error = copy.error();
+            imageRun.cause = copy.error();
+            imageRun.failureKind = FailureKind::other;
+            imageRun.output = copy.error() + QLatin1Char('\n');
         }
     }
-    lastRun = updateRun;
-    emit runEnded(Update, updateRun);
-    emit firmwareUpdateCompleted(updateRun.status);
+    return imageRun;
 }
 
-void DFUWorker::update(const QByteArray& firmware, bool eraseAll)
+void DFUWorker::update(const QByteArray& firmware, bool eraseAll, const QString& backup)
 {
     image = firmware;
     eraseAllMemory = eraseAll;
+    backupPath = backup;
     run();
     image.clear();
+    backupPath.clear();
+}
+
+void DFUWorker::restore(const QByteArray& backupImage, const QString& newBackupPath)
+{
+    image = backupImage;
+    const EngineRun restoreRun =
+        runWithImage([&newBackupPath](const QString& path) { return restoreArguments(path, newBackupPath); });
+    image.clear();
+    lastRun = restoreRun;
+    emit runEnded(Restore, restoreRun);
 }
 
 void DFUWorker::checkDevices(bool quiet)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QStringList>
+#include <functional>
 
 #include "device_listing.h"
 #include "engine_call.h"
@@ -14,7 +16,7 @@ class DFUWorker : public QObject {
     Q_OBJECT
 
 public:
-    enum Job { Update, Erase, Restart, SwitchToUpdateMode };
+    enum Job { Update, Erase, Restart, SwitchToUpdateMode, Restore };
     Q_ENUM(Job)
 
     explicit DFUWorker(QObject* parent = nullptr);
@@ -36,7 +38,10 @@ signals:
 public slots:
     // The update with the image given last.
     void run();
-    void update(const QByteArray& image, bool eraseAllMemory);
+    // With a backup path, the engine saves the whole flash there before it erases.
+    void update(const QByteArray& image, bool eraseAllMemory, const QString& backupPath = {});
+    // Writes a backup's image back, after saving the flash as it is to the new backup path.
+    void restore(const QByteArray& backupImage, const QString& newBackupPath);
     void checkDevices(bool quiet);
     void erase();
     void restart();
@@ -44,7 +49,11 @@ public slots:
     void switchToUpdateMode();
 
 private:
+    // One engine run that reads the image from a private copy, whose path the arguments get.
+    EngineRun runWithImage(const std::function<QStringList(const QString& imagePath)>& arguments);
+
     QByteArray image;
     bool eraseAllMemory = false;
+    QString backupPath;
     EngineRun lastRun;
 };

@@ -20,12 +20,20 @@ QStringList deviceCheckArguments(bool quiet)
     return arguments;
 }
 
-QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory)
+QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory, const QString& backupPath)
 {
     // Without the erase-all choice, only the pages that differ from the file are rewritten.
     const QString target = eraseAllMemory ? QStringLiteral("0x08000000:492000:mass-erase:force:verify")
                                           : QStringLiteral("0x08000000:492000:reverse-erase:verify:changed-only");
-    return {command_name, "-a", "0", "-d", instrument_ids, "--dfuse-address", target, "-D", localFilePath};
+    QStringList arguments{command_name, "-a", "0", "-d", instrument_ids, "--dfuse-address", target};
+    if (!backupPath.isEmpty())
+        arguments << "--backup" << backupPath;
+    return arguments << "-D" << localFilePath;
+}
+
+QStringList restoreArguments(const QString& backupImagePath, const QString& newBackupPath)
+{
+    return {command_name, "-d", instrument_ids, "-a", "0", "--restore", "--backup", newBackupPath, "-D", backupImagePath};
 }
 
 QStringList eraseArguments()

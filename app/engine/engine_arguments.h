@@ -5,7 +5,10 @@
 
 // The engine command lines of the controller's actions, argv[0] first.
 QStringList deviceCheckArguments(bool quiet);
-QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory);
+// With a backup path, the engine saves the whole flash there before its first erase.
+QStringList updateArguments(const QString& localFilePath, bool eraseAllMemory, const QString& backupPath = {});
+// Writes a backup of the whole flash back, after saving the flash as it is now.
+QStringList restoreArguments(const QString& backupImagePath, const QString& newBackupPath);
 QStringList eraseArguments();
 QStringList restartArguments();
 // Asks an instrument running its firmware to restart in its boot loader.

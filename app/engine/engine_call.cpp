@@ -78,7 +78,7 @@ EngineProgress progressFrom(const engine_progress& report)
 ListedInterface interfaceFrom(const engine_listed_interface& listed)
 {
     return {listed.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu, listed.instrument,
-            QString::fromUtf8(listed.serial)};
+            QString::fromUtf8(listed.serial), QString::fromUtf8(listed.path)};
 }
 
 FailureKind failureKindFrom(engine_failure_kind kind)

@@ -30,7 +30,8 @@ enum class DeviceMode { runtime, dfu };
 struct ListedInterface {
     DeviceMode mode = DeviceMode::dfu;
     unsigned instrument = 0;  // the interfaces of one instrument share it
-    QString serial;  // the instrument's USB serial number; empty when it has none
+    QString serial;  // its USB serial number; empty when it reports none
+    QString path;    // bus and ports, "1-2.3"
 };
 
 // What one engine run left behind: its status, its last error and why, everything it

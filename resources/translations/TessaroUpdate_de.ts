@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>BackupStore</name>
+    <message>
+        <source>The backup folder %1 cannot be made.</source>
+        <translation>Der Sicherungsordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The backup folder %1 cannot be written: %2</source>
+        <translation>In den Sicherungsordner %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The backup folder %1 has no room for a backup: %2 bytes are free, %3 are needed.</source>
+        <translation>Im Sicherungsordner %1 ist kein Platz für eine Sicherung: %2 Byte sind frei, %3 werden benötigt.</translation>
+    </message>
+    <message>
+        <source>The backup %1 was taken, but it cannot be read: %2</source>
+        <translation>Die Sicherung %1 wurde erstellt, kann aber nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The backup %1 was taken, but its description could not be written, so no older backup was deleted: %2</source>
+        <translation>Die Sicherung %1 wurde erstellt, ihre Beschreibung konnte aber nicht geschrieben werden; daher wurde keine ältere Sicherung gelöscht: %2</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>
@@ -185,6 +208,26 @@
         <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
         <translation>Versuch %1 · %2</translation>
     </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged. Make room in the backup folder or make it writable, then press Try again.</source>
+        <translation>Es wurde nichts geschrieben: Das Instrument ist unverändert. Schaffen Sie Platz im Sicherungsordner oder machen Sie ihn beschreibbar und drücken Sie dann „Erneut versuchen“.</translation>
+    </message>
+    <message>
+        <source>The backup %1 is damaged: it is no longer the image that was saved.</source>
+        <translation>Die Sicherung %1 ist beschädigt: Sie ist nicht mehr das gespeicherte Abbild.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged. Choose another backup.</source>
+        <translation>Es wurde nichts geschrieben: Das Instrument ist unverändert. Wählen Sie eine andere Sicherung.</translation>
+    </message>
+    <message>
+        <source>Restore complete! Please power cycle your device.</source>
+        <translation>Wiederherstellung abgeschlossen! Bitte schalten Sie das Instrument aus und wieder ein.</translation>
+    </message>
+    <message>
+        <source>Restoring the backup failed with error code: %1</source>
+        <translation>Wiederherstellen der Sicherung fehlgeschlagen, Fehlercode: %1</translation>
+    </message>
 </context>
 <context>
     <name>DetailsDialog</name>
@@ -320,6 +363,78 @@
     <message>
         <source>The firmware could not be copied for the engine: %1</source>
         <translation>Die Firmware konnte nicht für die Engine kopiert werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreDialog</name>
+    <message>
+        <source>Restore a backup</source>
+        <extracomment>Title of the dialog that lists the instrument&apos;s backups.</extracomment>
+        <translation>Sicherung wiederherstellen</translation>
+    </message>
+    <message>
+        <source>%1 · firmware %2…</source>
+        <extracomment>%1 is when the backup was taken, %2 the start of the SHA-256 of the firmware it holds.</extracomment>
+        <translation>%1 · Firmware %2…</translation>
+    </message>
+    <message>
+        <source>complete</source>
+        <extracomment>A backup whose firmware carries the success flag.</extracomment>
+        <translation>vollständig</translation>
+    </message>
+    <message>
+        <source>incomplete firmware</source>
+        <extracomment>A backup taken while the instrument held no complete firmware (no success flag).</extracomment>
+        <translation>unvollständige Firmware</translation>
+    </message>
+    <message>
+        <source>instrument %1</source>
+        <extracomment>%1 is the serial number of the instrument a backup was taken from.
+----------
+How a backup&apos;s instrument is named in a question: %1 is its serial number.</extracomment>
+        <translation>Instrument %1</translation>
+    </message>
+    <message>
+        <source>instrument without a serial number</source>
+        <extracomment>A backup of an instrument that reported no serial number.</extracomment>
+        <translation>Instrument ohne Seriennummer</translation>
+    </message>
+    <message>
+        <source>There is no backup yet. Every update saves one before it changes the instrument.</source>
+        <translation>Es gibt noch keine Sicherung. Jedes Update speichert eine, bevor es das Instrument verändert.</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <extracomment>Button: writes the chosen backup back to the instrument.</extracomment>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>A backup of another instrument</source>
+        <extracomment>Title of the question asked before a backup of another instrument is written.</extracomment>
+        <translation>Sicherung eines anderen Instruments</translation>
+    </message>
+    <message>
+        <source>This backup was taken from %1, and the attached instrument reports no serial number, so it cannot be told whether they are the same. Restore it anyway? Its firmware and settings replace the attached instrument&apos;s.</source>
+        <extracomment>%1 is the serial number of the instrument the backup was taken from (or a note that it had none).</extracomment>
+        <translation>Diese Sicherung stammt von %1, und das angeschlossene Instrument meldet keine Seriennummer; ob es dasselbe ist, lässt sich daher nicht feststellen. Trotzdem wiederherstellen? Ihre Firmware und Einstellungen ersetzen die des angeschlossenen Instruments.</translation>
+    </message>
+    <message>
+        <source>This backup was taken from %1, but the attached instrument is %2. Restore it anyway? Its firmware and settings replace the attached instrument&apos;s.</source>
+        <extracomment>%1 is the serial number of the instrument the backup was taken from (or a note that it had none), %2 the attached instrument&apos;s.</extracomment>
+        <translation>Diese Sicherung stammt von %1, das angeschlossene Instrument ist aber %2. Trotzdem wiederherstellen? Ihre Firmware und Einstellungen ersetzen die des angeschlossenen Instruments.</translation>
+    </message>
+    <message>
+        <source>an instrument without a serial number</source>
+        <translation>einem Instrument ohne Seriennummer</translation>
+    </message>
+    <message>
+        <source>Restore anyway</source>
+        <extracomment>Button: restores a backup of another instrument after all.</extracomment>
+        <translation>Trotzdem wiederherstellen</translation>
     </message>
 </context>
 <context>
@@ -467,6 +582,15 @@
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · %2 % des Updates</translation>
+    </message>
+    <message>
+        <source>Restoring the backup...</source>
+        <translation>Sicherung wird wiederhergestellt...</translation>
+    </message>
+    <message>
+        <source>Restore a backup…</source>
+        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
+        <translation>Sicherung wiederherstellen…</translation>
     </message>
 </context>
 </TS>

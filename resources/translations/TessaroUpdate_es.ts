@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es">
 <context>
+    <name>BackupStore</name>
+    <message>
+        <source>The backup folder %1 cannot be made.</source>
+        <translation>No se puede crear la carpeta de copias de seguridad %1.</translation>
+    </message>
+    <message>
+        <source>The backup folder %1 cannot be written: %2</source>
+        <translation>No se puede escribir en la carpeta de copias de seguridad %1: %2</translation>
+    </message>
+    <message>
+        <source>The backup folder %1 has no room for a backup: %2 bytes are free, %3 are needed.</source>
+        <translation>La carpeta de copias de seguridad %1 no tiene espacio para una copia: hay %2 bytes libres y se necesitan %3.</translation>
+    </message>
+    <message>
+        <source>The backup %1 was taken, but it cannot be read: %2</source>
+        <translation>La copia de seguridad %1 se hizo, pero no se puede leer: %2</translation>
+    </message>
+    <message>
+        <source>The backup %1 was taken, but its description could not be written, so no older backup was deleted: %2</source>
+        <translation>La copia de seguridad %1 se hizo, pero no se pudo escribir su descripción, así que no se borró ninguna copia anterior: %2</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>
@@ -185,6 +208,26 @@
         <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
         <translation>Intento %1 · %2</translation>
     </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged. Make room in the backup folder or make it writable, then press Try again.</source>
+        <translation>No se escribió nada: el instrumento no ha cambiado. Libere espacio en la carpeta de copias de seguridad o permita escribir en ella y pulse Reintentar.</translation>
+    </message>
+    <message>
+        <source>The backup %1 is damaged: it is no longer the image that was saved.</source>
+        <translation>La copia de seguridad %1 está dañada: ya no es la imagen que se guardó.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged. Choose another backup.</source>
+        <translation>No se escribió nada: el instrumento no ha cambiado. Elija otra copia de seguridad.</translation>
+    </message>
+    <message>
+        <source>Restore complete! Please power cycle your device.</source>
+        <translation>¡Restauración completada! Apague y vuelva a encender el instrumento.</translation>
+    </message>
+    <message>
+        <source>Restoring the backup failed with error code: %1</source>
+        <translation>La restauración de la copia de seguridad falló con el código de error: %1</translation>
+    </message>
 </context>
 <context>
     <name>DetailsDialog</name>
@@ -320,6 +363,78 @@
     <message>
         <source>The firmware could not be copied for the engine: %1</source>
         <translation>No se pudo copiar el firmware para el motor: %1</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreDialog</name>
+    <message>
+        <source>Restore a backup</source>
+        <extracomment>Title of the dialog that lists the instrument&apos;s backups.</extracomment>
+        <translation>Restaurar una copia de seguridad</translation>
+    </message>
+    <message>
+        <source>%1 · firmware %2…</source>
+        <extracomment>%1 is when the backup was taken, %2 the start of the SHA-256 of the firmware it holds.</extracomment>
+        <translation>%1 · firmware %2…</translation>
+    </message>
+    <message>
+        <source>complete</source>
+        <extracomment>A backup whose firmware carries the success flag.</extracomment>
+        <translation>completo</translation>
+    </message>
+    <message>
+        <source>incomplete firmware</source>
+        <extracomment>A backup taken while the instrument held no complete firmware (no success flag).</extracomment>
+        <translation>firmware incompleto</translation>
+    </message>
+    <message>
+        <source>instrument %1</source>
+        <extracomment>%1 is the serial number of the instrument a backup was taken from.
+----------
+How a backup&apos;s instrument is named in a question: %1 is its serial number.</extracomment>
+        <translation>instrumento %1</translation>
+    </message>
+    <message>
+        <source>instrument without a serial number</source>
+        <extracomment>A backup of an instrument that reported no serial number.</extracomment>
+        <translation>instrumento sin número de serie</translation>
+    </message>
+    <message>
+        <source>There is no backup yet. Every update saves one before it changes the instrument.</source>
+        <translation>Todavía no hay ninguna copia de seguridad. Cada actualización guarda una antes de modificar el instrumento.</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <extracomment>Button: writes the chosen backup back to the instrument.</extracomment>
+        <translation>Restaurar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>A backup of another instrument</source>
+        <extracomment>Title of the question asked before a backup of another instrument is written.</extracomment>
+        <translation>Copia de seguridad de otro instrumento</translation>
+    </message>
+    <message>
+        <source>This backup was taken from %1, and the attached instrument reports no serial number, so it cannot be told whether they are the same. Restore it anyway? Its firmware and settings replace the attached instrument&apos;s.</source>
+        <extracomment>%1 is the serial number of the instrument the backup was taken from (or a note that it had none).</extracomment>
+        <translation>Esta copia de seguridad se tomó de %1, y el instrumento conectado no indica ningún número de serie, así que no se puede saber si son el mismo. ¿Restaurarla de todos modos? Su firmware y sus ajustes sustituyen a los del instrumento conectado.</translation>
+    </message>
+    <message>
+        <source>This backup was taken from %1, but the attached instrument is %2. Restore it anyway? Its firmware and settings replace the attached instrument&apos;s.</source>
+        <extracomment>%1 is the serial number of the instrument the backup was taken from (or a note that it had none), %2 the attached instrument&apos;s.</extracomment>
+        <translation>Esta copia de seguridad se tomó de %1, pero el instrumento conectado es %2. ¿Restaurarla de todos modos? Su firmware y sus ajustes sustituyen a los del instrumento conectado.</translation>
+    </message>
+    <message>
+        <source>an instrument without a serial number</source>
+        <translation>un instrumento sin número de serie</translation>
+    </message>
+    <message>
+        <source>Restore anyway</source>
+        <extracomment>Button: restores a backup of another instrument after all.</extracomment>
+        <translation>Restaurar de todos modos</translation>
     </message>
 </context>
 <context>
@@ -467,6 +582,15 @@
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · %2 % de la actualización</translation>
+    </message>
+    <message>
+        <source>Restoring the backup...</source>
+        <translation>Restaurando la copia de seguridad...</translation>
+    </message>
+    <message>
+        <source>Restore a backup…</source>
+        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
+        <translation>Restaurar una copia de seguridad…</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>BackupStore</name>
+    <message>
+        <source>The backup folder %1 cannot be made.</source>
+        <translation>Le dossier de sauvegarde %1 ne peut pas être créé.</translation>
+    </message>
+    <message>
+        <source>The backup folder %1 cannot be written: %2</source>
+        <translation>Impossible d&apos;écrire dans le dossier de sauvegarde %1 : %2</translation>
+    </message>
+    <message>
+        <source>The backup folder %1 has no room for a backup: %2 bytes are free, %3 are needed.</source>
+        <translation>Le dossier de sauvegarde %1 n&apos;a pas la place pour une sauvegarde : %2 octets libres, %3 nécessaires.</translation>
+    </message>
+    <message>
+        <source>The backup %1 was taken, but it cannot be read: %2</source>
+        <translation>La sauvegarde %1 a été faite, mais elle ne peut pas être lue : %2</translation>
+    </message>
+    <message>
+        <source>The backup %1 was taken, but its description could not be written, so no older backup was deleted: %2</source>
+        <translation>La sauvegarde %1 a été faite, mais sa description n&apos;a pas pu être écrite ; aucune sauvegarde plus ancienne n&apos;a donc été supprimée : %2</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>
@@ -185,6 +208,26 @@
         <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
         <translation>Tentative %1 · %2</translation>
     </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged. Make room in the backup folder or make it writable, then press Try again.</source>
+        <translation>Rien n&apos;a été écrit : l&apos;instrument est inchangé. Libérez de la place dans le dossier de sauvegarde ou rendez-le accessible en écriture, puis appuyez sur Réessayer.</translation>
+    </message>
+    <message>
+        <source>The backup %1 is damaged: it is no longer the image that was saved.</source>
+        <translation>La sauvegarde %1 est endommagée : ce n&apos;est plus l&apos;image qui a été enregistrée.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged. Choose another backup.</source>
+        <translation>Rien n&apos;a été écrit : l&apos;instrument est inchangé. Choisissez une autre sauvegarde.</translation>
+    </message>
+    <message>
+        <source>Restore complete! Please power cycle your device.</source>
+        <translation>Restauration terminée&#xa0;! Veuillez éteindre puis rallumer l&apos;instrument.</translation>
+    </message>
+    <message>
+        <source>Restoring the backup failed with error code: %1</source>
+        <translation>La restauration de la sauvegarde a échoué avec le code d&apos;erreur&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>DetailsDialog</name>
@@ -320,6 +363,78 @@
     <message>
         <source>The firmware could not be copied for the engine: %1</source>
         <translation>Le micrologiciel n&apos;a pas pu être copié pour le moteur&#xa0;: %1</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreDialog</name>
+    <message>
+        <source>Restore a backup</source>
+        <extracomment>Title of the dialog that lists the instrument&apos;s backups.</extracomment>
+        <translation>Restaurer une sauvegarde</translation>
+    </message>
+    <message>
+        <source>%1 · firmware %2…</source>
+        <extracomment>%1 is when the backup was taken, %2 the start of the SHA-256 of the firmware it holds.</extracomment>
+        <translation>%1 · micrologiciel %2…</translation>
+    </message>
+    <message>
+        <source>complete</source>
+        <extracomment>A backup whose firmware carries the success flag.</extracomment>
+        <translation>complet</translation>
+    </message>
+    <message>
+        <source>incomplete firmware</source>
+        <extracomment>A backup taken while the instrument held no complete firmware (no success flag).</extracomment>
+        <translation>micrologiciel incomplet</translation>
+    </message>
+    <message>
+        <source>instrument %1</source>
+        <extracomment>%1 is the serial number of the instrument a backup was taken from.
+----------
+How a backup&apos;s instrument is named in a question: %1 is its serial number.</extracomment>
+        <translation>instrument %1</translation>
+    </message>
+    <message>
+        <source>instrument without a serial number</source>
+        <extracomment>A backup of an instrument that reported no serial number.</extracomment>
+        <translation>instrument sans numéro de série</translation>
+    </message>
+    <message>
+        <source>There is no backup yet. Every update saves one before it changes the instrument.</source>
+        <translation>Il n&apos;y a pas encore de sauvegarde. Chaque mise à jour en enregistre une avant de modifier l&apos;instrument.</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <extracomment>Button: writes the chosen backup back to the instrument.</extracomment>
+        <translation>Restaurer</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>A backup of another instrument</source>
+        <extracomment>Title of the question asked before a backup of another instrument is written.</extracomment>
+        <translation>Sauvegarde d&apos;un autre instrument</translation>
+    </message>
+    <message>
+        <source>This backup was taken from %1, and the attached instrument reports no serial number, so it cannot be told whether they are the same. Restore it anyway? Its firmware and settings replace the attached instrument&apos;s.</source>
+        <extracomment>%1 is the serial number of the instrument the backup was taken from (or a note that it had none).</extracomment>
+        <translation>Cette sauvegarde provient de %1, et l&apos;instrument branché ne donne pas de numéro de série : impossible de savoir s&apos;il s&apos;agit du même. La restaurer quand même&#xa0;? Son micrologiciel et ses réglages remplacent ceux de l&apos;instrument branché.</translation>
+    </message>
+    <message>
+        <source>This backup was taken from %1, but the attached instrument is %2. Restore it anyway? Its firmware and settings replace the attached instrument&apos;s.</source>
+        <extracomment>%1 is the serial number of the instrument the backup was taken from (or a note that it had none), %2 the attached instrument&apos;s.</extracomment>
+        <translation>Cette sauvegarde provient de %1, mais l&apos;instrument branché est %2. La restaurer quand même&#xa0;? Son micrologiciel et ses réglages remplacent ceux de l&apos;instrument branché.</translation>
+    </message>
+    <message>
+        <source>an instrument without a serial number</source>
+        <translation>un instrument sans numéro de série</translation>
+    </message>
+    <message>
+        <source>Restore anyway</source>
+        <extracomment>Button: restores a backup of another instrument after all.</extracomment>
+        <translation>Restaurer quand même</translation>
     </message>
 </context>
 <context>
@@ -467,6 +582,15 @@
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · %2 % de la mise à jour</translation>
+    </message>
+    <message>
+        <source>Restoring the backup...</source>
+        <translation>Restauration de la sauvegarde...</translation>
+    </message>
+    <message>
+        <source>Restore a backup…</source>
+        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
+        <translation>Restaurer une sauvegarde…</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja">
 <context>
+    <name>BackupStore</name>
+    <message>
+        <source>The backup folder %1 cannot be made.</source>
+        <translation>バックアップ フォルダー %1 を作成できません。</translation>
+    </message>
+    <message>
+        <source>The backup folder %1 cannot be written: %2</source>
+        <translation>バックアップ フォルダー %1 に書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>The backup folder %1 has no room for a backup: %2 bytes are free, %3 are needed.</source>
+        <translation>バックアップ フォルダー %1 にバックアップを保存する空きがありません。空き %2 バイト、必要 %3 バイトです。</translation>
+    </message>
+    <message>
+        <source>The backup %1 was taken, but it cannot be read: %2</source>
+        <translation>バックアップ %1 は作成されましたが、読み取れません: %2</translation>
+    </message>
+    <message>
+        <source>The backup %1 was taken, but its description could not be written, so no older backup was deleted: %2</source>
+        <translation>バックアップ %1 は作成されましたが、その説明ファイルを書き込めなかったため、古いバックアップは削除していません: %2</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>
@@ -185,6 +208,26 @@
         <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
         <translation>%1 回目の試行 · %2</translation>
     </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged. Make room in the backup folder or make it writable, then press Try again.</source>
+        <translation>何も書き込まれていません。機器は変更されていません。バックアップ フォルダーの空きを増やすか書き込み可能にしてから、「再試行」を押してください。</translation>
+    </message>
+    <message>
+        <source>The backup %1 is damaged: it is no longer the image that was saved.</source>
+        <translation>バックアップ %1 は破損しています。保存されたイメージと一致しません。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged. Choose another backup.</source>
+        <translation>何も書き込まれていません。機器は変更されていません。別のバックアップを選んでください。</translation>
+    </message>
+    <message>
+        <source>Restore complete! Please power cycle your device.</source>
+        <translation>復元が完了しました。機器の電源を入れ直してください。</translation>
+    </message>
+    <message>
+        <source>Restoring the backup failed with error code: %1</source>
+        <translation>バックアップの復元に失敗しました。エラーコード: %1</translation>
+    </message>
 </context>
 <context>
     <name>DetailsDialog</name>
@@ -320,6 +363,78 @@
     <message>
         <source>The firmware could not be copied for the engine: %1</source>
         <translation>ファームウェアをエンジン用にコピーできませんでした: %1</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreDialog</name>
+    <message>
+        <source>Restore a backup</source>
+        <extracomment>Title of the dialog that lists the instrument&apos;s backups.</extracomment>
+        <translation>バックアップの復元</translation>
+    </message>
+    <message>
+        <source>%1 · firmware %2…</source>
+        <extracomment>%1 is when the backup was taken, %2 the start of the SHA-256 of the firmware it holds.</extracomment>
+        <translation>%1 · ファームウェア %2…</translation>
+    </message>
+    <message>
+        <source>complete</source>
+        <extracomment>A backup whose firmware carries the success flag.</extracomment>
+        <translation>完全</translation>
+    </message>
+    <message>
+        <source>incomplete firmware</source>
+        <extracomment>A backup taken while the instrument held no complete firmware (no success flag).</extracomment>
+        <translation>不完全なファームウェア</translation>
+    </message>
+    <message>
+        <source>instrument %1</source>
+        <extracomment>%1 is the serial number of the instrument a backup was taken from.
+----------
+How a backup&apos;s instrument is named in a question: %1 is its serial number.</extracomment>
+        <translation>機器 %1</translation>
+    </message>
+    <message>
+        <source>instrument without a serial number</source>
+        <extracomment>A backup of an instrument that reported no serial number.</extracomment>
+        <translation>シリアル番号のない機器</translation>
+    </message>
+    <message>
+        <source>There is no backup yet. Every update saves one before it changes the instrument.</source>
+        <translation>バックアップはまだありません。更新のたびに、機器を変更する前にバックアップが保存されます。</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <extracomment>Button: writes the chosen backup back to the instrument.</extracomment>
+        <translation>復元</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>A backup of another instrument</source>
+        <extracomment>Title of the question asked before a backup of another instrument is written.</extracomment>
+        <translation>別の機器のバックアップ</translation>
+    </message>
+    <message>
+        <source>This backup was taken from %1, and the attached instrument reports no serial number, so it cannot be told whether they are the same. Restore it anyway? Its firmware and settings replace the attached instrument&apos;s.</source>
+        <extracomment>%1 is the serial number of the instrument the backup was taken from (or a note that it had none).</extracomment>
+        <translation>このバックアップは %1 から取得されたものです。接続中の機器はシリアル番号を報告しないため、同じ機器かどうか判断できません。それでも復元しますか? バックアップのファームウェアと設定が接続中の機器のものを置き換えます。</translation>
+    </message>
+    <message>
+        <source>This backup was taken from %1, but the attached instrument is %2. Restore it anyway? Its firmware and settings replace the attached instrument&apos;s.</source>
+        <extracomment>%1 is the serial number of the instrument the backup was taken from (or a note that it had none), %2 the attached instrument&apos;s.</extracomment>
+        <translation>このバックアップは %1 から取得されたものですが、接続中の機器は %2 です。それでも復元しますか? バックアップのファームウェアと設定が接続中の機器のものを置き換えます。</translation>
+    </message>
+    <message>
+        <source>an instrument without a serial number</source>
+        <translation>シリアル番号のない機器</translation>
+    </message>
+    <message>
+        <source>Restore anyway</source>
+        <extracomment>Button: restores a backup of another instrument after all.</extracomment>
+        <translation>復元する</translation>
     </message>
 </context>
 <context>
@@ -467,6 +582,15 @@
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · 更新の %2%</translation>
+    </message>
+    <message>
+        <source>Restoring the backup...</source>
+        <translation>バックアップを復元しています...</translation>
+    </message>
+    <message>
+        <source>Restore a backup…</source>
+        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
+        <translation>バックアップを復元…</translation>
     </message>
 </context>
 </TS>

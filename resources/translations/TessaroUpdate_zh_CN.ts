@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>BackupStore</name>
+    <message>
+        <source>The backup folder %1 cannot be made.</source>
+        <translation>无法创建备份文件夹 %1。</translation>
+    </message>
+    <message>
+        <source>The backup folder %1 cannot be written: %2</source>
+        <translation>无法写入备份文件夹 %1：%2</translation>
+    </message>
+    <message>
+        <source>The backup folder %1 has no room for a backup: %2 bytes are free, %3 are needed.</source>
+        <translation>备份文件夹 %1 没有足够空间保存备份：可用 %2 字节，需要 %3 字节。</translation>
+    </message>
+    <message>
+        <source>The backup %1 was taken, but it cannot be read: %2</source>
+        <translation>备份 %1 已创建，但无法读取：%2</translation>
+    </message>
+    <message>
+        <source>The backup %1 was taken, but its description could not be written, so no older backup was deleted: %2</source>
+        <translation>备份 %1 已创建，但无法写入其说明文件，因此没有删除任何较早的备份：%2</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>
@@ -185,6 +208,26 @@
         <extracomment>%1 counts the updates started with this file on this instrument, %2 is when the last one started.</extracomment>
         <translation>第 %1 次尝试 · %2</translation>
     </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged. Make room in the backup folder or make it writable, then press Try again.</source>
+        <translation>未写入任何内容：仪器未被更改。请为备份文件夹腾出空间或使其可写，然后点击“重试”。</translation>
+    </message>
+    <message>
+        <source>The backup %1 is damaged: it is no longer the image that was saved.</source>
+        <translation>备份 %1 已损坏：它已不是当初保存的映像。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the instrument is unchanged. Choose another backup.</source>
+        <translation>未写入任何内容：仪器未被更改。请选择其他备份。</translation>
+    </message>
+    <message>
+        <source>Restore complete! Please power cycle your device.</source>
+        <translation>恢复完成！请将仪器断电后重新上电。</translation>
+    </message>
+    <message>
+        <source>Restoring the backup failed with error code: %1</source>
+        <translation>恢复备份失败，错误代码：%1</translation>
+    </message>
 </context>
 <context>
     <name>DetailsDialog</name>
@@ -320,6 +363,78 @@
     <message>
         <source>The firmware could not be copied for the engine: %1</source>
         <translation>无法为引擎复制固件：%1</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreDialog</name>
+    <message>
+        <source>Restore a backup</source>
+        <extracomment>Title of the dialog that lists the instrument&apos;s backups.</extracomment>
+        <translation>恢复备份</translation>
+    </message>
+    <message>
+        <source>%1 · firmware %2…</source>
+        <extracomment>%1 is when the backup was taken, %2 the start of the SHA-256 of the firmware it holds.</extracomment>
+        <translation>%1 · 固件 %2…</translation>
+    </message>
+    <message>
+        <source>complete</source>
+        <extracomment>A backup whose firmware carries the success flag.</extracomment>
+        <translation>完整</translation>
+    </message>
+    <message>
+        <source>incomplete firmware</source>
+        <extracomment>A backup taken while the instrument held no complete firmware (no success flag).</extracomment>
+        <translation>固件不完整</translation>
+    </message>
+    <message>
+        <source>instrument %1</source>
+        <extracomment>%1 is the serial number of the instrument a backup was taken from.
+----------
+How a backup&apos;s instrument is named in a question: %1 is its serial number.</extracomment>
+        <translation>仪器 %1</translation>
+    </message>
+    <message>
+        <source>instrument without a serial number</source>
+        <extracomment>A backup of an instrument that reported no serial number.</extracomment>
+        <translation>无序列号的仪器</translation>
+    </message>
+    <message>
+        <source>There is no backup yet. Every update saves one before it changes the instrument.</source>
+        <translation>尚无备份。每次更新在更改仪器之前都会保存一个备份。</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <extracomment>Button: writes the chosen backup back to the instrument.</extracomment>
+        <translation>恢复</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>A backup of another instrument</source>
+        <extracomment>Title of the question asked before a backup of another instrument is written.</extracomment>
+        <translation>另一台仪器的备份</translation>
+    </message>
+    <message>
+        <source>This backup was taken from %1, and the attached instrument reports no serial number, so it cannot be told whether they are the same. Restore it anyway? Its firmware and settings replace the attached instrument&apos;s.</source>
+        <extracomment>%1 is the serial number of the instrument the backup was taken from (or a note that it had none).</extracomment>
+        <translation>此备份取自%1，而所连接的仪器未报告序列号，因此无法判断两者是否为同一台。仍要恢复吗？备份中的固件和设置将替换所连接仪器的固件和设置。</translation>
+    </message>
+    <message>
+        <source>This backup was taken from %1, but the attached instrument is %2. Restore it anyway? Its firmware and settings replace the attached instrument&apos;s.</source>
+        <extracomment>%1 is the serial number of the instrument the backup was taken from (or a note that it had none), %2 the attached instrument&apos;s.</extracomment>
+        <translation>此备份取自%1，但所连接的仪器是 %2。仍要恢复吗？备份中的固件和设置将替换所连接仪器的固件和设置。</translation>
+    </message>
+    <message>
+        <source>an instrument without a serial number</source>
+        <translation>一台无序列号的仪器</translation>
+    </message>
+    <message>
+        <source>Restore anyway</source>
+        <extracomment>Button: restores a backup of another instrument after all.</extracomment>
+        <translation>仍然恢复</translation>
     </message>
 </context>
 <context>
@@ -467,6 +582,15 @@
         <source>%1 · %2% of the update</source>
         <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
         <translation>%1 · 更新已完成 %2%</translation>
+    </message>
+    <message>
+        <source>Restoring the backup...</source>
+        <translation>正在恢复备份...</translation>
+    </message>
+    <message>
+        <source>Restore a backup…</source>
+        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
+        <translation>恢复备份…</translation>
     </message>
 </context>
 </TS>

@@ -80,6 +80,8 @@ private slots:
                               "signal void updateFinished(int,QString)", "signal void deviceChecked()",
                               "method QVariantMap chooseFirmware(QString)", "method void startUpdate(bool)",
                               "method void updateAnotherInstrument()", "method void switchToUpdateMode()",
+                              "method QVariantList backups()", "method QString instrumentSerial()",
+                              "method bool restoreBackup(QString,bool)",
                               "method QVariantMap updateFirmware(QString,bool)", "method void restartDevice()",
                               "method void checkForDevice()", "method void eraseAllMemory()",
                               "method QVariantMap inspectFirmware(QString)"}));
@@ -99,7 +101,8 @@ private slots:
                               "signal void waitGranted(uint)", "signal void devicesChecked(DeviceCheckResult)",
                               "signal void runEnded(DFUWorker::Job,EngineRun)",
                               "signal void firmwareUpdateCompleted(int)", "slot void run()",
-                              "slot void update(QByteArray,bool)", "slot void checkDevices(bool)", "slot void erase()",
+                              "slot void update(QByteArray,bool,QString)", "slot void update(QByteArray,bool)",
+                              "slot void restore(QByteArray,QString)", "slot void checkDevices(bool)", "slot void erase()",
                               "slot void restart()", "slot void switchToUpdateMode()"}));
         QCOMPARE(signatures(DriverInstallerLauncher::staticMetaObject), QStringList({"method bool launch()"}));
     }
@@ -114,6 +117,13 @@ private slots:
         QCOMPARE(updateArguments("D:/fw/firmware.bin", true),
                  QStringList({"vornix", "-a", "0", "-d", "0483:5740,0483:df11", "--dfuse-address",
                               "0x08000000:492000:mass-erase:force:verify", "-D", "D:/fw/firmware.bin"}));
+        QCOMPARE(updateArguments("D:/fw/firmware.bin", true, "D:/backups/TS1/backup.bin"),
+                 QStringList({"vornix", "-a", "0", "-d", "0483:5740,0483:df11", "--dfuse-address",
+                              "0x08000000:492000:mass-erase:force:verify", "--backup", "D:/backups/TS1/backup.bin", "-D",
+                              "D:/fw/firmware.bin"}));
+        QCOMPARE(restoreArguments("D:/backups/TS1/old.bin", "D:/backups/TS1/new.bin"),
+                 QStringList({"vornix", "-d", "0483:5740,0483:df11", "-a", "0", "--restore", "--backup",
+                              "D:/backups/TS1/new.bin", "-D", "D:/backups/TS1/old.bin"}));
         QCOMPARE(eraseArguments(), QStringList({"vornix", "-a", "0", "-d", "0483:5740,0483:df11", "--dfuse-address",
                                                 "0x08000000:mass-erase:force"}));
         QCOMPARE(restartArguments(),

@@ -18,9 +18,27 @@ Window::Window(bool hardwareMenu)
         qWarning("The window was not exposed");
 }
 
+namespace {
+
+QQuickItem* visualChild(QQuickItem* item, const QString& name)
+{
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem* found = visualChild(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 QQuickItem* Window::item(const char* name) const
 {
-    return root->findChild<QQuickItem*>(name);
+    // A view's delegates are the view's visual children only.
+    if (auto* found = root->findChild<QQuickItem*>(name))
+        return found;
+    return visualChild(root->contentItem(), QString::fromLatin1(name));
 }
 
 void Window::clickAt(const char* name)

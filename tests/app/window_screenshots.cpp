@@ -1,7 +1,8 @@
 // Takes a picture of each state of the window under X (Xvfb): not detected, an
 // instrument running its firmware, two instruments, one that cannot be opened, file
 // chosen, the question before a whole-flash erase, updating, close refused, complete,
-// failed part way, failed with its details open. The texts are in the user's interface language, with the catalogue the
+// already up to date, the backups to restore, failed part way, failed with its details
+// open. The texts are in the user's interface language, with the catalogue the
 // application would install (LANGUAGE=ja picks Japanese).
 // Run by scripts/screenshots.sh.
 //   window_screenshots OUTPUT_DIRECTORY
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
     QTranslator translator;
     installTranslation(application, translator, QLocale::system().uiLanguages());
     QTemporaryDir directory;
+    // The updates' backups go to a data folder of their own, never the user's.
+    qputenv("XDG_DATA_HOME", directory.filePath("data").toLocal8Bit());
     const QString image = writeFile(directory.filePath("firmware.bin"), firmwareImage());
 
     emulator::usb_bench bench("realistic");
@@ -106,6 +109,11 @@ int main(int argc, char** argv)
     taken = taken && window.click("updateButton") && waitFor([&] { return window.phase() == DFUUpdater::FileAccepted; }) &&
             window.click("updateButton") && waitFor([&] { return window.phase() == DFUUpdater::Complete; }) &&
             shoot(output, "up-to-date");
+
+    // The backup that the first update kept, in the list to restore one from.
+    taken = taken && window.click("openRestoreButton") && waitFor([&] { return window.popupShown("restoreDialog"); }) &&
+            shoot(output, "restore-list") && window.click("closeRestoreButton") &&
+            waitFor([&] { return !window.popupShown("restoreDialog"); });
 
     // The same file again, on an instrument that reports a write error part way.
     healthy.unplug();

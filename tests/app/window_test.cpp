@@ -961,10 +961,11 @@ private slots:
         // Every write from the 200th on is dropped, so the full update that a changed-only
         // run falls back to fails its read-back too.
         QTest::newRow("read back differs") << "fault=ignore@write#200+" << "" << "Verification failed at 0x";
-        // The eleventh ABORT of the run is the one that returns the part to idle after the
-        // flag was read back (before it: two around the read of the old flag, two around the
-        // comparison, two of the preparation, two around each read-back).
-        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#11" << "" << "Flag written successfully";
+        // The eighth ABORT of the run is the one that returns the part to idle after the
+        // flag was read back (before it: two around the one read of the whole flash, for
+        // the backup and the comparison, two around the read of the erased flag page, two
+        // around the read-back, one before the flag's).
+        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#8" << "" << "Flag written successfully";
         const QString refusedBlock = "Failed to write whole chunk: -1 of 2048 bytes";
         QTest::newRow("errSTALLEDPKT") << "fault=status=15@write#2" << "Device stalled an unexpected request"
                                        << refusedBlock;
