@@ -965,7 +965,7 @@ private slots:
         // flag was read back (before it: two around the one read of the whole flash, for
         // the backup and the comparison, two around the read of the erased flag page, two
         // around the read-back, one before the flag's).
-        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#8" << "" << "Flag written successfully";
+        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#8" << "" << "Error sending dfu abort request";
         const QString refusedBlock = "Failed to write whole chunk: -1 of 2048 bytes";
         QTest::newRow("errSTALLEDPKT") << "fault=status=15@write#2" << "Device stalled an unexpected request"
                                        << refusedBlock;
