@@ -12,6 +12,8 @@ Row {
     required property real columnWidth
     // A failed restore's Try again goes back to the list of backups.
     required property bool restoring
+    // The bench starts every update itself: Start, Choose another file and the switch go.
+    required property bool benchOn
     readonly property bool updating: phase === Updater.Updating
 
     signal switchClicked()
@@ -32,7 +34,7 @@ Row {
         objectName: "switchButton"
         //: Button: restarts the instrument that runs its firmware in its boot loader, ready for an update.
         text: qsTr("Switch to update mode")
-        visible: buttons.offerSwitch
+        visible: buttons.offerSwitch && !buttons.benchOn
         width: buttons.buttonWidth
         onClicked: buttons.switchClicked()
     }
@@ -52,7 +54,7 @@ Row {
         width: buttons.buttonWidth
         // Hidden and disabled during an update, so that neither a click nor a
         // key on the focused button can start a second one.
-        visible: !buttons.updating && !buttons.offerSwitch
+        visible: !buttons.updating && !buttons.offerSwitch && !buttons.benchOn
         enabled: buttons.phase === Updater.Complete || (buttons.fileChosen ? buttons.canStart : !buttons.updating)
         onClicked: {
             if (buttons.phase === Updater.Complete)
@@ -71,7 +73,8 @@ Row {
         objectName: "chooseAnotherButton"
         text: qsTr("Choose another file")
         width: buttons.buttonWidth
-        visible: buttons.fileChosen && !buttons.updating && !buttons.offerSwitch && buttons.phase !== Updater.Complete
+        visible: buttons.fileChosen && !buttons.updating && !buttons.offerSwitch && !buttons.benchOn
+                 && buttons.phase !== Updater.Complete
         onClicked: buttons.chooseFileClicked()
     }
 

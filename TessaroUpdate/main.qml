@@ -149,7 +149,7 @@ ApplicationWindow {
         // The picture gives way to a failure's explanation in a window of fixed size.
         Image {
             source: "qrc:/Images/tessarostation.jpg"
-            visible: phase !== Updater.Failed
+            visible: phase !== Updater.Failed && !benchMode.on
             width: 550
             height: 110
             anchors.horizontalCenter: parent.horizontalCenter
@@ -248,6 +248,7 @@ ApplicationWindow {
             canStart: dfuUpdater.canStart
             columnWidth: content.width
             restoring: dfuUpdater.restoring
+            benchOn: benchMode.on
             onSwitchClicked: dfuUpdater.switchToUpdateMode()
             onStartClicked: requestStart()
             onUpdateAnotherClicked: dfuUpdater.updateAnotherInstrument()
@@ -256,10 +257,19 @@ ApplicationWindow {
             onRestoreAgainClicked: openRestoreDialog()
         }
 
+        BenchPanel {
+            width: parent.width
+            visible: fileAccepted
+            eraseAllChosen: eraseSwitch.checked
+            updating: window.updating
+        }
+
+        // The bench never erases all; out of the way while it runs.
         EraseSwitch {
             id: eraseSwitch
             width: parent.width
             enabled: !updating
+            visible: !benchMode.on
         }
 
         InfoLabel {

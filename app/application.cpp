@@ -7,6 +7,7 @@
 #include <QtQml>
 #include <QTranslator>
 
+#include "bench_mode.h"
 #include "dfu_updater.h"
 #include "driver_installer_launcher.h"
 #include "translation.h"
@@ -18,6 +19,10 @@ void prepareWindowEngine(QQmlApplicationEngine& engine, DFUUpdater& updater, Dri
     // The window compares the controller's phase and stage with their names.
     qmlRegisterUncreatableType<DFUUpdater>("TessaroUpdate.Controller", 1, 0, "Updater",
                                            QStringLiteral("The window's controller is given, not made"));
+    qmlRegisterUncreatableType<BenchMode>("TessaroUpdate.Controller", 1, 0, "Bench",
+                                          QStringLiteral("The window's bench is given, not made"));
+    // The engine's child: it goes before the controller whose signals it takes.
+    engine.rootContext()->setContextProperty(QStringLiteral("benchMode"), new BenchMode(&updater, BenchMode::defaultRecordPath(), &engine));
     engine.rootContext()->setContextProperty(QStringLiteral("dfuUpdater"), &updater);
     engine.rootContext()->setContextProperty(QStringLiteral("driverInstallerLauncher"), &launcher);
     engine.rootContext()->setContextProperty(QStringLiteral("hardwareMenuShown"), hardwareMenu);

@@ -154,8 +154,8 @@ void DeviceMonitor::takeAnswer(const DeviceCheckResult& result)
     const QList<FoundInstrument> found = instrumentsOf(result.listed);
     readyInstruments = result.updateModeInstruments;
     otherInstrumentSeen = result.runningInstruments > 0;
-    readySerial = result.serial;
-    readyPath = result.busPath;
+    readyInstrument = {result.readySerial, result.readyPath, result.readyKey};
+    attachedInstruments = result.instrumentKeys;
     runningInstrumentSeen = false;
     const int instruments = result.updateModeInstruments + result.runningInstruments;
     if (result.updateModeInstruments > 0) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class DFUWorker;
 class QTimer;
@@ -28,11 +29,15 @@ public:
     // Exactly one instrument, in update mode and able to be opened, at the last answer: an
     // update matches every instrument attached, in either mode, and refuses two.
     bool instrumentReady() const { return readyInstruments == 1 && !otherInstrumentSeen; }
+    // The one instrument in update mode at the last answer: its serial number (empty when
+    // it reports none), its bus path and its instrumentKey.
+    QString readySerial() const { return readyInstrument.serial; }
+    QString readyPath() const { return readyInstrument.path; }
+    QString readyKey() const { return readyInstrument.key; }
+    // The instruments on the bus at the last answer, in either mode (instrumentKey).
+    QStringList instrumentsAttached() const { return attachedInstruments; }
     // One instrument running its firmware and none in update mode, at the last answer.
     bool runningInstrumentFound() const { return runningInstrumentSeen; }
-    // The ready instrument's serial number (empty when it reports none) and bus path.
-    QString instrumentSerial() const { return readySerial; }
-    QString instrumentPath() const { return readyPath; }
 
     // Queues one device check now, unless the polling is paused.
     void checkNow();
@@ -60,8 +65,12 @@ private:
     bool paused = false;
     int readyInstruments = 0;
     bool otherInstrumentSeen = false;
-    QString readySerial;
-    QString readyPath;
+    struct {
+        QString serial;
+        QString path;
+        QString key;
+    } readyInstrument;
+    QStringList attachedInstruments;
     bool runningInstrumentSeen = false;
     int switchChecksLeft = 0;
     bool shortDotsNext = false;

@@ -228,7 +228,7 @@ bool DFUUpdater::prepareBackup(const QString& replacedBy, const QString& replace
     replacingName = replacedBy;
     replacingSha256 = replacedBySha256;
     lastBackupNotice.clear();
-    pendingBackup = backupStore.prepare(monitor->instrumentSerial(), monitor->instrumentPath(),
+    pendingBackup = backupStore.prepare(monitor->readySerial(), monitor->readyPath(),
                                         QDateTime::currentDateTimeUtc());
     if (pendingBackup.ready())
         return true;
@@ -249,7 +249,7 @@ void DFUUpdater::failBeforeRun(const QString& reason, const QString& advice)
 
 QVariantList DFUUpdater::backups() const
 {
-    const QString serial = monitor->instrumentSerial();
+    const QString serial = monitor->readySerial();
     QVariantList own;
     QVariantList others;
     for (const BackupEntry& entry : backupStore.entries()) {
@@ -268,7 +268,7 @@ QVariantList DFUUpdater::backups() const
 
 QString DFUUpdater::instrumentSerial() const
 {
-    return monitor->instrumentSerial();
+    return monitor->readySerial();
 }
 
 bool DFUUpdater::restoreBackup(const QString& imagePath, bool otherInstrumentConfirmed)
@@ -284,7 +284,7 @@ bool DFUUpdater::restoreBackup(const QString& imagePath, bool otherInstrumentCon
         qWarning() << "restoreBackup: no such backup:" << imagePath;
         return false;
     }
-    const QString serial = monitor->instrumentSerial();
+    const QString serial = monitor->readySerial();
     if ((serial.isEmpty() || entry->serial != serial) && !otherInstrumentConfirmed) {
         qWarning() << "restoreBackup: refused, the backup is of another instrument";
         return false;

@@ -109,6 +109,8 @@ public:
     bool restoring() const { return restoringBackup; }
     // What went wrong with the last run's backup after the run, or empty.
     QString backupNotice() const { return lastBackupNotice; }
+    // What the last device check found on the bus.
+    const DeviceMonitor& deviceMonitor() const { return *monitor; }
 
     // What the window calls.
     // Checks the file and keeps it as the one the next update writes.

@@ -91,12 +91,19 @@ private:
 runtime_device::runtime_device(option_list& options, const timing_profile& timing) : timing_(timing)
 {
     const std::string loader = options.take("loader").value_or("tessaro");
+    const std::optional<std::string> loader_image = options.take("loader-image");
     application_ = std::make_unique<application>(options, timing);
+    const auto escaped = [](const std::string& value) {
+        std::string text;
+        for (char c : value)
+            text += (c == ',' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+        return text;
+    };
     // The boot loader is the same chip: it reports the same serial number.
-    std::string escaped;
-    for (char c : application_->serial())
-        escaped += (c == ',' || c == '\\') ? std::string("\\") + c : std::string(1, c);
-    option_list loader_options(loader + ",serial=" + escaped);
+    std::string loader_description = loader + ",serial=" + escaped(application_->serial());
+    if (loader_image)
+        loader_description += ",image=" + escaped(*loader_image);
+    option_list loader_options(loader_description);
     if (loader == "tessaro")
         loader_ = std::make_unique<dfuse_bootloader>(loader_options, timing);
     else if (loader == "dfu")

@@ -1,7 +1,6 @@
 #include "device_listing.h"
 
 #include <QSet>
-#include <algorithm>
 
 #include "engine_arguments.h"
 
@@ -19,21 +18,29 @@ int instrumentsIn(const QList<ListedInterface>& listed, DeviceMode mode)
 
 }  // namespace
 
+QString instrumentKey(const ListedInterface& listed)
+{
+    return listed.path + QLatin1Char(' ') + listed.serial;
+}
+
 DeviceCheckResult runDeviceCheck(bool quiet)
 {
     const EngineRun run = runEngine(deviceCheckArguments(quiet));
     DeviceCheckResult result;
     result.updateModeInstruments = instrumentsIn(run.listed, DeviceMode::dfu);
     result.runningInstruments = instrumentsIn(run.listed, DeviceMode::runtime);
+    for (const ListedInterface& one : run.listed) {
+        if (result.updateModeInstruments == 1 && one.mode == DeviceMode::dfu) {
+            result.readySerial = one.serial;
+            result.readyPath = one.path;
+            result.readyKey = instrumentKey(one);
+        }
+        if (!result.instrumentKeys.contains(instrumentKey(one)))
+            result.instrumentKeys << instrumentKey(one);
+    }
     result.failureKind = run.failureKind;
     result.libusbName = run.libusbName;
     result.error = run.error;
     result.listed = run.listed;
-    if (result.updateModeInstruments == 1) {
-        const auto loader = std::find_if(run.listed.begin(), run.listed.end(),
-                                         [](const ListedInterface& one) { return one.mode == DeviceMode::dfu; });
-        result.serial = loader->serial;
-        result.busPath = loader->path;
-    }
     return result;
 }

@@ -77,8 +77,10 @@ EngineProgress progressFrom(const engine_progress& report)
 
 ListedInterface interfaceFrom(const engine_listed_interface& listed)
 {
+    // The engine lists a device without a serial string, or one it cannot read, as UNKNOWN.
+    const QString serial = QString::fromUtf8(listed.serial);
     return {listed.mode == engine_device_mode::runtime ? DeviceMode::runtime : DeviceMode::dfu, listed.instrument,
-            QString::fromUtf8(listed.serial), QString::fromUtf8(listed.path)};
+            serial == QLatin1String("UNKNOWN") ? QString() : serial, QString::fromUtf8(listed.path)};
 }
 
 FailureKind failureKindFrom(engine_failure_kind kind)

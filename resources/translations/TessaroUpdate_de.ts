@@ -25,6 +25,109 @@
     </message>
 </context>
 <context>
+    <name>BenchMode</name>
+    <message>
+        <source>Nothing has been recorded yet.</source>
+        <translation>Es wurde noch nichts aufgezeichnet.</translation>
+    </message>
+    <message>
+        <source>Record saved as %1</source>
+        <translation>Protokoll gespeichert als %1</translation>
+    </message>
+    <message>
+        <source>failed (error code %1)</source>
+        <extracomment>A result in the bench&apos;s list: %1 is the engine&apos;s error code.</extracomment>
+        <translation>fehlgeschlagen (Fehlercode %1)</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>A result in the bench&apos;s list: the instrument already held this firmware.</extracomment>
+        <translation>bereits auf dem neuesten Stand</translation>
+    </message>
+    <message>
+        <source>updated</source>
+        <extracomment>A result in the bench&apos;s list.</extracomment>
+        <translation>aktualisiert</translation>
+    </message>
+    <message>
+        <source>(no serial number)</source>
+        <translation>(keine Seriennummer)</translation>
+    </message>
+    <message>
+        <source>pages rewritten: %1</source>
+        <extracomment>In the bench&apos;s list: %1 is how many flash pages the update rewrote.</extracomment>
+        <translation>neu geschriebene Seiten: %1</translation>
+    </message>
+    <message>
+        <source>Connect the next instrument.</source>
+        <translation>Schließen Sie das nächste Instrument an.</translation>
+    </message>
+    <message>
+        <source>Updating the instrument...</source>
+        <translation>Das Instrument wird aktualisiert...</translation>
+    </message>
+    <message>
+        <source>Unplug the instrument to go on with the next one.</source>
+        <translation>Ziehen Sie das Instrument ab, um mit dem nächsten fortzufahren.</translation>
+    </message>
+    <message>
+        <source>The bench is stopped: see what failed, then press Continue.</source>
+        <translation>Die Serienaktualisierung ist angehalten: Prüfen Sie, was fehlgeschlagen ist, und drücken Sie dann „Weiter“.</translation>
+    </message>
+    <message>
+        <source>%1 updated · %2 already up to date · %3 failed</source>
+        <extracomment>The bench&apos;s results so far: %1 instruments updated, %2 that already held the firmware, %3 failed.</extracomment>
+        <translation>%1 aktualisiert · %2 bereits auf dem neuesten Stand · %3 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be written: %2</source>
+        <translation>Das Serviceprotokoll %1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be written: its folder cannot be made.</source>
+        <translation>Das Serviceprotokoll %1 konnte nicht geschrieben werden: Sein Ordner kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be read: %2</source>
+        <translation>Das Serviceprotokoll %1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The record could not be saved as %1: %2</source>
+        <translation>Das Protokoll konnte nicht als %1 gespeichert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>BenchPanel</name>
+    <message>
+        <source>Update each instrument as it is connected</source>
+        <extracomment>Switch for technicians: every instrument that is plugged in is updated with the chosen file, one after another.</extracomment>
+        <translation>Jedes Instrument beim Anschließen aktualisieren</translation>
+    </message>
+    <message>
+        <source>Not available with Erase all memory.</source>
+        <translation>Nicht verfügbar mit „Gesamten Speicher löschen“.</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <extracomment>Button: the technician has seen the failure; the bench goes on with the next instrument.</extracomment>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Save record…</source>
+        <extracomment>Button: copies the service record (a CSV file of every update) to a file the user chooses.</extracomment>
+        <translation>Protokoll speichern…</translation>
+    </message>
+    <message>
+        <source>Save the service record</source>
+        <extracomment>Title of the dialog that saves a copy of the service record.</extracomment>
+        <translation>Serviceprotokoll speichern</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>

@@ -25,6 +25,109 @@
     </message>
 </context>
 <context>
+    <name>BenchMode</name>
+    <message>
+        <source>Nothing has been recorded yet.</source>
+        <translation>Todavía no se ha registrado nada.</translation>
+    </message>
+    <message>
+        <source>Record saved as %1</source>
+        <translation>Registro guardado como %1</translation>
+    </message>
+    <message>
+        <source>failed (error code %1)</source>
+        <extracomment>A result in the bench&apos;s list: %1 is the engine&apos;s error code.</extracomment>
+        <translation>falló (código de error %1)</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>A result in the bench&apos;s list: the instrument already held this firmware.</extracomment>
+        <translation>ya está actualizado</translation>
+    </message>
+    <message>
+        <source>updated</source>
+        <extracomment>A result in the bench&apos;s list.</extracomment>
+        <translation>actualizado</translation>
+    </message>
+    <message>
+        <source>(no serial number)</source>
+        <translation>(sin número de serie)</translation>
+    </message>
+    <message>
+        <source>pages rewritten: %1</source>
+        <extracomment>In the bench&apos;s list: %1 is how many flash pages the update rewrote.</extracomment>
+        <translation>páginas reescritas: %1</translation>
+    </message>
+    <message>
+        <source>Connect the next instrument.</source>
+        <translation>Conecte el siguiente instrumento.</translation>
+    </message>
+    <message>
+        <source>Updating the instrument...</source>
+        <translation>Actualizando el instrumento...</translation>
+    </message>
+    <message>
+        <source>Unplug the instrument to go on with the next one.</source>
+        <translation>Desconecte el instrumento para continuar con el siguiente.</translation>
+    </message>
+    <message>
+        <source>The bench is stopped: see what failed, then press Continue.</source>
+        <translation>La serie está detenida: revise qué falló y pulse Continuar.</translation>
+    </message>
+    <message>
+        <source>%1 updated · %2 already up to date · %3 failed</source>
+        <extracomment>The bench&apos;s results so far: %1 instruments updated, %2 that already held the firmware, %3 failed.</extracomment>
+        <translation>%1 actualizados · %2 ya actualizados · %3 fallidos</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be written: %2</source>
+        <translation>No se pudo escribir el registro de servicio %1: %2</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be written: its folder cannot be made.</source>
+        <translation>No se pudo escribir el registro de servicio %1: no se puede crear su carpeta.</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be read: %2</source>
+        <translation>No se pudo leer el registro de servicio %1: %2</translation>
+    </message>
+    <message>
+        <source>The record could not be saved as %1: %2</source>
+        <translation>No se pudo guardar el registro como %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>BenchPanel</name>
+    <message>
+        <source>Update each instrument as it is connected</source>
+        <extracomment>Switch for technicians: every instrument that is plugged in is updated with the chosen file, one after another.</extracomment>
+        <translation>Actualizar cada instrumento al conectarlo</translation>
+    </message>
+    <message>
+        <source>Not available with Erase all memory.</source>
+        <translation>No disponible con «Borrar toda la memoria».</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <extracomment>Button: the technician has seen the failure; the bench goes on with the next instrument.</extracomment>
+        <translation>Continuar</translation>
+    </message>
+    <message>
+        <source>Save record…</source>
+        <extracomment>Button: copies the service record (a CSV file of every update) to a file the user chooses.</extracomment>
+        <translation>Guardar registro…</translation>
+    </message>
+    <message>
+        <source>Save the service record</source>
+        <extracomment>Title of the dialog that saves a copy of the service record.</extracomment>
+        <translation>Guardar el registro de servicio</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Archivos CSV (*.csv)</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>

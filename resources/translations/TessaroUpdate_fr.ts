@@ -25,6 +25,109 @@
     </message>
 </context>
 <context>
+    <name>BenchMode</name>
+    <message>
+        <source>Nothing has been recorded yet.</source>
+        <translation>Rien n’a encore été enregistré.</translation>
+    </message>
+    <message>
+        <source>Record saved as %1</source>
+        <translation>Registre enregistré sous %1</translation>
+    </message>
+    <message>
+        <source>failed (error code %1)</source>
+        <extracomment>A result in the bench&apos;s list: %1 is the engine&apos;s error code.</extracomment>
+        <translation>échec (code d’erreur %1)</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>A result in the bench&apos;s list: the instrument already held this firmware.</extracomment>
+        <translation>déjà à jour</translation>
+    </message>
+    <message>
+        <source>updated</source>
+        <extracomment>A result in the bench&apos;s list.</extracomment>
+        <translation>mis à jour</translation>
+    </message>
+    <message>
+        <source>(no serial number)</source>
+        <translation>(pas de numéro de série)</translation>
+    </message>
+    <message>
+        <source>pages rewritten: %1</source>
+        <extracomment>In the bench&apos;s list: %1 is how many flash pages the update rewrote.</extracomment>
+        <translation>pages réécrites : %1</translation>
+    </message>
+    <message>
+        <source>Connect the next instrument.</source>
+        <translation>Branchez l’instrument suivant.</translation>
+    </message>
+    <message>
+        <source>Updating the instrument...</source>
+        <translation>Mise à jour de l’instrument...</translation>
+    </message>
+    <message>
+        <source>Unplug the instrument to go on with the next one.</source>
+        <translation>Débranchez l’instrument pour passer au suivant.</translation>
+    </message>
+    <message>
+        <source>The bench is stopped: see what failed, then press Continue.</source>
+        <translation>La série est arrêtée : voyez ce qui a échoué, puis appuyez sur Continuer.</translation>
+    </message>
+    <message>
+        <source>%1 updated · %2 already up to date · %3 failed</source>
+        <extracomment>The bench&apos;s results so far: %1 instruments updated, %2 that already held the firmware, %3 failed.</extracomment>
+        <translation>%1 mis à jour · %2 déjà à jour · %3 en échec</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be written: %2</source>
+        <translation>Le registre de service %1 n’a pas pu être écrit : %2</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be written: its folder cannot be made.</source>
+        <translation>Le registre de service %1 n’a pas pu être écrit : son dossier ne peut pas être créé.</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be read: %2</source>
+        <translation>Le registre de service %1 n’a pas pu être lu : %2</translation>
+    </message>
+    <message>
+        <source>The record could not be saved as %1: %2</source>
+        <translation>Le registre n’a pas pu être enregistré sous %1 : %2</translation>
+    </message>
+</context>
+<context>
+    <name>BenchPanel</name>
+    <message>
+        <source>Update each instrument as it is connected</source>
+        <extracomment>Switch for technicians: every instrument that is plugged in is updated with the chosen file, one after another.</extracomment>
+        <translation>Mettre à jour chaque instrument dès qu’il est branché</translation>
+    </message>
+    <message>
+        <source>Not available with Erase all memory.</source>
+        <translation>Indisponible avec « Effacer toute la mémoire ».</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <extracomment>Button: the technician has seen the failure; the bench goes on with the next instrument.</extracomment>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Save record…</source>
+        <extracomment>Button: copies the service record (a CSV file of every update) to a file the user chooses.</extracomment>
+        <translation>Enregistrer le registre…</translation>
+    </message>
+    <message>
+        <source>Save the service record</source>
+        <extracomment>Title of the dialog that saves a copy of the service record.</extracomment>
+        <translation>Enregistrer le registre de service</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Fichiers CSV (*.csv)</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>

@@ -25,6 +25,109 @@
     </message>
 </context>
 <context>
+    <name>BenchMode</name>
+    <message>
+        <source>Nothing has been recorded yet.</source>
+        <translation>まだ何も記録されていません。</translation>
+    </message>
+    <message>
+        <source>Record saved as %1</source>
+        <translation>記録を %1 に保存しました</translation>
+    </message>
+    <message>
+        <source>failed (error code %1)</source>
+        <extracomment>A result in the bench&apos;s list: %1 is the engine&apos;s error code.</extracomment>
+        <translation>失敗 (エラーコード %1)</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>A result in the bench&apos;s list: the instrument already held this firmware.</extracomment>
+        <translation>すでに最新</translation>
+    </message>
+    <message>
+        <source>updated</source>
+        <extracomment>A result in the bench&apos;s list.</extracomment>
+        <translation>更新済み</translation>
+    </message>
+    <message>
+        <source>(no serial number)</source>
+        <translation>(シリアル番号なし)</translation>
+    </message>
+    <message>
+        <source>pages rewritten: %1</source>
+        <extracomment>In the bench&apos;s list: %1 is how many flash pages the update rewrote.</extracomment>
+        <translation>書き換えたページ: %1</translation>
+    </message>
+    <message>
+        <source>Connect the next instrument.</source>
+        <translation>次の機器を接続してください。</translation>
+    </message>
+    <message>
+        <source>Updating the instrument...</source>
+        <translation>機器を更新しています...</translation>
+    </message>
+    <message>
+        <source>Unplug the instrument to go on with the next one.</source>
+        <translation>次の機器に進むには、この機器を取り外してください。</translation>
+    </message>
+    <message>
+        <source>The bench is stopped: see what failed, then press Continue.</source>
+        <translation>連続更新を停止しました。失敗した内容を確認してから「続行」を押してください。</translation>
+    </message>
+    <message>
+        <source>%1 updated · %2 already up to date · %3 failed</source>
+        <extracomment>The bench&apos;s results so far: %1 instruments updated, %2 that already held the firmware, %3 failed.</extracomment>
+        <translation>更新 %1 台 · 最新 %2 台 · 失敗 %3 台</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be written: %2</source>
+        <translation>サービス記録 %1 を書き込めませんでした: %2</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be written: its folder cannot be made.</source>
+        <translation>サービス記録 %1 を書き込めませんでした: フォルダーを作成できません。</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be read: %2</source>
+        <translation>サービス記録 %1 を読み込めませんでした: %2</translation>
+    </message>
+    <message>
+        <source>The record could not be saved as %1: %2</source>
+        <translation>記録を %1 として保存できませんでした: %2</translation>
+    </message>
+</context>
+<context>
+    <name>BenchPanel</name>
+    <message>
+        <source>Update each instrument as it is connected</source>
+        <extracomment>Switch for technicians: every instrument that is plugged in is updated with the chosen file, one after another.</extracomment>
+        <translation>接続した機器を順に更新</translation>
+    </message>
+    <message>
+        <source>Not available with Erase all memory.</source>
+        <translation>「全メモリを消去」とは併用できません。</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <extracomment>Button: the technician has seen the failure; the bench goes on with the next instrument.</extracomment>
+        <translation>続行</translation>
+    </message>
+    <message>
+        <source>Save record…</source>
+        <extracomment>Button: copies the service record (a CSV file of every update) to a file the user chooses.</extracomment>
+        <translation>記録を保存…</translation>
+    </message>
+    <message>
+        <source>Save the service record</source>
+        <extracomment>Title of the dialog that saves a copy of the service record.</extracomment>
+        <translation>サービス記録を保存</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV ファイル (*.csv)</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>

@@ -25,6 +25,109 @@
     </message>
 </context>
 <context>
+    <name>BenchMode</name>
+    <message>
+        <source>Nothing has been recorded yet.</source>
+        <translation>尚未记录任何内容。</translation>
+    </message>
+    <message>
+        <source>Record saved as %1</source>
+        <translation>记录已保存为 %1</translation>
+    </message>
+    <message>
+        <source>failed (error code %1)</source>
+        <extracomment>A result in the bench&apos;s list: %1 is the engine&apos;s error code.</extracomment>
+        <translation>失败（错误代码 %1）</translation>
+    </message>
+    <message>
+        <source>already up to date</source>
+        <extracomment>A result in the bench&apos;s list: the instrument already held this firmware.</extracomment>
+        <translation>已是最新</translation>
+    </message>
+    <message>
+        <source>updated</source>
+        <extracomment>A result in the bench&apos;s list.</extracomment>
+        <translation>已更新</translation>
+    </message>
+    <message>
+        <source>(no serial number)</source>
+        <translation>（无序列号）</translation>
+    </message>
+    <message>
+        <source>pages rewritten: %1</source>
+        <extracomment>In the bench&apos;s list: %1 is how many flash pages the update rewrote.</extracomment>
+        <translation>重写的页数：%1</translation>
+    </message>
+    <message>
+        <source>Connect the next instrument.</source>
+        <translation>请连接下一台仪器。</translation>
+    </message>
+    <message>
+        <source>Updating the instrument...</source>
+        <translation>正在更新仪器...</translation>
+    </message>
+    <message>
+        <source>Unplug the instrument to go on with the next one.</source>
+        <translation>请拔下此仪器，以继续下一台。</translation>
+    </message>
+    <message>
+        <source>The bench is stopped: see what failed, then press Continue.</source>
+        <translation>批量更新已停止：请查看失败原因，然后按“继续”。</translation>
+    </message>
+    <message>
+        <source>%1 updated · %2 already up to date · %3 failed</source>
+        <extracomment>The bench&apos;s results so far: %1 instruments updated, %2 that already held the firmware, %3 failed.</extracomment>
+        <translation>已更新 %1 台 · 已是最新 %2 台 · 失败 %3 台</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be written: %2</source>
+        <translation>无法写入服务记录 %1：%2</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be written: its folder cannot be made.</source>
+        <translation>无法写入服务记录 %1：无法创建其文件夹。</translation>
+    </message>
+    <message>
+        <source>The service record %1 could not be read: %2</source>
+        <translation>无法读取服务记录 %1：%2</translation>
+    </message>
+    <message>
+        <source>The record could not be saved as %1: %2</source>
+        <translation>无法将记录保存为 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>BenchPanel</name>
+    <message>
+        <source>Update each instrument as it is connected</source>
+        <extracomment>Switch for technicians: every instrument that is plugged in is updated with the chosen file, one after another.</extracomment>
+        <translation>连接后即更新每台仪器</translation>
+    </message>
+    <message>
+        <source>Not available with Erase all memory.</source>
+        <translation>与“擦除全部存储器”不能同时使用。</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <extracomment>Button: the technician has seen the failure; the bench goes on with the next instrument.</extracomment>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Save record…</source>
+        <extracomment>Button: copies the service record (a CSV file of every update) to a file the user chooses.</extracomment>
+        <translation>保存记录…</translation>
+    </message>
+    <message>
+        <source>Save the service record</source>
+        <extracomment>Title of the dialog that saves a copy of the service record.</extracomment>
+        <translation>保存服务记录</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV 文件 (*.csv)</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>

@@ -108,8 +108,11 @@ QString Window::accessibleName(QQuickItem* target) const
 
 bool Window::chooseFile(const QString& path)
 {
-    if (!click(!updater.firmware().chosen ? "updateButton" : "chooseAnotherButton"))
-        return false;
+    return click(!updater.firmware().chosen ? "updateButton" : "chooseAnotherButton") && fillFileDialog(path);
+}
+
+bool Window::fillFileDialog(const QString& path)
+{
     QFileDialog* dialog = nullptr;
     const auto dialogShown = [&dialog] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -38,6 +38,8 @@ public:
     bool chooseMenuItem(const char* menu, const char* menuItem);
     // Opens the file dialog with the window's own button, types the path, presses Return.
     bool chooseFile(const QString& path);
+    // In the file dialog that a click has opened: types the path, presses Return.
+    bool fillFileDialog(const QString& path);
     DFUUpdater::Phase phase() const { return updater.phase(); }
     bool updateEnded() const { return phase() == DFUUpdater::Complete || phase() == DFUUpdater::Failed; }
     bool enabled(const char* name) const { return item(name)->isEnabled(); }

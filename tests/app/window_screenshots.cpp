@@ -8,17 +8,12 @@
 //   window_screenshots OUTPUT_DIRECTORY
 
 #include <QDir>
-#include <QLocale>
-#include <QTranslator>
-#include <functional>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <cstdio>
 
 #include "bench_qtest_main.h"
 #include "firmware_image.h"
-#include "translation.h"
 #include "usb_bench.h"
+#include "screenshot_support.h"
 #include "window_harness.h"
 
 namespace {
@@ -29,34 +24,8 @@ QString statusText(const char* source)
     return QCoreApplication::translate("DFUUpdater", source);
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeout = 120000)
+bool takeWindowStates(const QDir& output)
 {
-    return QTest::qWaitFor(condition, timeout);
-}
-
-// ImageMagick's import reads the X screen, which shows only the window.
-bool shoot(const QDir& output, const QString& name)
-{
-    QTest::qWait(400);
-    const QString path = output.filePath(name + ".png");
-    const int status = QProcess::execute("import", {"-window", "root", path});
-    std::printf("%s: %s\n", qPrintable(path), status == 0 ? "taken" : "failed");
-    return status == 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    prepareBenchProcess(argv);
-    QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_screenshots OUTPUT_DIRECTORY\n");
-        return 64;
-    }
-    const QDir output(QString::fromLocal8Bit(argv[1]));
-    QTranslator translator;
-    installTranslation(application, translator, QLocale::system().uiLanguages());
     QTemporaryDir directory;
     // The updates' backups go to a data folder of their own, never the user's.
     qputenv("XDG_DATA_HOME", directory.filePath("data").toLocal8Bit());
@@ -123,5 +92,13 @@ int main(int argc, char** argv)
             waitFor([&] { return window.phase() == DFUUpdater::Failed; }) && shoot(output, "failed") &&
             window.click("detailsButton") &&
             waitFor([&] { return window.popupShown("detailsDialog"); }) && shoot(output, "failed-details");
-    return taken ? 0 : 1;
+    return taken;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    prepareBenchProcess(argv);
+    return runScreenshots(argc, argv, "window_screenshots", takeWindowStates);
 }

@@ -1,6 +1,8 @@
 // The run-time device and the plain DFU 1.1 device, through the real libusb.
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,26 @@ TEST_F(DeviceModels, RunTimeDeviceDetachesAndReturnsAsTheBootLoaderWithANewAddre
     const std::vector<std::string> lines = instrument.log_lines();
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{"reset", "unplug 1-1 devnum=2", "plug 1-1 devnum=3"}));
+}
+
+// The boot loader's flash can start from an image, as a tessaro's image= does; a comma
+// in its name is escaped in the description.
+TEST_F(DeviceModels, RunTimeDeviceCanStartItsBootLoaderFromAnImage)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "device_models_test";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "older,1.bin";
+    std::vector<uint8_t> image(4096);
+    for (size_t index = 0; index < image.size(); ++index)
+        image[index] = static_cast<uint8_t>(index * 7 + 3);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), 4096);
+
+    emulator::emulated_device& instrument = add_device("runtime,serial=TS0002,loader-image=" + folder.string() + "/older\\,1.bin");
+    const std::vector<uint8_t> flash = instrument.memory();
+    std::filesystem::remove_all(folder);
+    ASSERT_GE(flash.size(), image.size());
+    EXPECT_EQ(std::vector<uint8_t>(flash.begin(), flash.begin() + 4096), image);
+    EXPECT_EQ(flash[4096], 0xFF);
 }
 
 TEST_F(DeviceModels, WithRealisticTimingTheBootLoaderShowsUpLater)
