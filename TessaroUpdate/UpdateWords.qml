@@ -30,6 +30,16 @@ QtObject {
         }
     }
 
+    // The running update's stage as the window says it; the erase of all memory, which
+    // the instrument does in one go without telling its progress, with its longest time
+    // (massEraseSeconds, 0 when no such erase is waiting).
+    function shownStage(stage, massEraseSeconds) {
+        if (massEraseSeconds > 0)
+            //: While the whole flash is erased in one go: %1 is the longest it may take, in seconds.
+            return qsTr("Erasing all memory, up to %1 s").arg(massEraseSeconds)
+        return stageName(stage)
+    }
+
     // What a changed-only update says of the pages it rewrites: while it runs, how many
     // differ; once complete, what was rewritten. Empty before the engine has counted and
     // for an erase-all update, which counts nothing.

@@ -145,7 +145,7 @@ ApplicationWindow {
         width: 1
         height: 1
         Accessible.role: Accessible.AlertMessage
-        Accessible.name: updating ? words.stageName(dfuUpdater.stage)
+        Accessible.name: updating ? words.shownStage(dfuUpdater.stage, dfuUpdater.massEraseSeconds)
             : phase === Updater.Complete ? [dfuUpdater.resultText, pageCountText()].join(" ").trim()
             : phase === Updater.Failed ? dfuUpdater.resultText + " " + dfuUpdater.failureAdvice
             : ""
@@ -248,8 +248,9 @@ ApplicationWindow {
                 id: progressLabel
                 objectName: "progressLabel"
                 visible: progressBar.shown
-                //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
-                text: qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
+                text: dfuUpdater.massEraseSeconds > 0 ? words.shownStage(dfuUpdater.stage, dfuUpdater.massEraseSeconds)
+                    //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
+                    : qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
             }
 
             UnansweredNotice {

@@ -165,7 +165,12 @@ QString DFUUpdater::attemptText() const
 
 void DFUUpdater::receiveProgress(const EngineProgress& report)
 {
-    silence->progressed();
+    // Before the stage and the bar, so that the window reads them with the wait.
+    const bool massErasing = erasingAll && report.stage == EngineStage::erasing && report.waitMs > 0;
+    setMassEraseSeconds(massErasing ? static_cast<int>((report.waitMs + 999) / 1000) : 0);
+    // A report within a wait is the engine's clock, not the part moving on.
+    if (report.waitMs == 0)
+        silence->progressed();
     setStage(shownStage(report.stage));
     setProgress(report.overall);
     emit progressUpdated(report.description, report.done * 100 / report.total, report.done);
@@ -196,19 +201,21 @@ QVariantMap DFUUpdater::updateFirmware(QString filePath, bool eraseAllMemory)
     restoringBackup = false;
     if (!prepareBackup(check.fileName, check.sha256))
         return shownFirmware.toMap();
-    startRun();
+    startRun(eraseAllMemory);
     queueOnEngine([worker = worker, image = std::move(check.bytes), eraseAllMemory, backup = pendingBackup.imagePath] {
         worker->update(image, eraseAllMemory, backup);
     });
     return shownFirmware.toMap();
 }
 
-void DFUUpdater::startRun()
+void DFUUpdater::startRun(bool erasesAllMemory)
 {
     update = UpdateState::Running;
     ++attempts;
     attemptStartedAt = QTime::currentTime();
     monitor->pause();
+    erasingAll = erasesAllMemory;
+    setMassEraseSeconds(0);
     silence->start();
     setStage(Other);
     setProgress(0);
@@ -294,7 +301,7 @@ bool DFUUpdater::restoreBackup(const QString& imagePath, bool otherInstrumentCon
     }
     if (!prepareBackup(QFileInfo(imagePath).fileName(), entry->sha256))
         return true;
-    startRun();
+    startRun(false);
     queueOnEngine([worker = worker, image, backup = pendingBackup.imagePath] { worker->restore(image, backup); });
     return true;
 }
@@ -366,8 +373,9 @@ void DFUUpdater::finishUpdate(const EngineRun& run)
     lastBackupNotice = backupStore.record(pendingBackup, replacingName, replacingSha256);
     pendingBackup = {};
     update = result == 0 ? UpdateState::Complete : UpdateState::Failed;
+    setMassEraseSeconds(0);
     failure = result == 0 ? Failure{}
-                          : Failure{result, run.error, run.failureKind, run.deviceChanged, {},
+                          : Failure{result, run.cause, run.failureKind, run.deviceChanged, {},
                                     backupRefused ? backupAdvice() : QString()};
     refreshState();
 
@@ -414,6 +422,14 @@ void DFUUpdater::setProgress(double fraction)
         return;
     currentProgress = fraction;
     emit progressChanged();
+}
+
+void DFUUpdater::setMassEraseSeconds(int seconds)
+{
+    if (seconds == massEraseWait)
+        return;
+    massEraseWait = seconds;
+    emit massEraseSecondsChanged();
 }
 
 void DFUUpdater::setPageCount(int pages, int rewritten)

@@ -28,6 +28,7 @@ class DFUUpdater : public QObject {
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(int massEraseSeconds READ massEraseSeconds NOTIFY massEraseSecondsChanged)
     Q_PROPERTY(bool canStart READ canStart NOTIFY canStartChanged)
     Q_PROPERTY(bool runningInstrumentFound READ runningInstrumentFound NOTIFY runningInstrumentFoundChanged)
     Q_PROPERTY(ShownFirmware firmware READ firmware NOTIFY firmwareChanged)
@@ -71,6 +72,9 @@ public:
     Stage stage() const { return currentStage; }
     // The whole update done so far, 0 to 1.
     double progress() const { return currentProgress; }
+    // While the running update's erase of all memory waits on the instrument: the
+    // longest that erase may take, as the instrument said, in whole seconds; 0 otherwise.
+    int massEraseSeconds() const { return massEraseWait; }
     // Exactly one instrument in update mode that can be opened, an accepted file, and
     // no update running.
     bool canStart() const { return shown.canStart; }
@@ -79,6 +83,8 @@ public:
     // The chosen file as the window shows it; not chosen before a file is.
     ShownFirmware firmware() const { return shownFirmware; }
     int failureCode() const { return failure.code; }
+    // Why the update failed: the instrument's own status when it answered with an error,
+    // otherwise the engine's first error.
     QString failureReason() const { return failure.reason; }
     // What the user can do after the failed update, from the kind of the failure and
     // whether the instrument is there to try again.
@@ -147,6 +153,7 @@ signals:
     void runningInstrumentFoundChanged();
     void stageChanged();
     void progressChanged();
+    void massEraseSecondsChanged();
     void firmwareChanged();
     void pagesChanged();
     void failureAdviceChanged();
@@ -191,10 +198,12 @@ private:
     void failBeforeRun(const QString& reason, const QString& advice);
     // The run's backup folder for the ready instrument, or the failure that stops it.
     bool prepareBackup(const QString& replacedBy, const QString& replacedBySha256);
-    void startRun();
+    // erasesAllMemory: the run begins with an erase of all memory, whose wait the window shows.
+    void startRun(bool erasesAllMemory);
     void setFirmware(const ShownFirmware& check);
     void setStage(Stage stage);
     void setProgress(double fraction);
+    void setMassEraseSeconds(int seconds);
     void setPageCount(int pages, int rewritten);
     Shown derivedState() const;
     void refreshState();
@@ -210,6 +219,8 @@ private:
     Shown shown;
     Stage currentStage = Other;
     double currentProgress = 0;
+    bool erasingAll = false;  // the running update erases all memory first
+    int massEraseWait = 0;
     int comparedPages = 0;
     int rewrittenPages = 0;
     Failure failure;

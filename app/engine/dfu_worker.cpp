@@ -60,6 +60,7 @@ EngineRun DFUWorker::runWithImage(const std::function<QStringList(const QString&
         } else {
             imageRun.status = copy_not_made_status;
             imageRun.error = copy.error();
+            imageRun.cause = copy.error();
             imageRun.failureKind = FailureKind::other;
             imageRun.output = copy.error() + QLatin1Char('\n');
         }

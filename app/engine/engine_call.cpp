@@ -35,8 +35,12 @@ EngineStage stageFrom(engine_stage stage)
     return EngineStage::other;
 }
 
-void captureOutput(void* context, engine_output_stream, const char* text, std::size_t length)
+// The window's images are raw by design: the warning that they carry no DFU suffix tells
+// its users nothing, and is left out of what the window shows.
+void captureOutput(void* context, engine_output_stream, engine_output_kind kind, const char* text, std::size_t length)
 {
+    if (kind == engine_output_kind::missing_suffix_warning)
+        return;
     static_cast<RunCapture*>(context)->output.append(text, static_cast<qsizetype>(length));
 }
 
@@ -67,7 +71,8 @@ void passWait(void* context, const engine_device_wait& wait)
 
 EngineProgress progressFrom(const engine_progress& report)
 {
-    return {stageFrom(report.stage), report.overall, QString::fromUtf8(report.description), report.done, report.total};
+    return {stageFrom(report.stage), report.overall, QString::fromUtf8(report.description), report.done, report.total,
+            report.wait_ms};
 }
 
 ListedInterface interfaceFrom(const engine_listed_interface& listed)
@@ -126,6 +131,7 @@ EngineRun runEngine(const QStringList& arguments, const QString* path, const Eng
     run.failureKind = failureKindFrom(failure.kind);
     run.libusbName = QString::fromLatin1(failure.libusb_name);
     run.deviceChanged = failure.device_changed;
+    run.cause = QString::fromUtf8(failure.cause);
     run.output = QString::fromUtf8(capture.output);
     run.listed = std::move(capture.listed);
     return run;

@@ -39,6 +39,9 @@ struct ListedInterface {
 struct EngineRun {
     int status = 0;
     QString error;
+    // Why it failed: the instrument's own status when it answered with an error
+    // ("Program memory function failed"), otherwise the error itself.
+    QString cause;
     FailureKind failureKind = FailureKind::none;
     QString libusbName;
     bool deviceChanged = false;  // the run sent an erase or a write before it failed
@@ -53,6 +56,9 @@ struct EngineProgress {
     QString description;
     quint64 done = 0;
     quint64 total = 1;
+    // A wait of a second or more on the part that the run is in (a mass erase): its whole
+    // length; 0 otherwise.
+    quint32 waitMs = 0;
 };
 
 // What a run reports while it goes, on the run's own thread; either may be empty.

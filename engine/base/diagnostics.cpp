@@ -33,6 +33,7 @@ std::string system_error_text(int error_number, const std::string& text)
 // because another thread's entry may publish while the caller still reads.
 struct caller_error {
     std::string text;
+    std::string cause;
     bool refused = false;
 };
 
@@ -79,6 +80,11 @@ void note_device_change()
     this_process().reports.device_changed = true;
 }
 
+void note_part_status(std::string text)
+{
+    this_process().reports.part_status = std::move(text);
+}
+
 void record_error(const std::string& text, engine_failure_kind kind, int libusb_code)
 {
     run_reports& reports = this_process().reports;
@@ -88,10 +94,12 @@ void record_error(const std::string& text, engine_failure_kind kind, int libusb_
     reports.latest_is_first = reports.first_kind == engine_failure_kind::none;
     if (reports.latest_is_first) {
         reports.first_failure = reports.latest;
+        reports.first_cause = reports.part_status.empty() ? reports.latest : reports.part_status;
         reports.first_kind = kind == engine_failure_kind::other ? reports.scoped_kind : kind;
         reports.first_libusb_code = libusb_code;
         reports.changed_before_failing = reports.device_changed;
     }
+    reports.part_status.clear();
     write_report_line(text);
 }
 
@@ -134,6 +142,7 @@ void publish_last_error()
     {
         const std::lock_guard lock(process.last_error.mutex);
         process.last_error.text = reports.first_failure;
+        process.last_error.cause = reports.first_cause;
         process.last_error.kind = reports.first_kind;
         process.last_error.libusb_code = reports.first_libusb_code;
         // A run that did not fail says whether it changed the device at all.
@@ -147,10 +156,11 @@ void publish_last_error()
 engine_failure published_failure()
 {
     if (this_caller.refused)
-        return {engine_failure_kind::other, 0, "", false};
+        return {engine_failure_kind::other, 0, "", false, this_caller.text.c_str()};
     published_error& published = this_process().last_error;
     const std::lock_guard lock(published.mutex);
-    return {published.kind, published.libusb_code, "", published.device_changed};
+    this_caller.cause = published.cause;
+    return {published.kind, published.libusb_code, "", published.device_changed, this_caller.cause.c_str()};
 }
 
 void refuse_entry(const char* text)

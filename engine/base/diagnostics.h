@@ -83,6 +83,10 @@ private:
 // leave its memory partly written.
 void note_device_change();
 
+// The part answered with an error status, whose text the failure reported next gives as
+// its cause (rather than the engine's words for what it was doing).
+void note_part_status(std::string text);
+
 // The one place that writes a failure's report and records it: keeps text, without the
 // line ends around it, as the latest report (and as the run's first failure, with its
 // kind and libusb code, when it is one) and writes it with its line end. Failures that
@@ -95,8 +99,9 @@ void record_error(const std::string& text, engine_failure_kind kind = engine_fai
 // error that engine_last_error() and engine_last_failure() give.
 void publish_last_error();
 
-// The published failure as this thread sees it (a refused entry of its own: other),
-// without libusb's name for the code, which the front adds.
+// The published failure as this thread sees it (a refused entry of its own: other, its
+// refusal the cause), without libusb's name for the code, which the front adds. The
+// cause is a copy of this thread's, valid until its next call.
 engine_failure published_failure();
 
 // An entry refused because another run goes on: text and its line end go straight to

@@ -8,6 +8,7 @@ namespace {
 
 // The hooks of the run on this thread, which its run context owns; none outside a run.
 thread_local const run_hooks* hooks_of_this_run = nullptr;
+thread_local engine_output_kind kind_of_output = engine_output_kind::ordinary;
 
 const run_hooks& hooks_in_force()
 {
@@ -27,6 +28,16 @@ installed_run_hooks::~installed_run_hooks()
     hooks_of_this_run = outer_;
 }
 
+output_kind_scope::output_kind_scope(engine_output_kind kind) : outer_(kind_of_output)
+{
+    kind_of_output = kind;
+}
+
+output_kind_scope::~output_kind_scope()
+{
+    kind_of_output = outer_;
+}
+
 void hand_output_to_hooks(engine_output_stream stream, const char* text, std::size_t length)
 {
     const process_context& process = this_process();
@@ -34,7 +45,7 @@ void hand_output_to_hooks(engine_output_stream stream, const char* text, std::si
     if (hooks.process_wide && process.output_hook)
         process.output_hook(stream, text, length);
     if (const engine_hooks& typed = hooks.typed; typed.output)
-        typed.output(typed.context, stream, text, length);
+        typed.output(typed.context, stream, kind_of_output, text, length);
 }
 
 bool untyped_progress_hook_installed()
@@ -42,9 +53,14 @@ bool untyped_progress_hook_installed()
     return hooks_in_force().process_wide && this_process().progress_hook != nullptr;
 }
 
+bool typed_progress_hook_installed()
+{
+    return hooks_in_force().typed.progress != nullptr;
+}
+
 bool progress_hooks_installed()
 {
-    return untyped_progress_hook_installed() || hooks_in_force().typed.progress != nullptr;
+    return untyped_progress_hook_installed() || typed_progress_hook_installed();
 }
 
 void hand_untyped_progress(const char* description, std::uint64_t done, std::uint64_t total)

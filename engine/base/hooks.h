@@ -34,10 +34,26 @@ private:
     const run_hooks* outer_;
 };
 
+// While it lives, what this thread writes is output of the kind, as the typed output hook
+// receives it.
+class output_kind_scope {
+public:
+    explicit output_kind_scope(engine_output_kind kind);
+    ~output_kind_scope();
+    output_kind_scope(const output_kind_scope&) = delete;
+    output_kind_scope& operator=(const output_kind_scope&) = delete;
+
+private:
+    engine_output_kind outer_;
+};
+
 void hand_output_to_hooks(engine_output_stream stream, const char* text, std::size_t length);
 
 // True when a hook would receive a progress report.
 bool progress_hooks_installed();
+
+// True when the typed progress hook would receive a report.
+bool typed_progress_hook_installed();
 
 // True when the untyped progress hook would receive a report.
 bool untyped_progress_hook_installed();

@@ -35,6 +35,8 @@ struct progress_throttle {
 struct run_reports {
     std::string latest;  // the latest report's text, which the code that made it carries on
     std::string first_failure;  // the run's last error: what failed later came after it
+    std::string part_status;  // the part's error status that the next failure reports, noted before it
+    std::string first_cause;  // the first failure's part status, or its own text
     engine_failure_kind first_kind = engine_failure_kind::none;  // none until the run fails
     int first_libusb_code = 0;
     bool latest_is_first = false;
@@ -47,6 +49,7 @@ struct run_reports {
 struct published_error {
     std::mutex mutex;
     std::string text;
+    std::string cause;
     engine_failure_kind kind = engine_failure_kind::none;
     int libusb_code = 0;
     bool device_changed = false;

@@ -166,6 +166,39 @@ bool holds_bytes(const write_request& request)
 
 }  // namespace
 
+double expected_us(const step_cost& cost, const work_rates& rates)
+{
+    double per_byte = 0;
+    switch (cost.kind) {
+    case work_kind::none:
+        break;
+    case work_kind::erase:
+        per_byte = rates.erase_us_per_byte;
+        break;
+    case work_kind::program:
+        per_byte = rates.program_us_per_byte;
+        break;
+    case work_kind::read:
+        per_byte = rates.read_us_per_byte;
+        break;
+    case work_kind::mass_erase:
+        return cost.requests * rates.request_us + rates.mass_erase_us;
+    }
+    return cost.requests * rates.request_us + static_cast<double>(cost.bytes) * per_byte;
+}
+
+step_cost read_cost(std::uint64_t bytes, std::uint32_t transfer_size)
+{
+    const std::uint64_t blocks = transfer_size == 0 ? 1 : (bytes + transfer_size - 1) / transfer_size;
+    return {work_kind::read, static_cast<std::uint32_t>(blocks) + command_requests + 1, bytes};
+}
+
+double read_share(std::uint64_t bytes, std::uint32_t transfer_size, double work)
+{
+    const double reading = expected_us(read_cost(bytes, transfer_size));
+    return reading / (reading + work);
+}
+
 std::optional<int> success_flag_setting(const write_request& request)
 {
     if (request.raw_image)

@@ -58,6 +58,41 @@ struct write_request {
     bool restored_flag = false;
 };
 
+// What a step costs the part, from which the bar gives it its share of the run: the kind
+// of its work, the control requests it makes and the bytes it erases, programs or reads.
+enum class work_kind { none, erase, program, read, mass_erase };
+
+struct step_cost {
+    work_kind kind = work_kind::none;
+    std::uint32_t requests = 0;
+    std::uint64_t bytes = 0;
+};
+
+// The wait the engine grants a mass erase whose part asks for far less (100 ms) than a
+// whole-chip erase takes.
+inline constexpr std::uint32_t mass_erase_wait_ms = 35000;
+
+// How long each kind of work takes, before a part has said (its poll timeouts, as they
+// arrive, take the place of the figures of the work they measure): typical figures of
+// the flash of this family and of a full-speed bus.
+struct work_rates {
+    double erase_us_per_byte = 15;    // a 2 KiB page in about 30 ms, a 128 KiB sector in 2 s
+    double program_us_per_byte = 26;  // 52 us a half-word
+    double read_us_per_byte = 2;      // control transfers at full speed
+    double request_us = 1000;         // one request's round trip, a frame of the bus
+    double mass_erase_us = mass_erase_wait_ms * 1000.0;
+};
+
+// The time a step is expected to take, in microseconds.
+double expected_us(const step_cost& cost, const work_rates& rates = {});
+
+// A read of bytes in blocks of transfer_size: its address, its blocks and the return to
+// idle.
+step_cost read_cost(std::uint64_t bytes, std::uint32_t transfer_size);
+
+// The share of the bar of such a read made before work of the given expected time.
+double read_share(std::uint64_t bytes, std::uint32_t transfer_size, double work);
+
 enum class plan_action {
     say,             // text on standard output
     warn,            // text on standard error
@@ -83,16 +118,18 @@ struct plan_step {
     std::uint64_t done = 0;
     std::uint64_t total = 0;
     std::vector<region_bytes> regions;
-    // For reports and read-backs: the stage, and the fraction of the whole plan's work
-    // done before and after the step (equal for a report, which does no work).
+    // For reports and read-backs: the stage, and the fraction of the whole plan's
+    // expected time spent before and after the step (equal for a report, which does no
+    // work).
     engine_stage stage = engine_stage::other;
     double overall_before = 0;
     double overall_after = 0;
+    step_cost cost;
 };
 
 struct download_plan {
     std::vector<plan_step> steps;
-    std::uint64_t work = 0;  // the sum the overall fractions are taken of
+    double work = 0;  // the expected time of every step, in microseconds: the sum the overall fractions are taken of
     // Bytes that steps point to and no file holds (the erased ends of pages read back).
     std::shared_ptr<const std::vector<unsigned char>> held_bytes;
 };

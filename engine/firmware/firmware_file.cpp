@@ -146,18 +146,24 @@ void read_named_file(dfu_file& file)
                            static_cast<long long>(done), static_cast<long long>(wanted), file.path);
 }
 
-// Why the file's last bytes are no valid suffix, or nullptr when they are one.
-const char* suffix_refusal(dfu_file& file)
+// Why the file's last bytes are no valid suffix, and whether there is none at all (not a
+// damaged one); no reason when they are one.
+struct suffix_check {
+    const char* reason = nullptr;
+    bool missing = false;
+};
+
+suffix_check suffix_refusal(dfu_file& file)
 {
     if (file.total_size < dfu_suffix_size)
-        return "File too short for DFU suffix";
+        return {"File too short for DFU suffix", true};
     const std::uint8_t* suffix = file.data.get() + file.total_size - dfu_suffix_size;
     if (suffix[8] != 'U' || suffix[9] != 'F' || suffix[10] != 'D')
-        return "Invalid DFU suffix signature";
+        return {"Invalid DFU suffix signature", true};
     file.dwCRC = read_le32(suffix + 12);
     if (file.dwCRC != dfu_file_crc(file.data.get(), static_cast<std::size_t>(file.total_size) - 4))
-        return "DFU suffix CRC does not match";
-    return nullptr;
+        return {"DFU suffix CRC does not match", false};
+    return {};
 }
 
 void take_suffix(dfu_file& file, suffix_rule rule)
@@ -180,17 +186,19 @@ void take_suffix(dfu_file& file, suffix_rule rule)
 
 void check_suffix(dfu_file& file, suffix_rule rule)
 {
-    const char* reason = suffix_refusal(file);
-    if (reason == nullptr) {
+    const suffix_check checked = suffix_refusal(file);
+    if (checked.reason == nullptr) {
         take_suffix(file, rule);
         return;
     }
     if (rule == SUFFIX_REQUIRED) {
-        report_error("%s", reason);
+        report_error("%s", checked.reason);
         fatal_error(status_data_error, "Valid DFU suffix needed");
     }
     if (rule == SUFFIX_OPTIONAL) {
-        report_warning("Warning: %s", reason);
+        // A raw image has none by design: a caller may leave this warning out.
+        const output_kind_scope kind(checked.missing ? engine_output_kind::missing_suffix_warning : engine_output_kind::ordinary);
+        report_warning("Warning: %s", checked.reason);
         report_warning("A valid DFU suffix will be required in a future vornix release");
     }
 }

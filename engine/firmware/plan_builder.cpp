@@ -22,14 +22,13 @@ std::string page_label(const char* format, std::uint32_t page_number)
 
 download_plan plan_builder::take()
 {
-    std::uint64_t total = 0;
-    for (const std::uint64_t work : work_)
-        total += work;
-    std::uint64_t before = 0;
-    for (std::size_t index = 0; index < plan_.steps.size(); ++index) {
-        plan_step& step = plan_.steps[index];
+    double total = 0;
+    for (const plan_step& step : plan_.steps)
+        total += expected_us(step.cost);
+    double before = 0;
+    for (plan_step& step : plan_.steps) {
         step.overall_before = fraction(before, total);
-        before += work_[index];
+        before += expected_us(step.cost);
         step.overall_after = fraction(before, total);
     }
     plan_.work = total;
@@ -64,7 +63,8 @@ void plan_builder::select_on_device(const image_request& image)
 {
     select(image);
     if (on_device_ != image.alt_setting)
-        add(plan_action::select_setting).alt_setting = image.alt_setting;
+        add(plan_action::select_setting, engine_stage::other, {work_kind::none, 1, 0}).alt_setting =
+            image.alt_setting;
     on_device_ = image.alt_setting;
 }
 
@@ -80,7 +80,7 @@ void plan_builder::select_mass_erased_on_device()
 void plan_builder::mass_erase()
 {
     say("Performing mass erase, this can take a moment\n");
-    add(plan_action::mass_erase, engine_stage::erasing, mass_erased_bytes()).alt_setting =
+    add(plan_action::mass_erase, engine_stage::erasing, {work_kind::mass_erase, command_requests, 0}).alt_setting =
         *request_.mass_erased_setting;
 }
 
@@ -228,44 +228,30 @@ void plan_builder::verify(std::vector<region_bytes> regions, plan_action action)
     std::uint64_t bytes = 0;
     for (const region_bytes& region : regions)
         bytes += region.size;
-    add(action, engine_stage::verifying, bytes).regions = std::move(regions);
+    add(action, engine_stage::verifying, read_cost(bytes, request_.transfer_size)).regions = std::move(regions);
 }
 
-double plan_builder::fraction(std::uint64_t part, std::uint64_t whole)
+double plan_builder::fraction(double part, double whole)
 {
-    return whole == 0 ? 1.0 : static_cast<double>(part) / static_cast<double>(whole);
+    return whole <= 0 ? 1.0 : std::min(1.0, part / whole);
 }
 
-plan_step& plan_builder::add(plan_action action, engine_stage stage, std::uint64_t work)
+plan_step& plan_builder::add(plan_action action, engine_stage stage, step_cost cost)
 {
     plan_step& step = plan_.steps.emplace_back();
     step.action = action;
     step.alt_setting = alt_setting_;
     step.stage = stage_.value_or(stage);
-    work_.push_back(work);
+    step.cost = cost;
     return step;
 }
 
 void plan_builder::erase(std::uint32_t address, const layout_page& page)
 {
-    add(plan_action::erase_page, engine_stage::erasing, std::uint64_t{page.last} - page.first + 1).address =
-        address;
+    add(plan_action::erase_page, engine_stage::erasing,
+        {work_kind::erase, command_requests, std::uint64_t{page.last} - page.first + 1})
+        .address = address;
     memory_->last_erased_page = page.first;
-}
-
-// The erasable bytes of the memory that the mass erase clears.
-std::uint64_t plan_builder::mass_erased_bytes() const
-{
-    std::uint64_t bytes = 0;
-    const auto image = std::ranges::find_if(request_.images, [&](const image_request& one) {
-        return one.alt_setting == *request_.mass_erased_setting && one.layout != nullptr;
-    });
-    if (image == request_.images.end())
-        return bytes;
-    for (const memory_segment& segment : *image->layout)
-        if (segment.access & SEGMENT_ERASABLE)
-            bytes += std::uint64_t{segment.end} - segment.start + 1;
-    return bytes;
 }
 
 // A part may acknowledge an erase it did not do, and its old flag would then stand
@@ -279,8 +265,8 @@ void plan_builder::check_flag_erase()
     flag_erase_checked_ = true;
     const memory_segment* segment = memory_layout_find(*layout_, flag_page_address);
     if (segment != nullptr && (segment->access & SEGMENT_READABLE))
-        add(plan_action::check_erased_flag, engine_stage::erasing, sizeof success_flag).address =
-            flag_page_address;
+        add(plan_action::check_erased_flag, engine_stage::erasing, read_cost(sizeof success_flag, request_.transfer_size))
+            .address = flag_page_address;
 }
 
 const memory_segment* plan_builder::erasable_segment(std::uint32_t address) const
@@ -359,7 +345,9 @@ void plan_builder::program(const unit_region& area, const unsigned char* data, s
 
 void plan_builder::add_download_block(std::uint32_t address, std::uint32_t size, const unsigned char* data)
 {
-    plan_step& step = add(plan_action::download_block, engine_stage::programming, size);
+    // Its SET_ADDRESS, then the block.
+    plan_step& step =
+        add(plan_action::download_block, engine_stage::programming, {work_kind::program, 2 * command_requests, size});
     step.address = address;
     step.size = size;
     step.data = data;

@@ -17,6 +17,9 @@ namespace vornix {
 inline constexpr std::uint32_t page_unit = 2048;
 // No page starts at this address, so it stands for none erased yet.
 inline constexpr std::uint32_t no_page_erased = 1;
+// A special command or a block: its DNLOAD, then a poll while the part works and the
+// one that finds it done.
+inline constexpr std::uint32_t command_requests = 3;
 
 // What the plan knows of one memory as it goes: the page erased last and the regions
 // programmed, whose pages are never erased again.
@@ -50,11 +53,8 @@ class plan_builder {
 public:
     explicit plan_builder(const write_request& request) : request_(request) {}
 
-    // The overall fractions, from the work of every step. Work is counted in bytes the
-    // device handles: a block its size, a read-back the bytes it compares, an erase the
-    // bytes of its page and a mass erase those of its memory's erasable segments. A page
-    // erase and a block write of the same bytes take this part about as long, so the bar
-    // moves at a steady pace across the stages.
+    // The overall fractions, from the expected time of every step, so that the bar moves
+    // at a steady pace across the stages.
     download_plan take();
 
     // The steps that follow belong to this stage rather than their own, until cleared.
@@ -108,10 +108,9 @@ public:
     void verify(std::vector<region_bytes> regions, plan_action action);
 
 private:
-    static double fraction(std::uint64_t part, std::uint64_t whole);
-    plan_step& add(plan_action action, engine_stage stage = engine_stage::other, std::uint64_t work = 0);
+    static double fraction(double part, double whole);
+    plan_step& add(plan_action action, engine_stage stage = engine_stage::other, step_cost cost = {});
     void erase(std::uint32_t address, const layout_page& page);
-    std::uint64_t mass_erased_bytes() const;
     void check_flag_erase();
     const memory_segment* erasable_segment(std::uint32_t address) const;
     bool may_erase(std::uint32_t address) const { return !mass_erased_ && erasable_segment(address) != nullptr; }
@@ -124,7 +123,6 @@ private:
 
     const write_request& request_;
     download_plan plan_;
-    std::vector<std::uint64_t> work_;  // of each step, in bytes
     std::optional<engine_stage> stage_;
     std::map<int, memory_state> memories_;
     memory_state* memory_ = nullptr;

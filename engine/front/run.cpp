@@ -249,9 +249,11 @@ void prepare_dfu_interface(usb_session& usb, dfu_interface& intf)
         request_waits::wait(status.bwPollTimeout);
         const bool needs_clearing = status.bState == dfu_state_dnload_idle || status.bState == dfu_state_upload_idle ||
                                     status.bState == dfu_state_error;
-        if (needs_clearing && round == most_clearing_rounds)
+        if (needs_clearing && round == most_clearing_rounds) {
+            note_error_status(status);
             fatal_error(status_protocol, "Status is not OK: %d (the device stays in %s after %d rounds of ABORT and CLRSTATUS)",
                         status.bStatus, printable_state_name(status.bState), most_clearing_rounds);
+        }
         switch (status.bState) {
         case dfu_state_app_idle:
         case dfu_state_app_detach:
@@ -277,8 +279,10 @@ void prepare_dfu_interface(usb_session& usb, dfu_interface& intf)
     out_printf("WARNING: DFU Status: '%s'\n", dfu_status_text(status.bStatus));
     if (dfu_req_clrstatus(intf.handle, intf.interface_number) < 0 || dfu_req_getstatus(intf, status) < 0)
         fatal_error(status_io_error, "USB communication error");
-    if (status.bStatus != dfu_status_ok)
+    if (status.bStatus != dfu_status_ok) {
+        note_error_status(status);
         fatal_error(status_protocol, "Status is not OK: %d", status.bStatus);
+    }
     request_waits::wait(status.bwPollTimeout);
 }
 

@@ -29,18 +29,31 @@ void set_progress_callback(engine_progress_function callback);
 
 enum class engine_output_stream { standard_output, standard_error };
 
+// What a piece of the engine's output is, for a caller that shows some of it: ordinary
+// output, or the warning that a file to download has no DFU suffix ("Warning: Invalid DFU
+// suffix signature" and "A valid DFU suffix will be required in a future vornix
+// release"), which every raw image draws.
+enum class engine_output_kind { ordinary, missing_suffix_warning };
+
 // What part of the work a progress report measures.
 enum class engine_stage { erasing, programming, verifying, writing_flag, reading, comparing, other };
 
 // One progress report. done and total measure the current stage (total never 0, never
 // below done); overall is the fraction of the whole run done so far, from 0 to 1, and
-// never goes back within a run.
+// never goes back within a run. It moves with the time each step is expected to take:
+// from typical figures at first, then from the waits the part itself asks for.
+//
+// While the engine waits on the part for a second or more at once (a mass erase), it
+// reports every half second: wait_ms is then the whole wait, done of total the
+// milliseconds of it gone by, and overall moves on towards, never to, the end of the
+// step's share. wait_ms is 0 in every other report.
 struct engine_progress {
     const char* description;  // the printed words; valid only during the call
     std::uint64_t done;
     std::uint64_t total;
     engine_stage stage;
     double overall;
+    std::uint32_t wait_ms = 0;
 };
 
 enum class engine_device_mode { runtime, dfu };
@@ -87,7 +100,8 @@ struct engine_device_wait {
 struct engine_hooks {
     void* context = nullptr;
     void (*progress)(void* context, const engine_progress& report) = nullptr;
-    void (*output)(void* context, engine_output_stream stream, const char* text, std::size_t length) = nullptr;
+    void (*output)(void* context, engine_output_stream stream, engine_output_kind kind, const char* text,
+                   std::size_t length) = nullptr;
     void (*listed)(void* context, const engine_listed_interface& entry) = nullptr;
     // A changed-only download knows how many pages it rewrites.
     void (*pages)(void* context, const engine_page_count& count) = nullptr;
@@ -126,11 +140,15 @@ engine_failure_kind engine_last_failure_kind();
 // (0 otherwise) and its name ("LIBUSB_ERROR_ACCESS"; "" without a code).
 // device_changed is true once the run sent the device an erase or a write: a failure
 // after that may have left the memory part written.
+// cause is why the run failed as the part said it, when it answered with an error status
+// ("Program memory function failed", the DFU status's text), and otherwise the last
+// error's own text; "" when there was none. It stays valid as engine_last_error()'s text.
 struct engine_failure {
     engine_failure_kind kind;
     int libusb_code;
     const char* libusb_name;
     bool device_changed;
+    const char* cause;
 };
 
 engine_failure engine_last_failure();

@@ -19,6 +19,14 @@ std::string duration_text(std::chrono::milliseconds duration)
     return std::to_string(duration.count()) + " ms";
 }
 
+// The run's waiting hook and the step's listener hear of the same wait.
+void tell_of_wait(std::uint32_t wait_ms, wait_listener* listener)
+{
+    hand_wait_to_hooks(wait_ms);
+    if (listener != nullptr)
+        listener->granted(wait_ms);
+}
+
 }  // namespace
 
 std::uint32_t capped_wait(std::uint32_t requested_ms)
@@ -71,19 +79,33 @@ std::string request_waits::what_it_asked_for() const
 void request_waits::wait(std::uint32_t requested_ms)
 {
     const std::uint32_t wait = capped_wait(requested_ms);
-    hand_wait_to_hooks(wait);
+    tell_of_wait(wait, nullptr);
     sleep_ms(wait);
 }
 
-void request_waits::wait_before_next_poll(std::uint32_t granted_ms, bool fast)
+void request_waits::wait_before_next_poll(std::uint32_t granted_ms, bool fast, wait_listener* listener)
 {
     const std::uint32_t wait = fast ? 0 : capped_wait(granted_ms);
-    hand_wait_to_hooks(wait);
+    tell_of_wait(wait, listener);
     polls_without_wait_ = wait == 0 ? polls_without_wait_ + 1 : 0;
     if (polls_without_wait_ > polls_before_interval)
         sleep_ms(shortest_poll_interval_ms);
+    else if (listener != nullptr && std::chrono::milliseconds(wait) >= long_wait)
+        sleep_telling(wait, *listener);
     else
         sleep_ms(wait);
+}
+
+void request_waits::sleep_telling(std::uint32_t wait_ms, wait_listener& listener)
+{
+    const auto interval = static_cast<std::uint32_t>(long_wait_report_interval.count());
+    listener.waiting(0, wait_ms);
+    for (std::uint32_t waited = 0; waited < wait_ms;) {
+        const std::uint32_t part = std::min(interval, wait_ms - waited);
+        sleep_ms(part);
+        waited += part;
+        listener.waiting(waited, wait_ms);
+    }
 }
 
 }  // namespace vornix

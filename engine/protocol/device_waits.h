@@ -53,6 +53,25 @@ inline constexpr int polls_before_interval = 3;
 // (two when an aborted transfer leaves it in dfuERROR).
 inline constexpr int most_clearing_rounds = 5;
 
+// A wait this long or longer is told to a wait_listener as it passes, every
+// long_wait_report_interval: a part at a long erase shows that it is.
+inline constexpr std::chrono::milliseconds long_wait{1000};
+inline constexpr std::chrono::milliseconds long_wait_report_interval{500};
+
+// Told of the waits a part asks for while one step of a download runs, so that the bar
+// can weigh the steps by the part's own figures and show a long wait passing.
+class wait_listener {
+public:
+    // Each wait the engine grants before its next poll, capped; 0 under fast.
+    virtual void granted(std::uint32_t wait_ms) = 0;
+    // Within a long wait: how much of it has gone by, at its start and then at each
+    // report interval and its end.
+    virtual void waiting(std::uint32_t waited_ms, std::uint32_t whole_ms) = 0;
+
+protected:
+    ~wait_listener() = default;
+};
+
 // The wait the part asked for, cut to longest_requested_wait_ms.
 std::uint32_t capped_wait(std::uint32_t requested_ms);
 
@@ -79,10 +98,12 @@ public:
     // Sleeps before polling a part that is still working again: the wait granted, capped.
     // Of a run of polls without a wait (every poll under fast), the first
     // polls_before_interval come at once and the later ones after
-    // shortest_poll_interval_ms.
-    void wait_before_next_poll(std::uint32_t granted_ms, bool fast = false);
+    // shortest_poll_interval_ms. A listener hears of the wait granted, and a long one in
+    // parts as it passes.
+    void wait_before_next_poll(std::uint32_t granted_ms, bool fast = false, wait_listener* listener = nullptr);
 
 private:
+    static void sleep_telling(std::uint32_t wait_ms, wait_listener& listener);
     std::chrono::milliseconds bound() const;
     std::string what_it_asked_for() const;
 

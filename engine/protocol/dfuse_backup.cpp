@@ -64,13 +64,12 @@ void flash_backup::save()
 
 void back_up_before(flash_backup& backup, download_plan& plan)
 {
-    const double read_share =
-        static_cast<double>(backup.size()) / static_cast<double>(backup.size() + plan.work);
-    const progress_place place{engine_stage::reading, 0, read_share};
+    const double reading = read_share(backup.size(), backup.transfer_size(), plan.work);
+    const progress_place place{engine_stage::reading, 0, reading};
     show_progress("Backup", 0, backup.size(), place);
     backup.read([&](std::uint32_t received) { show_progress("Backup", received, backup.size(), place); });
     backup.save();
-    place_within(plan, read_share, 1);
+    place_within(plan, reading, 1);
 }
 
 }  // namespace vornix

@@ -23,6 +23,7 @@ public:
     flash_backup(run_context& run, const dfu_interface& intf, int transfer_size, const char* path);
 
     std::uint32_t size() const { return flash_.size; }
+    std::uint32_t transfer_size() const { return static_cast<std::uint32_t>(transfer_size_); }
 
     // Reads the whole flash, each arrival's count so far to received. A read that fails,
     // is refused or ends short ends the run (74) before anything is erased.

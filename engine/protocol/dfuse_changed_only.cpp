@@ -84,16 +84,13 @@ public:
         const std::optional<std::vector<layout_page>> touched = pages_touched(*image.layout, region);
         if (!touched) {
             report_warning("The image lies partly outside readable, erasable pages: updating in full");
-            const double share =
-                backup_ != nullptr ? static_cast<double>(backup_->size()) / static_cast<double>(backup_->size() + full_.work)
-                                   : 0;
-            return update_in_full(back_up(0, share));
+            return update_in_full(back_up(0, backup_ != nullptr ? reading_share(backup_->size()) : 0));
         }
         pages_ = rewritable_pages(request_, *touched).size();
         const std::uint32_t start = touched->front().first;
         const std::uint32_t span = touched->back().last - start + 1;
         const std::uint32_t read = backup_ != nullptr ? backup_->size() : span;
-        compared_at_ = static_cast<double>(read) / static_cast<double>(read + full_.work);
+        compared_at_ = reading_share(read);
         const double backed_up = back_up(0, compared_at_);
 
         const auto flag = read_or_backed_up(flag_page_address, sizeof success_flag, [](std::uint32_t) {});
@@ -108,6 +105,13 @@ public:
     }
 
 private:
+    // The share of the bar of a read of bytes: its expected time against the full
+    // update's.
+    double reading_share(std::uint32_t bytes) const
+    {
+        return read_share(bytes, static_cast<std::uint32_t>(transfer_size_), full_.work);
+    }
+
     // The whole flash, read once for the backup and the comparison alike; the bar
     // reaches to at the end of it.
     double back_up(double from, double to)
@@ -140,7 +144,7 @@ private:
     }
 
     // The pages are read in one go over their whole span; the comparison's share of the
-    // bar is its bytes against the full update's work.
+    // bar is its expected time against the full update's.
     operation_result compare_and_rewrite(const std::vector<layout_page>& pages, const region_bytes& region,
                                          std::uint32_t start, std::uint32_t span)
     {
@@ -180,7 +184,7 @@ private:
         if (outcome.failed_read_back == nullptr)
             return outcome.result;
         report_warning("%s: rewriting the whole image", outcome.result.text.c_str());
-        return counted_update_in_full(outcome.failed_read_back->overall_after);
+        return counted_update_in_full(outcome.reached);
     }
 
     // The flag page is erased and the flag written again even when no page differs.

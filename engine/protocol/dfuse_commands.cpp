@@ -5,6 +5,7 @@
 #include "dfu_names.h"
 #include "dfu_requests.h"
 #include "dfuse_target.h"
+#include "download_plan.h"
 #include "memory_layout.h"
 #include "output.h"
 #include "quirks.h"
@@ -23,7 +24,6 @@ constexpr std::uint32_t first_poll_timeout_ms = 10;
 constexpr int stall_retries = 3;
 // A mass erase whose first reply asks for exactly 100 ms takes far longer than that.
 constexpr std::uint32_t mass_erase_announced_ms = 100;
-constexpr std::uint32_t mass_erase_wait_ms = 35000;
 
 struct command_form {
     const char* name;
@@ -129,7 +129,7 @@ result<polled_status> poll_status(const run_context& run, const dfu_interface& i
         // A part left busy (after READ_UNPROTECT, or a block under will-reset) still gets
         // its wait before whatever the caller sends it next.
         if (polls_again || status.bState == dfu_state_dnbusy)
-            waits.wait_before_next_poll(wait, run.target.fast);
+            waits.wait_before_next_poll(wait, run.target.fast, run.waits);
         if (!polls_again)
             return outcome;
     }
@@ -193,8 +193,10 @@ operation_result send_command(run_context& run, const dfu_interface& intf, std::
                       "Error during special command \"%s\" get_status: %d (%s)", form.name, code,
                       libusb_error_name(code));
     }
-    if (command != read_unprotect && polled.value().status.bStatus != dfu_status_ok)
+    if (command != read_unprotect && polled.value().status.bStatus != dfu_status_ok) {
+        note_error_status(polled.value().status);
         fatal_error(status_io_error, "%s not correctly executed", form.name);
+    }
     if (polled.value().ended_stalled)
         return poll_failure(LIBUSB_ERROR_PIPE);
     return operation_result::success();
@@ -317,6 +319,7 @@ operation_result dfuse_write_chunk(const run_context& run, const dfu_interface& 
         status.bState == dfu_state_dnload_idle || (run.target.will_reset && status.bState == dfu_state_dnbusy);
     if (status.bStatus != dfu_status_ok || !taken) {
         show_refused_block(status);
+        note_error_status(status);
         return {status_io_error, engine_failure_kind::other, 0, {}};
     }
     return operation_result::success();

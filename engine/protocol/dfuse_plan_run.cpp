@@ -8,11 +8,13 @@
 #include "hooks.h"
 #include "open_device.h"
 #include "output.h"
+#include "plan_pace.h"
 #include "progress.h"
 #include "sleep.h"
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include <libusb.h>
@@ -21,23 +23,43 @@ namespace vornix {
 
 namespace {
 
-// The window shows each of these reports for a moment before the next one comes.
+// A caller of the untyped hook shows each of these reports for a moment before the
+// next one comes; the typed hook's caller reads the run's end from its result, and its
+// run does not wait.
 constexpr auto report_pause = std::chrono::milliseconds(2000);
 
-// Where a step's reports stand in the run, from the plan.
-progress_place place_of(const plan_step& step)
+void pause_for_untyped_hook()
 {
-    return {step.stage, step.overall_before, step.overall_after};
+    if (untyped_progress_hook_installed())
+        pause_for(report_pause);
 }
 
-// Straight to the hooks, past the bar's throttle, after a pause.
-void report_directly(const plan_step& step)
+// Straight to the hooks, past the bar's throttle.
+void report_directly(const plan_step& step, const progress_place& place)
 {
     if (!progress_hooks_installed())
         return;
-    pause_for(report_pause);
-    report_to_hooks(step.text.c_str(), step.done, 100, place_of(step));
+    pause_for_untyped_hook();
+    report_to_hooks(step.text.c_str(), step.done, 100, place);
 }
+
+// While it lives, the part's waits reach the pace of the plan, when a typed hook follows
+// the run's progress.
+class listening_to_waits {
+public:
+    listening_to_waits(run_context& run, wait_listener& listener) : run_(run), outer_(run.waits)
+    {
+        if (typed_progress_hook_installed())
+            run.waits = &listener;
+    }
+    ~listening_to_waits() { run_.waits = outer_; }
+    listening_to_waits(const listening_to_waits&) = delete;
+    listening_to_waits& operator=(const listening_to_waits&) = delete;
+
+private:
+    run_context& run_;
+    wait_listener* outer_;
+};
 
 // A failure notice, at 50 of 100 whatever was done: to the untyped hook only, since it
 // measures nothing.
@@ -78,8 +100,7 @@ void download_block(run_context& run, const dfu_interface& intf, const plan_step
 operation_result failed_read_back(operation_result checked, plan_action action)
 {
     if (action == plan_action::verify_flag) {
-        if (untyped_progress_hook_installed())
-            pause_for(report_pause);
+        pause_for_untyped_hook();
         notify_failure("FAIL Writing success flag: ");
     } else {
         notify_failure("FAIL Writing firmware, aborting, success flag has not been written! ");
@@ -126,63 +147,87 @@ operation_result check_erased_flag(run_context& run, const dfu_interface& intf, 
 
 }  // namespace
 
+namespace {
+
+// One step on the device; a failed read-back ends the plan with its outcome.
+std::optional<plan_outcome> run_step(run_context& run, std::span<dfu_interface> interfaces, const dfu_interface*& intf,
+                                     int transfer_size, const plan_step& step, const progress_place& place,
+                                     read_back_failure told)
+{
+    switch (step.action) {
+    case plan_action::say:
+        out_printf("%s", step.text.c_str());
+        break;
+    case plan_action::warn:
+        report_warning("%s", step.text.c_str());
+        break;
+    case plan_action::report:
+        if (verbosity() == 0)
+            show_progress(step.text.c_str(), step.done, step.total, place);
+        else
+            report_undrawn(step.text.c_str(), step.done, step.total, place);
+        break;
+    case plan_action::report_always:
+        show_progress(step.text.c_str(), step.done, step.total, place);
+        break;
+    case plan_action::report_to_hook:
+        report_directly(step, place);
+        break;
+    case plan_action::select_setting:
+        intf = &switch_to_alternate_setting(run.usb, interfaces, step.alt_setting);
+        break;
+    case plan_action::mass_erase:
+        // Nothing is drawn for it, but the caller's bar shows the erase, which can
+        // take the device many seconds.
+        report_undrawn("Mass erase", 0, 1, place);
+        dfuse_command(run, *intf, 0, dfuse_special_command::mass_erase);
+        break;
+    case plan_action::erase_page:
+        dfuse_command(run, *intf, step.address, dfuse_special_command::erase_page);
+        break;
+    case plan_action::check_erased_flag:
+        if (operation_result checked = check_erased_flag(run, *intf, step, transfer_size); !checked.ok())
+            return plan_outcome{std::move(checked)};
+        break;
+    case plan_action::download_block:
+        download_block(run, *intf, step);
+        break;
+    case plan_action::verify_image:
+    case plan_action::verify_flag: {
+        operation_result checked = dfuse_verify_regions(run, *intf, step.regions, transfer_size,
+                                                        step.action == plan_action::verify_flag, place);
+        if (checked.ok())
+            break;
+        if (step.action == plan_action::verify_image && told == read_back_failure::returned)
+            return plan_outcome{std::move(checked), &step};
+        return plan_outcome{failed_read_back(std::move(checked), step.action)};
+    }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 plan_outcome run_download_plan(run_context& run, std::span<dfu_interface> interfaces, int transfer_size,
                                const download_plan& plan, read_back_failure told)
 {
     const dfu_interface* intf = &interfaces.front();
+    plan_pace pace(plan);
+    const listening_to_waits listening(run, pace);
     for (const plan_step& step : plan.steps) {
-        switch (step.action) {
-        case plan_action::say:
-            out_printf("%s", step.text.c_str());
-            break;
-        case plan_action::warn:
-            report_warning("%s", step.text.c_str());
-            break;
-        case plan_action::report:
-            if (verbosity() == 0)
-                show_progress(step.text.c_str(), step.done, step.total, place_of(step));
-            else
-                report_undrawn(step.text.c_str(), step.done, step.total, place_of(step));
-            break;
-        case plan_action::report_always:
-            show_progress(step.text.c_str(), step.done, step.total, place_of(step));
-            break;
-        case plan_action::report_to_hook:
-            report_directly(step);
-            break;
-        case plan_action::select_setting:
-            intf = &switch_to_alternate_setting(run.usb, interfaces, step.alt_setting);
-            break;
-        case plan_action::mass_erase:
-            // Nothing is drawn for it, but the caller's bar shows the erase, which can
-            // take the device many seconds.
-            report_undrawn("Mass erase", 0, 1, place_of(step));
-            dfuse_command(run, *intf, 0, dfuse_special_command::mass_erase);
-            report_undrawn("Mass erase", 1, 1, place_of(step));
-            break;
-        case plan_action::erase_page:
-            dfuse_command(run, *intf, step.address, dfuse_special_command::erase_page);
-            break;
-        case plan_action::check_erased_flag:
-            if (operation_result checked = check_erased_flag(run, *intf, step, transfer_size); !checked.ok())
-                return {std::move(checked)};
-            break;
-        case plan_action::download_block:
-            download_block(run, *intf, step);
-            break;
-        case plan_action::verify_image:
-        case plan_action::verify_flag: {
-            operation_result checked = dfuse_verify_regions(run, *intf, step.regions, transfer_size,
-                                                            step.action == plan_action::verify_flag, place_of(step));
-            if (checked.ok())
-                break;
-            if (step.action == plan_action::verify_image && told == read_back_failure::returned)
-                return {std::move(checked), &step};
-            return {failed_read_back(std::move(checked), step.action)};
+        pace.begin(step);
+        if (std::optional<plan_outcome> ended = run_step(run, interfaces, intf, transfer_size, step, pace.place(), told)) {
+            // What comes after goes on from the end of this step's share.
+            pace.finish();
+            ended->reached = pace.reached();
+            return std::move(*ended);
         }
-        }
+        const progress_place place = pace.place();
+        pace.finish();
+        if (step.action == plan_action::mass_erase)
+            report_undrawn("Mass erase", 1, 1, place);
     }
-    return {operation_result::success()};
+    return {operation_result::success(), nullptr, pace.reached()};
 }
 
 }  // namespace vornix

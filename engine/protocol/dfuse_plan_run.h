@@ -18,6 +18,8 @@ struct [[nodiscard]] plan_outcome {
     operation_result result;
     // The image read-back whose failure result holds unreported (read_back_failure::returned).
     const plan_step* failed_read_back = nullptr;
+    // How far the plan's steps had brought the run's bar when it ended.
+    double reached = 0;
 };
 
 // Carries out a download's plan step by step on the device. interfaces: the selected

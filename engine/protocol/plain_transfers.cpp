@@ -58,6 +58,7 @@ operation_result request_failure(const char* what, int libusb_result)
 // what was sent.
 operation_result bad_device_status(const char* step, const dfu_status& status)
 {
+    note_error_status(status);
     return fail(status_io_error, engine_failure_kind::other, 0, "%s%s", step, status_line_text(status).c_str());
 }
 

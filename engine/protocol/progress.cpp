@@ -14,6 +14,9 @@ namespace vornix {
 namespace {
 
 constexpr std::uint64_t bar_cells = 25;
+// The part of its step's span that a long wait moves across: the engine sleeps the whole
+// wait before it polls again, and only the step's end completes the span.
+constexpr double wait_span = 0.98;
 
 // The total a hook receives: never 0, never below done. done + 1 would wrap to 0 for
 // the largest count.
@@ -42,6 +45,15 @@ double progress_place::overall(std::uint64_t done, std::uint64_t total) const
 void report_undrawn(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place)
 {
     hand_typed(description, done, reported_total(done, total), place);
+}
+
+void report_wait(const char* description, std::uint32_t waited_ms, std::uint32_t whole_ms,
+                 const progress_place& place)
+{
+    const std::uint64_t total = reported_total(waited_ms, whole_ms);
+    const double gone = static_cast<double>(waited_ms) / static_cast<double>(total);
+    hand_typed_progress({description, waited_ms, total, place.stage,
+                         place.from + (place.to - place.from) * wait_span * gone, whole_ms});
 }
 
 void report_to_hooks(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place)

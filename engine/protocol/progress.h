@@ -25,6 +25,12 @@ void show_progress(const char* description, std::uint64_t done, std::uint64_t to
 // typed hook only.
 void report_undrawn(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place);
 
+// A long wait on the part as it passes, to the typed hook only: waited of whole
+// milliseconds, moving across most of the place's span and never to its end, which the
+// step's own end reaches.
+void report_wait(const char* description, std::uint32_t waited_ms, std::uint32_t whole_ms,
+                 const progress_place& place);
+
 // Hands a report straight to both hooks, past the bar and its throttle.
 void report_to_hooks(const char* description, std::uint64_t done, std::uint64_t total, const progress_place& place);
 

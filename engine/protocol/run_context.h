@@ -15,6 +15,8 @@
 
 namespace vornix {
 
+class wait_listener;
+
 enum class run_mode { none, version, list, detach, upload, download, leave };
 
 // The settings of one run, from its command line.
@@ -40,6 +42,9 @@ struct run_context {
     dfuse_target target;
     usb_session usb;
     device_clock clock;  // taken from the process at the entry, so a run keeps the clock it began with
+    // Hears of the part's waits while a step of a download runs that a typed progress
+    // hook follows; none otherwise.
+    wait_listener* waits = nullptr;
 };
 
 }  // namespace vornix

@@ -1,5 +1,6 @@
 #include "status_line.h"
 
+#include "diagnostics.h"
 #include "dfu_names.h"
 #include "output.h"
 
@@ -20,6 +21,12 @@ std::string status_line_text(const dfu_status& status)
     std::snprintf(line, sizeof line, "DFU state(%u) = %s, status(%u) = %s", status.bState,
                   printable_state_name(status.bState), status.bStatus, dfu_status_text(status.bStatus));
     return line;
+}
+
+void note_error_status(const dfu_status& status)
+{
+    if (status.bStatus != dfu_status_ok)
+        note_part_status(dfu_status_text(status.bStatus));
 }
 
 void print_status_line(const dfu_status& status, engine_output_stream stream)

@@ -599,6 +599,11 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
 <context>
     <name>UpdateWords</name>
     <message>
+        <source>Erasing all memory, up to %1 s</source>
+        <extracomment>While the whole flash is erased in one go: %1 is the longest it may take, in seconds.</extracomment>
+        <translation>Gesamter Speicher wird gelöscht, bis zu %1 s</translation>
+    </message>
+    <message>
         <source>Erasing</source>
         <extracomment>Stage of an update: the instrument&apos;s flash is being erased.</extracomment>
         <translation>Löschen</translation>

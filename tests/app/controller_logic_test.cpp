@@ -72,7 +72,8 @@ private slots:
                  QStringList({"signal void deviceStatusChanged()", "signal void engineOutputChanged()",
                               "signal void phaseChanged()", "signal void canStartChanged()",
                               "signal void runningInstrumentFoundChanged()", "signal void stageChanged()",
-                              "signal void progressChanged()", "signal void firmwareChanged()",
+                              "signal void progressChanged()", "signal void massEraseSecondsChanged()",
+                              "signal void firmwareChanged()",
                               "signal void pagesChanged()", "signal void failureAdviceChanged()",
                               "signal void unansweredSecondsChanged()",
                               "signal void progressUpdated(QString,qulonglong,qulonglong)",
@@ -84,8 +85,8 @@ private slots:
                               "method QVariantMap updateFirmware(QString,bool)", "method void restartDevice()",
                               "method void checkForDevice()", "method void eraseAllMemory()",
                               "method QVariantMap inspectFirmware(QString)"}));
-        for (const char* name : {"phase", "stage", "progress", "canStart", "runningInstrumentFound", "firmware",
-                                 "pagesCompared", "pagesRewritten", "instrumentStatus", "deviceGuidance",
+        for (const char* name : {"phase", "stage", "progress", "massEraseSeconds", "canStart", "runningInstrumentFound",
+                                 "firmware", "pagesCompared", "pagesRewritten", "instrumentStatus", "deviceGuidance",
                                  "failureAdvice", "attemptText", "unansweredSeconds"}) {
             const QMetaProperty property =
                 DFUUpdater::staticMetaObject.property(DFUUpdater::staticMetaObject.indexOfProperty(name));

@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QMap>
 #include <QTimer>
 #include <QCryptographicHash>
 #include <QDir>
@@ -165,25 +166,29 @@ int visibleWindows()
 }
 
 // The labels that a running update shows, one entry each time the shown stage changes,
-// and whether the bar ever went back.
+// and whether the bar ever went back. Each change of the stage and of the bar is read as
+// it comes: a stage that lasts a few milliseconds is shown too.
 struct UpdateWatch {
     QStringList stages;
     bool barWentBack = false;
     double lastValue = 0;
-    QTimer timer;
+    QMap<QString, int> moves;  // of the bar, while each label was shown
+    QObject context;  // ends the connections with the watch
 
     explicit UpdateWatch(const Window& window)
     {
-        QObject::connect(&timer, &QTimer::timeout, [this, &window] {
+        const auto look = [this, &window] {
             const QString label = window.progressText();
             const QString stage = label.section(QStringLiteral(" · "), 0, 0);
             if (window.phase() == DFUUpdater::Updating && (stages.isEmpty() || stages.last() != stage))
                 stages << stage;
             const double value = window.item("progressBar")->property("value").toDouble();
             barWentBack = barWentBack || value < lastValue;
+            moves[stage] += value != lastValue;
             lastValue = value;
-        });
-        timer.start(5);
+        };
+        QObject::connect(&window.updater, &DFUUpdater::stageChanged, &context, look);
+        QObject::connect(&window.updater, &DFUUpdater::progressChanged, &context, look);
     }
 };
 
@@ -716,7 +721,10 @@ private slots:
         // Counted from the start of this update: a test update takes less than ten minutes.
         QVERIFY2(window.text("elapsedLabel").contains(QRegularExpression("^\\d:[0-5]\\d elapsed$")),
                  qPrintable(window.text("elapsedLabel")));
-        QVERIFY(window.progressText().contains(QRegularExpression("^\\w.* · \\d+% of the update$")));
+        // The whole flash's erase takes the first 35 s.
+        QVERIFY2(window.progressText().contains(QRegularExpression(
+                     eraseAll ? "^Erasing all memory, up to 35 s$" : "^\\w.* · \\d+% of the update$")),
+                 qPrintable(window.progressText()));
         QCOMPARE(window.accessibleName("announcer"), window.progressText().section(" · ", 0, 0));
 
         // Asked to close, the window says why not in a box that leaves the bar and the
@@ -740,8 +748,14 @@ private slots:
         QVERIFY(holdsImageAndFlag(loader.memory(), image));
         const QStringList log = QString::fromStdString(joined(loader.log_lines())).split('\n');
         QVERIFY(!log.filter(QRegularExpression("^" + eraseRequest)).isEmpty());
+        // The erase of all memory is one request that the instrument takes up to 35 s for:
+        // the window says so, and its bar moves on meanwhile.
+        const QString massErase = "Erasing all memory, up to 35 s";
+        const QStringList erasing = eraseAll ? QStringList({"Erasing", massErase, "Erasing"}) : QStringList({"Erasing"});
         QCOMPARE(watch.stages.mid(watch.stages.indexOf("Erasing")),
-                 QStringList({"Erasing", "Programming", "Verifying", "Writing the success flag"}));
+                 erasing + QStringList({"Programming", "Verifying", "Writing the success flag"}));
+        if (eraseAll)
+            QVERIFY2(watch.moves.value(massErase) >= 30, qPrintable(QString::number(watch.moves.value(massErase))));
         QVERIFY(!watch.barWentBack);
 
         // The engine's words stay reachable after a success.
@@ -1056,23 +1070,36 @@ private slots:
     }
 
     // A failed update never shows itself complete, not even when the flag was written
-    // before the run failed; the bar and its label keep where the update stopped.
+    // before the run failed; the bar and its label keep where the update stopped. A part
+    // that answers a block with an error status, from an older firmware with its flag:
+    // the window's reason is the instrument's own status, not the engine's last line,
+    // which Details still show. Details never show the engine's warning that a raw image
+    // has no DFU suffix.
     void failureIsNeverShownComplete_data()
     {
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");  // empty: the engine's own
+        QTest::addColumn<QString>("detail");  // a line Details hold
         // Every write from the 200th on is dropped, so the full update that a changed-only
         // run falls back to fails its read-back too.
-        QTest::newRow("read back differs") << "fault=ignore@write#200+";
+        QTest::newRow("read back differs") << "fault=ignore@write#200+" << "" << "Verification failed at 0x";
         // The eighth ABORT of the run is the one that returns the part to idle after the
         // flag was read back (before it: two around the one read of the whole flash, for
         // the backup and the comparison, two around the read of the erased flag page, two
         // around the read-back, one before the flag's).
-        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#8";
+        QTest::newRow("flag written, then the run fails") << "fault=stall@abort#8" << "" << "Error sending dfu abort request";
+        const QString refusedBlock = "Failed to write whole chunk: -1 of 2048 bytes";
+        QTest::newRow("errSTALLEDPKT") << "fault=status=15@write#2" << "Device stalled an unexpected request"
+                                       << refusedBlock;
+        QTest::newRow("errPROG") << "fault=status=6@write#2" << "Program memory function failed" << refusedBlock;
+        QTest::newRow("errWRITE") << "fault=status=3@write#2" << "Device is unable to write memory" << refusedBlock;
     }
 
     void failureIsNeverShownComplete()
     {
         QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QFETCH(QString, detail);
         QTemporaryDir directory;
         const QString path = writeFile(directory.filePath("firmware.bin"), firmwareImage());
         bench->add(instrument(fault).toStdString());
@@ -1096,6 +1123,15 @@ private slots:
             QRegularExpression("^\\w.* · (\\d+)% of the update$").match(window.progressText());
         QVERIFY2(report.hasMatch(), qPrintable(window.progressText()));
         QCOMPARE(report.captured(1).toInt(), int(window.item("progressBar")->property("value").toDouble() * 100));
+
+        QVERIFY(!window.text("failureReason").isEmpty());
+        if (!reason.isEmpty())
+            QCOMPARE(window.text("failureReason"), reason);
+        QVERIFY(window.click("detailsButton"));
+        QTRY_VERIFY(window.popupShown("detailsDialog"));
+        const QString details = window.text("detailsText");
+        QVERIFY2(details.contains(detail), qPrintable(details));
+        QVERIFY2(!details.contains("DFU suffix"), qPrintable(details));
     }
 
 private:

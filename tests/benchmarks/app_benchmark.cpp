@@ -1,14 +1,17 @@
-// How long the window's thread is busy: per device check against the emulated
-// instrument, the longest stall of its event loop while an update runs, and the longest
-// stall while the device checks meet an instrument whose strings answer 4 s late. Each
-// stall figure comes with the most processor time the thread itself used between two
-// ticks: a long stall with little work is a busy machine, not the window.
-//   build/tests/benchmarks/app_benchmark [timing] [--slow-strings=SECONDS]
+// How long the window's thread is busy, and how long its updates take: per device check
+// against the emulated instrument; from Start to the result of three updates (a new
+// image, the same image again, the image with three pages changed), each with the
+// longest stall of the window's event loop while it runs; and the longest stall while the
+// device checks meet an instrument whose strings answer 4 s late. Each stall figure comes
+// with the most processor time the thread itself used between two ticks: a long stall
+// with little work is a busy machine, not the window.
+//   build/tests/benchmarks/app_benchmark [timing] [--slow-strings=SECONDS] [--image-size=BYTES]
 // timing: realistic (default), rom, zero; the slow strings are watched for 20 s unless
-// told. It exits with 1 when a device check or the update did not end, or the update did
-// not leave the image and its flag on the instrument, so that CTest's one run on zero
-// with a short slow-strings phase (app_benchmark_runs) keeps it working; the figures are
-// only printed.
+// told; the image has the instrument's usual 492 000 bytes unless told. It exits with 1
+// when a device check or an update did not end, or an update did not leave the image and
+// its flag on the instrument, so that CTest's runs (app_benchmark_runs on zero with a
+// short slow-strings phase, app_benchmark_realistic_runs with a small image) keep it
+// working; the figures are only printed.
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
@@ -166,13 +169,14 @@ bool measureDeviceCheck()
     return true;
 }
 
-// True when the update completed and the instrument holds the image and its flag.
-bool measureUpdate(Window& window, const QString& path, const QByteArray& image,
+// From a click on Start to the result, once the window is ready to start: true when the
+// update completed and the instrument holds the image and its flag.
+bool measureUpdate(Window& window, const char* name, const QByteArray& image,
                    const emulator::emulated_device& instrument)
 {
     // Start is enabled only once a device check has found the instrument.
-    if (!window.chooseFile(path) || !QTest::qWaitFor([&] { return window.updater.canStart(); }, 15000)) {
-        std::fprintf(stderr, "the window did not get ready to update (status: %s)\n",
+    if (!QTest::qWaitFor([&] { return window.updater.canStart(); }, 15000)) {
+        std::fprintf(stderr, "%s: the window did not get ready to update (status: %s)\n", name,
                      qPrintable(window.status().section('\n', 0, 0)));
         return false;
     }
@@ -181,30 +185,59 @@ bool measureUpdate(Window& window, const QString& path, const QByteArray& image,
     StallMeter meter;
     if (!window.click("updateButton") ||
         !waitForPhase(window, [&] { return window.phase() == DFUUpdater::Updating || window.updateEnded(); }, 5000)) {
-        std::fprintf(stderr, "Start Firmware Update did not start the update\n");
+        std::fprintf(stderr, "%s: Start Firmware Update did not start the update\n", name);
         return false;
     }
     const bool ended = waitForPhase(window, [&] { return window.updateEnded(); }, 600000);
     const bool complete = ended && window.phase() == DFUUpdater::Complete;
-    char what[120];
-    std::snprintf(what, sizeof what, "update (%s) in %.1f s", !ended ? "not ended" : complete ? "complete" : "failed",
-                  milliseconds(total.nsecsElapsed()) / 1000);
+    char what[160];
+    std::snprintf(what, sizeof what, "%s: Start to result (%s) %.2f s, %d of %d pages rewritten", name,
+                  !ended ? "not ended" : complete ? "complete" : "failed", milliseconds(total.nsecsElapsed()) / 1000,
+                  window.updater.pagesRewritten(), window.updater.pagesCompared());
     meter.print(what);
     if (!ended) {
         // The engine's run cannot be interrupted, and the window would wait for it.
-        std::fprintf(stderr, "the update did not end within 600 s\n");
+        std::fprintf(stderr, "%s: the update did not end within 600 s\n", name);
         std::fflush(nullptr);
         std::_Exit(1);
     }
     if (!complete) {
-        std::fprintf(stderr, "the update failed: %s\n", qPrintable(window.updater.failureReason()));
+        std::fprintf(stderr, "%s: the update failed: %s\n", name, qPrintable(window.updater.failureReason()));
         return false;
     }
     if (!holdsImageAndFlag(instrument.memory(), image)) {
-        std::fprintf(stderr, "the update completed, but the instrument does not hold the image and its flag\n");
+        std::fprintf(stderr, "%s: the update completed, but the instrument does not hold the image and its flag\n",
+                     name);
         return false;
     }
     return true;
+}
+
+// The image with one byte changed in each of three pages spread over it.
+QByteArray withChangedPages(QByteArray image)
+{
+    constexpr qsizetype page = 2048;
+    const qsizetype pages = (image.size() + page - 1) / page;
+    for (const qsizetype index : {pages / 4, pages / 2, pages - 1})
+        image[std::min(index * page + 100, image.size() - 1)] ^= 0x5A;
+    return image;
+}
+
+// The window's three updates of one instrument: a new image onto its older firmware, the
+// same image again, and the image with a few pages changed. Between them the result is
+// left with "Update another instrument", as a user would.
+bool measureUpdates(Window& window, QTemporaryDir& directory, const QByteArray& image,
+                    const emulator::emulated_device& instrument)
+{
+    const QString path = writeFile(directory.filePath("firmware.bin"), image);
+    if (!window.chooseFile(path) || !measureUpdate(window, "new firmware", image, instrument))
+        return false;
+    if (!window.click("updateButton") || !measureUpdate(window, "same firmware", image, instrument))
+        return false;
+    const QByteArray changed = withChangedPages(image);
+    const QString changedPath = writeFile(directory.filePath("changed.bin"), changed);
+    return window.click("updateButton") && window.chooseFile(changedPath) &&
+           measureUpdate(window, "a few changed pages", changed, instrument);
 }
 
 void measureSlowStrings(Window& window, int seconds)
@@ -220,20 +253,36 @@ void measureSlowStrings(Window& window, int seconds)
 struct Options {
     std::string timing = "realistic";
     int slowStringsSeconds = 20;
+    std::size_t imageSize = 492000;
 };
+
+// The number after the option's name, within the bounds.
+std::optional<long> numberAfter(const std::string& argument, const std::string& option, long lowest, long highest)
+{
+    char* end = nullptr;
+    const long number = std::strtol(argument.c_str() + option.size(), &end, 10);
+    if (*end != '\0' || end == argument.c_str() + option.size() || number < lowest || number > highest)
+        return std::nullopt;
+    return number;
+}
 
 std::optional<Options> readOptions(int argc, char** argv)
 {
     Options options;
     const std::string slowStrings = "--slow-strings=";
+    const std::string imageSize = "--image-size=";
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind(slowStrings, 0) == 0) {
-            char* end = nullptr;
-            const long seconds = std::strtol(argument.c_str() + slowStrings.size(), &end, 10);
-            if (*end != '\0' || end == argument.c_str() + slowStrings.size() || seconds < 1 || seconds > 3600)
+            const std::optional<long> seconds = numberAfter(argument, slowStrings, 1, 3600);
+            if (!seconds)
                 return std::nullopt;
-            options.slowStringsSeconds = static_cast<int>(seconds);
+            options.slowStringsSeconds = static_cast<int>(*seconds);
+        } else if (argument.rfind(imageSize, 0) == 0) {
+            const std::optional<long> bytes = numberAfter(argument, imageSize, 4096, 492000);
+            if (!bytes)
+                return std::nullopt;
+            options.imageSize = static_cast<std::size_t>(*bytes);
         } else if (argument.rfind('-', 0) == 0) {
             return std::nullopt;
         } else {
@@ -251,14 +300,13 @@ int main(int argc, char** argv)
     QGuiApplication application(argc, argv);
     const std::optional<Options> options = readOptions(argc, argv);
     if (!options) {
-        std::fprintf(stderr, "usage: app_benchmark [realistic|rom|zero] [--slow-strings=SECONDS]\n");
+        std::fprintf(stderr, "usage: app_benchmark [realistic|rom|zero] [--slow-strings=SECONDS] [--image-size=BYTES]\n");
         return 64;
     }
     emulator::usb_bench bench(options->timing);
     emulator::emulated_device& instrument = bench.add("tessaro");
     QTemporaryDir directory;
-    const QByteArray image = firmwareImage();
-    const QString path = writeFile(directory.filePath("firmware.bin"), image);
+    const QByteArray image = firmwareImage(options->imageSize);
 
     std::printf("emulated instrument, %s timing\n", options->timing.c_str());
     if (!measureDeviceCheck())
@@ -267,7 +315,7 @@ int main(int argc, char** argv)
     // The first frame (the picture's upload) is the window's start, not the update's.
     QSignalSpy firstFrame(window.root, &QQuickWindow::frameSwapped);
     firstFrame.wait(5000);
-    if (!measureUpdate(window, path, image, instrument))
+    if (!measureUpdates(window, directory, image, instrument))
         return 1;
     instrument.unplug();
     bench.add("tessaro,fault=delay=4000@string#1+");

@@ -45,6 +45,44 @@ TEST(DownloadFile, RawImageWarnsAndMatchesAnyDevice)
     EXPECT_EQ(result.out, "");
 }
 
+// What the typed output hook receives, by kind.
+struct output_by_kind {
+    std::string missing_suffix;
+    std::string ordinary;
+};
+
+void keep_output(void* context, engine_output_stream, engine_output_kind kind, const char* text, std::size_t length)
+{
+    auto& kept = *static_cast<output_by_kind*>(context);
+    (kind == engine_output_kind::missing_suffix_warning ? kept.missing_suffix : kept.ordinary).append(text, length);
+}
+
+// The warning of a file without a suffix reaches the typed output hook with a kind of its
+// own, so that a caller can leave it out by its kind; the streams get it byte for byte,
+// as the command line prints it. A damaged suffix is not a missing one: its warning is
+// ordinary output.
+TEST(DownloadFile, MissingSuffixWarningHasAKindOfItsOwn)
+{
+    bytes damaged = with_suffix(pattern(5000), 0xFFFF, 0xFFFF);
+    damaged.back() ^= 0x01;
+    const std::string damaged_warning = "Warning: DFU suffix CRC does not match\n" + future_release;
+    for (const auto& [file, missing] : {std::pair{pattern(5000), true}, std::pair{damaged, false}}) {
+        SCOPED_TRACE(missing ? "raw image" : "damaged suffix");
+        const temporary_file image(file);
+        output_by_kind kept;
+        reset_process_settings();
+        const entry_result run = enter_with_hooks({"-D", image.path()}, {.context = &kept, .output = keep_output});
+        const command_result printed = vornix({"-D", image.path()});
+
+        EXPECT_EQ(run.status, no_device_status);
+        EXPECT_EQ(run.err, (missing ? no_suffix_warning : damaged_warning) + no_device);
+        EXPECT_EQ(printed.err, run.err);
+        EXPECT_EQ(kept.missing_suffix, missing ? no_suffix_warning : "");
+        EXPECT_EQ(kept.ordinary, missing ? no_device : damaged_warning + no_device);
+    }
+    reset_process_settings();
+}
+
 TEST(DownloadFile, SuffixIdentifiersBecomeTheDeviceFilter)
 {
     const temporary_file image(with_suffix(pattern(5000), 0x0483, 0xDF11, 0x011A));

@@ -40,7 +40,7 @@ engine_hooks hooks_into(received& target)
 {
     return {&target,
             [](void* context, const engine_progress&) { ++static_cast<received*>(context)->progress_reports; },
-            [](void* context, engine_output_stream, const char* text, std::size_t length) {
+            [](void* context, engine_output_stream, engine_output_kind, const char* text, std::size_t length) {
                 received& into = *static_cast<received*>(context);
                 if (into.output.empty() && into.at_first_output)
                     into.at_first_output();

@@ -66,7 +66,7 @@ std::vector<failure_case> failure_cases()
     };
 }
 
-class FailureReport : public emulated_usb_test, public testing::WithParamInterface<failure_case> {
+class FailureReportBench : public emulated_usb_test {
 protected:
     void SetUp() override { reset_process_settings(); }
     void TearDown() override
@@ -75,6 +75,8 @@ protected:
         emulated_usb_test::TearDown();
     }
 };
+
+class FailureReport : public FailureReportBench, public testing::WithParamInterface<failure_case> {};
 
 TEST_P(FailureReport, NamesTheCauseAndWhetherThePartWasChanged)
 {
@@ -100,11 +102,58 @@ TEST_P(FailureReport, NamesTheCauseAndWhetherThePartWasChanged)
     EXPECT_EQ(failure.libusb_code, given.libusb_code) << result.err;
     EXPECT_EQ(failure.libusb_name, given.libusb_name) << result.err;
     EXPECT_EQ(failure.device_changed, given.device_changed) << result.err;
+    // No part here answers with an error status: the cause is the error itself.
+    EXPECT_STREQ(failure.cause, engine_last_error());
     EXPECT_EQ(engine_last_failure_kind(), given.kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailureReport, testing::ValuesIn(failure_cases()),
                          [](const testing::TestParamInfo<failure_case>& named) { return std::string(named.param.title); });
+
+// A part that answers a request of the update with an error status: the cause is the
+// status's text, while the last error keeps the engine's own line for what failed.
+struct part_status_case {
+    const char* title;
+    const char* fault;
+    const char* cause;
+    const char* error;
+};
+
+void PrintTo(const part_status_case& given, std::ostream* out)
+{
+    *out << given.title;
+}
+
+class PartStatus : public FailureReportBench, public testing::WithParamInterface<part_status_case> {};
+
+TEST_P(PartStatus, IsTheCauseOfTheFailure)
+{
+    const part_status_case& given = GetParam();
+    const scratch_folder files;
+    add_device(loader.substr(0, loader.find("OLD")) + files.write("older.bin", older_firmware()) + ",fault=" +
+               given.fault);
+    const entry_result result =
+        enter(with_instrument({"-s", "0x08000000:reverse-erase", "-D", files.write("image.bin", pattern(5000))}));
+
+    EXPECT_EQ(result.status, 74) << result.err;
+    const engine_failure failure = engine_last_failure();
+    EXPECT_STREQ(failure.cause, given.cause) << result.err;
+    EXPECT_TRUE(failure.device_changed);
+    EXPECT_EQ(std::string(engine_last_error()), given.error) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PartStatus,
+    testing::Values(
+        part_status_case{"StalledPacketDuringAWrite", "status=15@write#2", "Device stalled an unexpected request",
+                         "Failed to write whole chunk: -1 of 2048 bytes"},
+        part_status_case{"ProgrammingFailed", "status=6@write#2", "Program memory function failed",
+                         "Failed to write whole chunk: -1 of 2048 bytes"},
+        part_status_case{"UnableToWrite", "status=3@write#3", "Device is unable to write memory",
+                         "Failed to write whole chunk: -1 of 904 bytes"},
+        part_status_case{"EraseFailed", "status=4@erase#2", "Memory erase function failed",
+                         "ERASE_PAGE not correctly executed"}),
+    [](const testing::TestParamInfo<part_status_case>& named) { return std::string(named.param.title); });
 
 // The failure belongs to the run that made it: the next run that goes through says none,
 // and a run that fails for another reason says its own.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,34 @@ struct typed_report {
     std::uint64_t total;
     engine_stage stage;
     double overall;
+    std::uint32_t wait_ms = 0;
+    std::chrono::milliseconds waited{};  // by the run's device clock, for a timed_reports hook
 };
 
 void record_report(void* context, const engine_progress& report)
 {
     static_cast<std::vector<typed_report>*>(context)->push_back(
-        {report.description, report.done, report.total, report.stage, report.overall});
+        {report.description, report.done, report.total, report.stage, report.overall, report.wait_ms});
+}
+
+std::vector<std::string> untyped_reports;
+
+void record_untyped(const char* description, std::uint64_t, std::uint64_t)
+{
+    untyped_reports.emplace_back(description);
+}
+
+// Each report with the time the run had waited on the part by then.
+struct timed_reports {
+    const fake_device_clock& clock;
+    std::vector<typed_report> reports;
+};
+
+void record_timed_report(void* context, const engine_progress& report)
+{
+    auto& timed = *static_cast<timed_reports*>(context);
+    record_report(&timed.reports, report);
+    timed.reports.back().waited = timed.clock.waited();
 }
 
 // The stages in the order the reports name them, each once per stretch.
@@ -126,23 +149,141 @@ INSTANTIATE_TEST_SUITE_P(
                     ",fault=ignore@write#2"}),
     [](const testing::TestParamInfo<update_case>& param) { return std::string(param.param.name); });
 
-// The pauses before the reports that go straight to the hooks are the run's own waits:
-// a test's clock sees them, and the update does not sleep through them.
-TEST_F(TypedProgressFailure, ReportPausesGoByTheDeviceClock)
+// With the part's own timing, the bar keeps pace with the time the update takes: at
+// every report the overall fraction stays near the part of the run's waits on the part
+// gone by. The fake clock counts those waits, which are nearly all of a real part's
+// time; the rom loader asks for more than the typical figures, so the pace learns.
+struct paced_case {
+    const char* name;
+    const char* target;
+    const char* timing;
+};
+
+void PrintTo(const paced_case& given, std::ostream* out)
+{
+    *out << given.name;
+}
+
+class EvenPace : public TypedProgressBench, public testing::WithParamInterface<paced_case> {};
+
+TEST_P(EvenPace, OverallKeepsToTheTimeGoneBy)
+{
+    const paced_case& given = GetParam();
+    const temporary_file older(older_firmware());
+    add_device("tessaro,image=" + older.path() + ",timing=" + given.timing);
+    const temporary_file file(pattern(8 * 2048 + 480));
+    reset_process_settings();
+    const fake_device_clock clock;
+    timed_reports timed{clock, {}};
+
+    const entry_result run = enter_with_hooks(
+        {"-a", "0", "-d", "0483:df11", "-s", given.target, "-D", file.path()},
+        {.context = &timed, .progress = record_timed_report});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    const double whole = static_cast<double>(clock.waited().count());
+    ASSERT_GT(whole, 0);
+    double furthest = 0;
+    for (const typed_report& report : timed.reports) {
+        const double gone = static_cast<double>(report.waited.count()) / whole;
+        furthest = std::max(furthest, std::abs(report.overall - gone));
+        EXPECT_NEAR(report.overall, gone, 0.1) << report.description << " " << report.done << " of " << report.total;
+    }
+    EXPECT_EQ(timed.reports.back().overall, 1.0);
+    RecordProperty("furthest_from_the_time", std::to_string(furthest));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, EvenPace,
+    testing::Values(paced_case{"PageByPage", "0x08000000:492000:reverse-erase:verify:changed-only", "realistic"},
+                    paced_case{"EraseAllMemory", "0x08000000:492000:mass-erase:force:verify", "realistic"},
+                    paced_case{"RomLoader", "0x08000000:492000:reverse-erase:verify:changed-only", "rom"}),
+    [](const testing::TestParamInfo<paced_case>& param) { return std::string(param.param.name); });
+
+// A mass erase is one request that the part answers after up to 35 s: while the engine
+// waits, it reports every half second with the whole wait, moving across the erase's
+// share towards, never to, its end. The plain entry's untyped hook hears none of it.
+TEST_F(TypedProgressFailure, MassEraseReportsTheWaitAsItPasses)
+{
+    const temporary_file older(older_firmware());
+    add_device("tessaro,image=" + older.path() + ",timing=realistic");
+    const temporary_file file(image);
+    const std::vector<std::string> arguments = {"-a", "0", "-d", "0483:df11", "-s",
+                                                "0x08000000:492000:mass-erase:force", "-D", file.path()};
+    reset_process_settings();
+    const fake_device_clock clock;
+    std::vector<typed_report> reports;
+
+    const entry_result run = enter_with_hooks(arguments, {.context = &reports, .progress = record_report});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto first = std::ranges::find(reports, std::string("Mass erase"), &typed_report::description);
+    ASSERT_NE(first, reports.end());
+    const auto after = std::find_if(first, reports.end(), [](const typed_report& report) {
+        return report.description != "Mass erase";
+    });
+    const std::vector<typed_report> erase(first, after);
+    ASSERT_EQ(erase.size(), 2u + 71u);  // 0 of 1, the wait from 0 to 35 000 ms in steps of 500, 1 of 1
+    EXPECT_EQ(erase.front().done, 0u);
+    EXPECT_EQ(erase.front().wait_ms, 0u);
+    EXPECT_EQ(erase.back().done, 1u);
+    EXPECT_EQ(erase.back().total, 1u);
+    EXPECT_EQ(erase.back().wait_ms, 0u);
+    for (std::size_t index = 1; index + 1 < erase.size(); ++index) {
+        const typed_report& waiting = erase[index];
+        EXPECT_EQ(waiting.stage, engine_stage::erasing);
+        EXPECT_EQ(waiting.wait_ms, 35000u);
+        EXPECT_EQ(waiting.total, 35000u);
+        EXPECT_EQ(waiting.done, (index - 1) * 500);
+        EXPECT_LT(waiting.overall, erase.back().overall);
+        if (index > 1) {
+            EXPECT_GT(waiting.overall, erase[index - 1].overall);
+        }
+    }
+    EXPECT_GT(erase.back().overall, 0.9);  // the erase is most of this update's time
+
+    untyped_reports.clear();
+    set_progress_callback(record_untyped);
+    const entry_result plain = enter(arguments);
+    set_progress_callback(nullptr);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(std::ranges::count(untyped_reports, std::string("Mass erase")), 0);
+    EXPECT_EQ(plain.out, run.out);
+}
+
+// The flag's reports come after a pause for the untyped hook of a plain entry alone, and
+// the pause is the run's own wait: a test's clock sees it, and the update does not
+// sleep through it. An entry with typed hooks only never pauses.
+TEST_F(TypedProgressFailure, FlagReportsPauseForTheUntypedHookOnly)
 {
     const temporary_file older(older_firmware());
     add_device("tessaro,image=" + older.path());
     const temporary_file file(image);
+    const std::vector<std::string> arguments = {"-a", "0", "-d", "0483:df11", "-s", "0x08000000:492000:reverse-erase",
+                                                "-D", file.path()};
+    const auto pauses = [](const fake_device_clock& clock) {
+        return std::ranges::count(clock.waits(), std::chrono::milliseconds(2000));
+    };
     reset_process_settings();
     std::vector<typed_report> reports;
+    std::ptrdiff_t typed_pauses = 0;
+    {
+        const fake_device_clock clock;
+        const entry_result typed = enter_with_hooks(arguments, {.context = &reports, .progress = record_report});
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        typed_pauses = pauses(clock);
+    }
+    untyped_reports.clear();
+    set_progress_callback(record_untyped);
     const fake_device_clock clock;
+    const entry_result plain = enter(arguments);
+    set_progress_callback(nullptr);
 
-    const entry_result run =
-        enter_with_hooks({"-a", "0", "-d", "0483:df11", "-s", "0x08000000:492000:reverse-erase", "-D", file.path()},
-                         {.context = &reports, .progress = record_report});
-
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_GE(std::ranges::count(clock.waits(), std::chrono::milliseconds(2000)), 1);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(typed_pauses, 0);
+    EXPECT_EQ(pauses(clock), 2);
+    EXPECT_EQ(std::ranges::count(untyped_reports, std::string("Success flag written!")), 1);
+    EXPECT_EQ(reports.back().description, "Success flag written!");
 }
 
 void record_wait(void* context, const engine_device_wait& wait)
@@ -167,23 +308,27 @@ TEST_F(TypedProgressFailure, WaitingHookHearsEveryWaitOnThePart)
 
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(std::ranges::count(told, std::chrono::milliseconds(35000)), 1);
-    // The clock also holds the run's own pauses, which are no wait on the part, and
-    // nothing of a wait of 0.
-    std::vector<std::chrono::milliseconds> slept = clock.waits();
+    // Each wait told is slept next, a long one in parts that follow one another so that
+    // its passing can be shown. The clock also holds sleeps that are no wait on the part,
+    // and nothing of a wait of 0.
+    const std::vector<std::chrono::milliseconds> slept = clock.waits();
+    std::size_t next = 0;
     for (const std::chrono::milliseconds wait : told) {
         if (wait.count() == 0)
             continue;
-        const auto found = std::ranges::find(slept, wait);
-        ASSERT_NE(found, slept.end()) << wait.count() << " ms told but not slept";
-        slept.erase(found);
+        bool found = false;
+        for (; next < slept.size() && !found; ++next) {
+            std::chrono::milliseconds sum{0};
+            std::size_t end = next;
+            while (end < slept.size() && sum < wait)
+                sum += slept[end++];
+            if (sum == wait) {
+                found = true;
+                next = end - 1;
+            }
+        }
+        ASSERT_TRUE(found) << wait.count() << " ms told but not slept";
     }
-}
-
-std::vector<std::string> untyped_reports;
-
-void record_untyped(const char* description, std::uint64_t, std::uint64_t)
-{
-    untyped_reports.emplace_back(description);
 }
 
 bool names_a_failure(const std::string& description)
