@@ -202,7 +202,9 @@ trap '"$wine_dir/wineserver" -k 2>/dev/null || true' EXIT
 # their output going nowhere: a service started by a test would hold the test's output
 # pipe open, and ctest would wait for it to the timeout.
 "$wine_dir/wine64" wineboot >/dev/null 2>&1
-ctest --test-dir "$out/engine" --output-on-failure --timeout 600 -j "$(nproc)"
+# A test program that Wine fails to start (seen once on a loaded machine: no output at
+# all, 0.01 s) runs once more; a test that fails fails twice.
+ctest --test-dir "$out/engine" --output-on-failure --timeout 600 -j "$(nproc)" --repeat until-pass:2
 cp "$prefix/bin/libusb-1.0.dll" "$out/engine/cli/"
 tests/windows/compare_cli.sh "$out/linux-vornix/cli/vornix" "$vornix_exe"
 tests/windows/window_tests.sh "$qt" "$toolchain" "$prefix" "$out/window-tests"

@@ -57,7 +57,17 @@ version=$(property "$msi" ProductVersion)
 "$wine" wineboot >/dev/null 2>&1
 
 echo "install"
-msiexec_install() { "$wine" msiexec /i "Z:${1//\//\\}" /qn >>"$out/msiexec.log" 2>&1; }
+# Wine's msiexec has ended an install with a status of its own (79) now and then on a
+# loaded machine, and the same package installed at once when run again: one more try,
+# said in the log, so that a package that never installs still fails.
+msiexec_once() { "$wine" msiexec /i "Z:${1//\//\\}" /qn >>"$out/msiexec.log" 2>&1; }
+msiexec_install() {
+  local status=0
+  msiexec_once "$1" || status=$?
+  ((status == 0)) && return 0
+  echo "msiexec /i $(basename "$1") ended with status $status; trying once more" | tee -a "$out/msiexec.log" >&2
+  msiexec_once "$1"
+}
 msiexec_install "$msi" || fail "msiexec /i ended with status $?"
 # Every file of the deployment, at its place.
 diff <(cd "$deployment" && find . -type f | sort) <(cd "$install_dir" && find . -type f | sort) >"$out/installed-files.diff" ||
@@ -225,7 +235,7 @@ later_version=$(property "$later_msi" ProductVersion)
 msiexec_install "$later_msi" || fail "msiexec /i of $later_version over $version ended with status $?"
 [ "$(installed_versions)" = "$later_version" ] || fail "after the upgrade, installed: $(installed_versions)"
 [ -f "$install_dir/TessaroUpdate.exe" ] || fail "the upgrade left no TessaroUpdate.exe"
-if msiexec_install "$msi"; then fail "$version installed over the later $later_version"; fi
+if msiexec_once "$msi"; then fail "$version installed over the later $later_version"; fi
 [ "$(installed_versions)" = "$later_version" ] || fail "after refusing $version, installed: $(installed_versions)"
 
 echo "uninstall"
