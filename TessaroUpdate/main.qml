@@ -3,7 +3,6 @@ import QtQuick.Window
 // The controls' backgrounds and indicators are our own, which a native style (Windows,
 // macOS) does not allow; Fusion on every platform, whatever the environment asks for.
 import QtQuick.Controls.Fusion
-import QtQuick.Dialogs as Dialogs
 import TessaroUpdate.Controller
 
 // Everything this window shows follows the controller's phase, stage and progress; it
@@ -39,7 +38,7 @@ ApplicationWindow {
     Component.onCompleted: {
         recorder.recording = true
         recorder.record("window", title)
-        recorder.record("status", deviceStatus.text)
+        recorder.record("status", statusLines.statusText)
         buttons.focusFirst()
     }
     onPhaseChanged: recorder.record("phase", phase)
@@ -61,10 +60,6 @@ ApplicationWindow {
         console.log("Failed to launch KorvelinDfuDriverInstaller.exe")
         installerNotice.installerMissing = !driverInstallerLauncher.installerPresent
         installerNotice.open()
-    }
-
-    function pageCountText() {
-        return words.pageCount(updating, phase === Updater.Complete, dfuUpdater.pagesCompared, dfuUpdater.pagesRewritten)
     }
 
     // An update that wipes the whole flash asks first.
@@ -108,23 +103,6 @@ ApplicationWindow {
         onAccepted: dfuUpdater.startUpdate(true)
     }
 
-    RestoreDialog {
-        id: restoreDialog
-        objectName: "restoreDialog"
-        onOpened: recorder.record("dialog", title)
-        x: (parent.width - width) / 2
-        y: (parent.height - height) / 2
-        width: parent.width * 0.94
-        height: parent.height * 0.7
-        onRestoreRequested: (imagePath, otherInstrumentConfirmed) => dfuUpdater.restoreBackup(imagePath, otherInstrumentConfirmed)
-    }
-
-    function openRestoreDialog() {
-        restoreDialog.backups = dfuUpdater.backups()
-        restoreDialog.instrumentSerial = dfuUpdater.instrumentSerial()
-        restoreDialog.open()
-    }
-
     DetailsDialog {
         id: detailsDialog
         objectName: "detailsDialog"
@@ -146,7 +124,7 @@ ApplicationWindow {
         height: 1
         Accessible.role: Accessible.AlertMessage
         Accessible.name: updating ? words.shownStage(dfuUpdater.stage, dfuUpdater.massEraseSeconds)
-            : phase === Updater.Complete ? [dfuUpdater.resultText, pageCountText()].join(" ").trim()
+            : phase === Updater.Complete ? [dfuUpdater.resultText, statusLines.pageCountText].join(" ").trim()
             : phase === Updater.Failed ? dfuUpdater.resultText + " " + dfuUpdater.failureAdvice
             : ""
     }
@@ -187,88 +165,24 @@ ApplicationWindow {
                 Accessible.ignored: true
             }
 
-            InfoLabel {
-                id: deviceStatus
-                objectName: "deviceStatus"
-                onTextChanged: recorder.record("status", deviceStatus.text)
-                text: updating ? (dfuUpdater.restoring ? qsTr("Restoring the backup...") : qsTr("Updating firmware..."))
-                    : phase === Updater.Complete ? dfuUpdater.resultText
-                    : phase === Updater.Failed ? dfuUpdater.instrumentStatus
-                    : dfuUpdater.deviceStatus
-                font.pointSize: Theme.statusSize
-            }
-
-            // Under the result, its own sentence.
-            InfoLabel {
-                objectName: "pageCount"
-                visible: text !== ""
-                text: pageCountText()
-            }
-
-            DeviceGuidance {
-                objectName: "deviceGuidance"
-                text: updating || phase === Updater.Complete ? "" : dfuUpdater.deviceGuidance
-            }
-
-            InfoLabel {
-                id: fileInfo
-                objectName: "fileInfo"
-                onTextChanged: recorder.record("file", fileInfo.text)
-                visible: fileChosen
-                text: !fileChosen ? ""
-                    : fileAccepted ? qsTr("%1 · %2 bytes · SHA-256 %3…").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.size).arg(dfuUpdater.firmware.sha256.substring(0, 16))
-                    : qsTr("%1 is refused. %2").arg(dfuUpdater.firmware.fileName).arg(dfuUpdater.firmware.message)
-                color: fileAccepted ? Theme.muted : Theme.failure
-            }
-
-            // For a file that is not firmware, the technical reason, smaller.
-            InfoLabel {
-                id: fileReason
-                objectName: "fileReason"
-                onTextChanged: recorder.record("file reason", fileReason.text)
-                visible: fileChosen && !fileAccepted && text !== ""
-                text: dfuUpdater.firmware.reason
-                font.pointSize: Theme.smallSize
-                color: Theme.failure
-            }
-
-            // One bar for the whole update; after a failure it keeps where the update stopped.
-            UpdateProgressBar {
-                id: progressBar
-                objectName: "progressBar"
-                readonly property bool shown: updating || phase === Updater.Failed
+            StatusLines {
+                id: statusLines
                 width: parent.width
-                value: dfuUpdater.progress
-                opacity: shown ? 1 : 0
-                stopped: phase === Updater.Failed
-                description: progressLabel.text
+                recorder: recorder
+                words: words
+                phase: window.phase
             }
 
-            InfoLabel {
-                id: progressLabel
-                objectName: "progressLabel"
-                visible: progressBar.shown
-                text: dfuUpdater.massEraseSeconds > 0 ? words.shownStage(dfuUpdater.stage, dfuUpdater.massEraseSeconds)
-                    //: %1 is the stage of the update (such as Programming), %2 how much of the whole update is done.
-                    : qsTr("%1 · %2% of the update").arg(words.stageName(dfuUpdater.stage)).arg(Math.floor(dfuUpdater.progress * 100))
+            ChosenFileLines {
+                width: parent.width
+                recorder: recorder
             }
 
-            UnansweredNotice {
-                objectName: "unansweredNotice"
-                seconds: updating ? dfuUpdater.unansweredSeconds : 0
-            }
-
-            ElapsedLabel {
-                objectName: "elapsedLabel"
-                running: updating
-            }
-
-            InfoLabel {
-                objectName: "unplugNotice"
-                visible: updating
-                text: qsTr("Do not unplug the instrument until the update has ended.")
-                font.bold: true
-                color: Theme.warning
+            RunningUpdate {
+                width: parent.width
+                words: words
+                updating: window.updating
+                failed: phase === Updater.Failed
             }
 
             FailurePanel {
@@ -296,7 +210,7 @@ ApplicationWindow {
                 onUpdateAnotherClicked: dfuUpdater.updateAnotherInstrument()
                 onChooseFileClicked: fileDialog.open()
                 onDetailsClicked: detailsDialog.open()
-                onRestoreAgainClicked: openRestoreDialog()
+                onRestoreAgainClicked: restoreEntry.openRestoreDialog()
             }
 
             BenchPanel {
@@ -314,45 +228,21 @@ ApplicationWindow {
                 visible: !benchMode.on
             }
 
-            InfoLabel {
-                objectName: "backupNotice"
-                visible: text !== "" && (phase === Updater.Complete || phase === Updater.Failed)
-                text: dfuUpdater.backupNotice
-                color: Theme.warning
-            }
-
-            DarkButton {
-                objectName: "openRestoreButton"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: parent.width * 0.6
-                //: Button: lists the attached instrument's backups to write one back.
-                text: qsTr("Restore a backup…")
-                visible: dfuUpdater.canRestore
-                onClicked: openRestoreDialog()
+            RestoreEntry {
+                id: restoreEntry
+                width: parent.width
+                recorder: recorder
+                dialogParent: window.contentItem
+                ended: phase === Updater.Complete || phase === Updater.Failed
             }
         }
     }
 
-    // Qt Quick's dialog: the system's own where the platform has one (Windows, desktops
-    // with a dialog service), else one drawn in this window, which leaves nothing of
-    // itself on screen once closed. It keeps its folder for the session (it lives as long
-    // as the window), so that it reopens where the last file was taken from.
-    Dialogs.FileDialog {
+    FirmwareFileDialog {
         id: fileDialog
         objectName: "fileDialog"
         onVisibleChanged: recorder.record("file dialog", visible ? title : "closed")
-        title: qsTr("Choose a firmware file")
-        nameFilters: [qsTr("Firmware Files (*.bin)")]
-        fileMode: Dialogs.FileDialog.OpenFile
-        onAccepted: {
-            const chosen = selectedFile.toString()
-            if (chosen !== "") {
-                dfuUpdater.chooseFirmware(chosen)
-                console.log("Firmware selected: " + chosen)
-                // The next step is Start, once the dialog has given the focus back.
-                if (fileAccepted)
-                    Qt.callLater(buttons.focusStart)
-            }
-        }
+        // The next step is Start, once the dialog has given the focus back.
+        onFirmwareChosen: if (fileAccepted) Qt.callLater(buttons.focusStart)
     }
 }

@@ -128,6 +128,17 @@
     </message>
 </context>
 <context>
+    <name>ChosenFileLines</name>
+    <message>
+        <source>%1 · %2 bytes · SHA-256 %3…</source>
+        <translation>%1 · %2 Bytes · SHA-256 %3…</translation>
+    </message>
+    <message>
+        <source>%1 is refused. %2</source>
+        <translation>%1 wird abgelehnt. %2</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>
@@ -454,6 +465,17 @@
     </message>
 </context>
 <context>
+    <name>FirmwareFileDialog</name>
+    <message>
+        <source>Choose a firmware file</source>
+        <translation>Firmware-Datei auswählen</translation>
+    </message>
+    <message>
+        <source>Firmware Files (*.bin)</source>
+        <translation>Firmware-Dateien (*.bin)</translation>
+    </message>
+</context>
+<context>
     <name>HardwareMenuBar</name>
     <message>
         <source>Hardware</source>
@@ -542,6 +564,37 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <source>Restore anyway</source>
         <extracomment>Button: restores a backup of another instrument after all.</extracomment>
         <translation>Trotzdem wiederherstellen</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreEntry</name>
+    <message>
+        <source>Restore a backup…</source>
+        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
+        <translation>Sicherung wiederherstellen…</translation>
+    </message>
+</context>
+<context>
+    <name>RunningUpdate</name>
+    <message>
+        <source>Do not unplug the instrument until the update has ended.</source>
+        <translation>Trennen Sie das Instrument nicht, bevor das Update beendet ist.</translation>
+    </message>
+    <message>
+        <source>%1 · %2% of the update</source>
+        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
+        <translation>%1 · %2 % des Updates</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLines</name>
+    <message>
+        <source>Updating firmware...</source>
+        <translation>Firmware wird aktualisiert...</translation>
+    </message>
+    <message>
+        <source>Restoring the backup...</source>
+        <translation>Sicherung wird wiederhergestellt...</translation>
     </message>
 </context>
 <context>
@@ -660,44 +713,6 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <source>TessaroStation PRO Firmware Updater v%1</source>
         <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
         <translation>TessaroStation PRO Firmware-Updater v%1</translation>
-    </message>
-    <message>
-        <source>Updating firmware...</source>
-        <translation>Firmware wird aktualisiert...</translation>
-    </message>
-    <message>
-        <source>%1 · %2 bytes · SHA-256 %3…</source>
-        <translation>%1 · %2 Bytes · SHA-256 %3…</translation>
-    </message>
-    <message>
-        <source>%1 is refused. %2</source>
-        <translation>%1 wird abgelehnt. %2</translation>
-    </message>
-    <message>
-        <source>Do not unplug the instrument until the update has ended.</source>
-        <translation>Trennen Sie das Instrument nicht, bevor das Update beendet ist.</translation>
-    </message>
-    <message>
-        <source>Choose a firmware file</source>
-        <translation>Firmware-Datei auswählen</translation>
-    </message>
-    <message>
-        <source>Firmware Files (*.bin)</source>
-        <translation>Firmware-Dateien (*.bin)</translation>
-    </message>
-    <message>
-        <source>%1 · %2% of the update</source>
-        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
-        <translation>%1 · %2 % des Updates</translation>
-    </message>
-    <message>
-        <source>Restoring the backup...</source>
-        <translation>Sicherung wird wiederhergestellt...</translation>
-    </message>
-    <message>
-        <source>Restore a backup…</source>
-        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
-        <translation>Sicherung wiederherstellen…</translation>
     </message>
 </context>
 </TS>

@@ -128,6 +128,17 @@
     </message>
 </context>
 <context>
+    <name>ChosenFileLines</name>
+    <message>
+        <source>%1 · %2 bytes · SHA-256 %3…</source>
+        <translation>%1 · %2 bytes · SHA-256 %3…</translation>
+    </message>
+    <message>
+        <source>%1 is refused. %2</source>
+        <translation>Se rechaza %1. %2</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>
@@ -454,6 +465,17 @@
     </message>
 </context>
 <context>
+    <name>FirmwareFileDialog</name>
+    <message>
+        <source>Choose a firmware file</source>
+        <translation>Elegir un archivo de firmware</translation>
+    </message>
+    <message>
+        <source>Firmware Files (*.bin)</source>
+        <translation>Archivos de firmware (*.bin)</translation>
+    </message>
+</context>
+<context>
     <name>HardwareMenuBar</name>
     <message>
         <source>Hardware</source>
@@ -542,6 +564,37 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <source>Restore anyway</source>
         <extracomment>Button: restores a backup of another instrument after all.</extracomment>
         <translation>Restaurar de todos modos</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreEntry</name>
+    <message>
+        <source>Restore a backup…</source>
+        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
+        <translation>Restaurar una copia de seguridad…</translation>
+    </message>
+</context>
+<context>
+    <name>RunningUpdate</name>
+    <message>
+        <source>Do not unplug the instrument until the update has ended.</source>
+        <translation>No desconecte el instrumento hasta que termine la actualización.</translation>
+    </message>
+    <message>
+        <source>%1 · %2% of the update</source>
+        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
+        <translation>%1 · %2 % de la actualización</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLines</name>
+    <message>
+        <source>Updating firmware...</source>
+        <translation>Actualizando el firmware...</translation>
+    </message>
+    <message>
+        <source>Restoring the backup...</source>
+        <translation>Restaurando la copia de seguridad...</translation>
     </message>
 </context>
 <context>
@@ -660,44 +713,6 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <source>TessaroStation PRO Firmware Updater v%1</source>
         <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
         <translation>Actualizador de firmware de TessaroStation PRO v%1</translation>
-    </message>
-    <message>
-        <source>Updating firmware...</source>
-        <translation>Actualizando el firmware...</translation>
-    </message>
-    <message>
-        <source>%1 · %2 bytes · SHA-256 %3…</source>
-        <translation>%1 · %2 bytes · SHA-256 %3…</translation>
-    </message>
-    <message>
-        <source>%1 is refused. %2</source>
-        <translation>Se rechaza %1. %2</translation>
-    </message>
-    <message>
-        <source>Do not unplug the instrument until the update has ended.</source>
-        <translation>No desconecte el instrumento hasta que termine la actualización.</translation>
-    </message>
-    <message>
-        <source>Choose a firmware file</source>
-        <translation>Elegir un archivo de firmware</translation>
-    </message>
-    <message>
-        <source>Firmware Files (*.bin)</source>
-        <translation>Archivos de firmware (*.bin)</translation>
-    </message>
-    <message>
-        <source>%1 · %2% of the update</source>
-        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
-        <translation>%1 · %2 % de la actualización</translation>
-    </message>
-    <message>
-        <source>Restoring the backup...</source>
-        <translation>Restaurando la copia de seguridad...</translation>
-    </message>
-    <message>
-        <source>Restore a backup…</source>
-        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
-        <translation>Restaurar una copia de seguridad…</translation>
     </message>
 </context>
 </TS>

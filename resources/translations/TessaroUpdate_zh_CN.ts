@@ -128,6 +128,17 @@
     </message>
 </context>
 <context>
+    <name>ChosenFileLines</name>
+    <message>
+        <source>%1 · %2 bytes · SHA-256 %3…</source>
+        <translation>%1 · %2 字节 · SHA-256 %3…</translation>
+    </message>
+    <message>
+        <source>%1 is refused. %2</source>
+        <translation>已拒绝 %1。%2</translation>
+    </message>
+</context>
+<context>
     <name>CloseRefusal</name>
     <message>
         <source>Update in progress</source>
@@ -454,6 +465,17 @@
     </message>
 </context>
 <context>
+    <name>FirmwareFileDialog</name>
+    <message>
+        <source>Choose a firmware file</source>
+        <translation>选择固件文件</translation>
+    </message>
+    <message>
+        <source>Firmware Files (*.bin)</source>
+        <translation>固件文件 (*.bin)</translation>
+    </message>
+</context>
+<context>
     <name>HardwareMenuBar</name>
     <message>
         <source>Hardware</source>
@@ -542,6 +564,37 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <source>Restore anyway</source>
         <extracomment>Button: restores a backup of another instrument after all.</extracomment>
         <translation>仍然恢复</translation>
+    </message>
+</context>
+<context>
+    <name>RestoreEntry</name>
+    <message>
+        <source>Restore a backup…</source>
+        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
+        <translation>恢复备份…</translation>
+    </message>
+</context>
+<context>
+    <name>RunningUpdate</name>
+    <message>
+        <source>Do not unplug the instrument until the update has ended.</source>
+        <translation>更新结束前请勿拔下仪器。</translation>
+    </message>
+    <message>
+        <source>%1 · %2% of the update</source>
+        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
+        <translation>%1 · 更新已完成 %2%</translation>
+    </message>
+</context>
+<context>
+    <name>StatusLines</name>
+    <message>
+        <source>Updating firmware...</source>
+        <translation>正在更新固件...</translation>
+    </message>
+    <message>
+        <source>Restoring the backup...</source>
+        <translation>正在恢复备份...</translation>
     </message>
 </context>
 <context>
@@ -660,44 +713,6 @@ How a backup&apos;s instrument is named in a question: %1 is its serial number.<
         <source>TessaroStation PRO Firmware Updater v%1</source>
         <extracomment>%1 is the application&apos;s version, such as 0.1.3.</extracomment>
         <translation>TessaroStation PRO 固件更新程序 v%1</translation>
-    </message>
-    <message>
-        <source>Updating firmware...</source>
-        <translation>正在更新固件...</translation>
-    </message>
-    <message>
-        <source>%1 · %2 bytes · SHA-256 %3…</source>
-        <translation>%1 · %2 字节 · SHA-256 %3…</translation>
-    </message>
-    <message>
-        <source>%1 is refused. %2</source>
-        <translation>已拒绝 %1。%2</translation>
-    </message>
-    <message>
-        <source>Do not unplug the instrument until the update has ended.</source>
-        <translation>更新结束前请勿拔下仪器。</translation>
-    </message>
-    <message>
-        <source>Choose a firmware file</source>
-        <translation>选择固件文件</translation>
-    </message>
-    <message>
-        <source>Firmware Files (*.bin)</source>
-        <translation>固件文件 (*.bin)</translation>
-    </message>
-    <message>
-        <source>%1 · %2% of the update</source>
-        <extracomment>%1 is the stage of the update (such as Programming), %2 how much of the whole update is done.</extracomment>
-        <translation>%1 · 更新已完成 %2%</translation>
-    </message>
-    <message>
-        <source>Restoring the backup...</source>
-        <translation>正在恢复备份...</translation>
-    </message>
-    <message>
-        <source>Restore a backup…</source>
-        <extracomment>Button: lists the attached instrument&apos;s backups to write one back.</extracomment>
-        <translation>恢复备份…</translation>
     </message>
 </context>
 </TS>
