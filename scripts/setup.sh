@@ -18,6 +18,7 @@ packages=(
   qml6-module-qttest qt6-translations-l10n
   xvfb xauth imagemagick librsvg2-bin fonts-dejavu-core fonts-noto-cjk
   dpkg-dev help2man lintian desktop-file-utils appstream
+  e2fsprogs  # chattr: the window test makes a backup folder unwritable for root
 )
 (($#)) && packages=("$@")
 
