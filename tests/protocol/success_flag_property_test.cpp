@@ -8,6 +8,7 @@
 #include "engine.h"
 #include "engine_entry.h"
 #include "flash_model.h"
+#include "scratch_folder.h"
 #include "test_files.h"
 #include "update_log.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -40,6 +42,8 @@ struct update_variant {
     bool container = false;
     // The image is a backup of the whole flash, restored (--restore) in place of a target.
     bool restore = false;
+    // The whole flash is saved first (--backup), as the window's updates do.
+    bool backup = false;
 };
 
 // The image written before with its flag, of which pages 1 and 3 have changed since: a
@@ -111,6 +115,19 @@ const update_variant unverified_container_update{
 // backup again. It reads the whole flash twice, in the largest blocks a host carries.
 const update_variant restore_backup{
     "Restore", nullptr, 0, updated_since_the_backup, older_firmware_backup, ",transfer=4096", false, true};
+// The window's updates: the whole flash read and saved before the first erase, which
+// changed-only then compares from, and the erase-all form.
+const update_variant changed_only_with_backup{"ChangedOnlyWithBackup",
+                                              "0x08000000:492000:reverse-erase:changed-only",
+                                              3 * 2048 + 480,
+                                              image_with_two_pages_changed,
+                                              pattern,
+                                              "",
+                                              false,
+                                              false,
+                                              true};
+const update_variant mass_erase_with_backup{"MassEraseWithBackup", "0x08000000:492000:mass-erase:force:verify",
+                                            3 * 2048 + 480, older_firmware_only, pattern, "", false, false, true};
 // The changed-only update where a misread could hide a page, in both orders, and over a
 // part that erases 2048 bytes for each of its layout's 1 KiB pages.
 const update_variant changed_only_over_a_gap{"ChangedOnlyOverAGap", "0x08000000:492000:reverse-erase:changed-only",
@@ -183,11 +200,18 @@ const fault_point points[] = {
 
 const char* const faults[] = {"stall", "short=3", "status=3", "drop-before", "drop-after"};
 
-std::vector<std::string> arguments(const update_variant& variant, const std::string& image_path)
+std::vector<std::string> arguments(const update_variant& variant, const std::string& image_path,
+                                   const std::string& backup_path)
 {
+    std::vector<std::string> listed{"-a", "0", "-d", "0483:df11"};
     if (variant.restore)
-        return {"-a", "0", "-d", "0483:df11", "--restore", "-D", image_path};
-    return {"-a", "0", "-d", "0483:df11", "--dfuse-address", variant.target, "-D", image_path};
+        listed.insert(listed.end(), {"--restore"});
+    else
+        listed.insert(listed.end(), {"--dfuse-address", variant.target});
+    if (variant.backup)
+        listed.insert(listed.end(), {"--backup", backup_path});
+    listed.insert(listed.end(), {"-D", image_path});
+    return listed;
 }
 
 // What is downloaded: the image, or a container holding it in two adjacent elements.
@@ -215,6 +239,8 @@ struct update_outcome {
     std::string err;
     std::vector<std::string> log;
     std::vector<std::uint8_t> flash;
+    // What --backup saved, when it saved anything.
+    std::optional<std::vector<std::uint8_t>> backup;
 
     bool success_flag() const
     {
@@ -280,8 +306,11 @@ protected:
     {
         emulator::emulated_device& loader = add_device("tessaro" + std::string(variant.device) + device);
         reset_process_settings();
-        const entry_result run = enter(arguments(variant, image_path));
-        update_outcome outcome{run.status, run.err, loader.log_lines(), loader.memory()};
+        const scratch_folder backups;
+        const entry_result run = enter(arguments(variant, image_path, backups.file("backup.bin")));
+        update_outcome outcome{run.status, run.err, loader.log_lines(), loader.memory(), std::nullopt};
+        if (backups.holds("backup.bin"))
+            outcome.backup = backups.read("backup.bin");
         if (loader.present())
             loader.unplug();
         return outcome;
@@ -318,6 +347,7 @@ protected:
         if (!found.contains(variant.name)) {
             const update_outcome clean = run_update(device, variant, image_path);
             EXPECT_EQ(clean.status, 0) << clean.err;
+            EXPECT_EQ(clean.backup.has_value(), variant.backup) << "the clean run's backup";
             found[variant.name] = landmarks_in(clean.log);
         }
         return found[variant.name];
@@ -336,6 +366,9 @@ TEST_P(SuccessFlag, IsPresentOnlyWithAWholeFirmware)
     const update_outcome run =
         run_update(earlier + ",fault=" + std::string(fault) + "@any#" + std::to_string(request), variant, image_file.path());
     expect_a_flag_only_over_a_whole_firmware(run, image, earlier_flash);
+    // A backup, whenever one is saved, is the flash as it was before anything changed.
+    if (run.backup)
+        EXPECT_TRUE(*run.backup == earlier_flash) << "the backup is not the flash before the update";
 }
 
 std::string case_name(const testing::TestParamInfo<matrix_case>& named)
@@ -350,7 +383,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, SuccessFlag,
                          testing::Combine(testing::Values(desktop_update, mass_erase_update, standard_order_update,
                                                           changed_only_update, changed_only_standard_order_update,
                                                           container_update, container_reverse_erase_update,
-                                                          restore_backup),
+                                                          restore_backup, changed_only_with_backup,
+                                                          mass_erase_with_backup),
                                           testing::ValuesIn(faults),
                                           testing::ValuesIn(points)),
                          case_name);
